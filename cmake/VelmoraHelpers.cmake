@@ -1,0 +1,42 @@
+# Common flags and the helpers every folder uses.
+
+set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor)
+if(VELMORA_WERROR OR "$ENV{CI}")
+  list(APPEND VELMORA_WARNINGS -Werror)
+endif()
+
+if(VELMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# velmora_library(NAME SOURCES... ) : one static library per subsystem folder.
+function(velmora_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+endfunction()
+
+# add_velmora_test(NAME SOURCES... LIBS lib... [LABELS label...] [WIDGETS])
+# One test executable per unit. Widget tests run on Qt's offscreen platform;
+# every test runs with a pinned locale and time zone.
+function(add_velmora_test name)
+  cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock velmora_testsupport)
+  if(T_WIDGETS)
+    target_link_libraries(${name} PRIVATE velmora_testsupport_widgets Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels unit ${T_LABELS})
+  if(T_WIDGETS)
+    list(APPEND labels widget)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}"
+    TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VELMORA_SCHEMA=${PROJECT_SOURCE_DIR}/db/schema.sql")
+endfunction()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+
+namespace velmora {
+
+// The program's one run-time error: a signed number and a description.
+// Numbers of our own: 6 overflow, 9 index out of range, 13 type mismatch,
+// 94 missing value, 53 program file not found. The database layer passes
+// SQLite's extended result code and its message unchanged.
+class AppError : public std::exception {
+public:
+    AppError(std::int32_t number, QString description);
+
+    std::int32_t number() const noexcept { return number_; }
+    const QString& description() const noexcept { return description_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+    static AppError overflow();
+    static AppError indexOutOfRange();
+    static AppError typeMismatch();
+    static AppError missingValue();
+
+    // The text of the error box: the number in signed decimal, "\r\n", the description.
+    QString boxText() const;
+
+private:
+    std::int32_t number_;
+    QString description_;
+    QByteArray what_;
+};
+
+namespace errnum {
+inline constexpr std::int32_t Overflow = 6;
+inline constexpr std::int32_t IndexOutOfRange = 9;
+inline constexpr std::int32_t TypeMismatch = 13;
+inline constexpr std::int32_t FileNotFound = 53;
+inline constexpr std::int32_t MissingValue = 94;
+}  // namespace errnum
+
+}  // namespace velmora

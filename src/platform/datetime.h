@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+// A local date and time of day in whole seconds, counted from day zero,
+// 30 December 1899 00:00. A date without a time lies at midnight; a time
+// without a date lies on day zero. Comparisons are on the whole value.
+class DateTime {
+public:
+    constexpr DateTime() = default;
+    static constexpr DateTime fromSeconds(std::int64_t s) { return DateTime(s); }
+    // Calendar date at midnight. The caller passes a valid date.
+    static DateTime fromDate(int year, int month, int day);
+    static constexpr DateTime fromTime(int hour, int minute, int second) {
+        return DateTime(std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second);
+    }
+    static DateTime fromParts(int year, int month, int day, int hour, int minute, int second);
+
+    constexpr std::int64_t seconds() const { return s_; }
+    // Whole days since day zero (negative before it).
+    std::int32_t days() const;
+    DateTime datePart() const;
+    DateTime timePart() const;
+
+    int year() const;
+    int month() const;
+    int day() const;
+    int hour() const;
+    int minute() const;
+    int second() const;
+    // 1 Monday ... 7 Sunday, whatever the locale.
+    int weekdayFromMonday() const;
+
+    constexpr auto operator<=>(const DateTime&) const = default;
+
+private:
+    constexpr explicit DateTime(std::int64_t s) : s_(s) {}
+    std::int64_t s_ = 0;
+};
+
+// True for a date (d.m.yy, d.m.yyyy, yyyy-m-d), a time of day (h:mm, h:mm:ss)
+// or a date, blanks and a time; blanks around are allowed. The calendar is
+// checked. Allocates nothing.
+bool acceptsDateText(QStringView text);
+// The value of an accepted text; nothing for any other text.
+std::optional<DateTime> parseDateText(QStringView text);
+
+// The short date format: dd.MM.yyyy.
+QString shortDateText(DateTime date);
+// 0..99 with two digits.
+QString twoDigits(int n);
+
+// The minute number of b minus that of a, where the minute number is
+// days × 1440 + hours × 60 + minutes, seconds dropped. Throws the overflow
+// error when the result does not fit in 32 bits.
+std::int32_t minuteBoundaries(DateTime a, DateTime b);
+
+}  // namespace velmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace velmora {
+
+class Clock;
+class TaskStore;
+
+// Schedule types (TYPE_), repeat modes (CYCL_).
+inline constexpr std::int16_t TypeOnDate = 0;
+inline constexpr std::int16_t TypeOnWeekday = 1;
+inline constexpr std::int16_t TypeDaily = 2;
+inline constexpr std::int16_t TypeFromDate = 3;
+inline constexpr std::int16_t CyclePeriodic = 0;
+inline constexpr std::int16_t CycleOnce = 1;
+
+// One scheduled task: the key of its row and eight settings.
+//
+// The record never refuses a value: writers store whatever they are given;
+// readers bring the value into line with the other settings on every read
+// and store the correction back before returning it, so what a reader
+// returns is always consistent with the schedule type:
+//   TYPE_ <= 3 (may be negative); CYCL_ 0 or 1; FREQ_ >= 0 and 0 when CYCL_ is 1;
+//   WDAY_ 0 unless TYPE_ is 1; DATE_ today's text for a daily task, an accepted
+//   date text or "" for types 0 and 3, "" otherwise; TIME_ an accepted text,
+//   "00:00" when the stored one is empty or not accepted.
+// Tasks are shared objects (std::shared_ptr); used on the UI thread only.
+class clsTask {
+public:
+    // A fresh task with the creation values, read from the clock: type 3,
+    // today's date text, the current hour and minute, periodic every 5 minutes.
+    // A task made by the store carries the store, so that Save can reach it.
+    explicit clsTask(const Clock& clock, std::shared_ptr<TaskStore> store = nullptr);
+
+    std::int16_t ID = 0;
+
+    // Writes the eight settings to the row whose ID equals this task's ID;
+    // reports a failure in the error box. A task without a store saves nothing.
+    void Save();
+    // Copies the eight settings of source, read through its readers; ID stays.
+    void CopyInfoFrom(clsTask& source);
+
+    void TYPE_(std::int16_t v) { type_ = v; }
+    std::int16_t TYPE_();
+    void DATE_(const QString& v) { date_ = v; }
+    QString DATE_();
+    void TIME_(const QString& v) { time_ = v; }
+    QString TIME_();
+    void CYCL_(std::int16_t v) { cycl_ = v; }
+    std::int16_t CYCL_();
+    void FREQ_(std::int16_t v) { freq_ = v; }
+    std::int16_t FREQ_();
+    void WDAY_(std::int16_t v) { wday_ = v; }
+    std::int16_t WDAY_();
+    // The weekday name; throws the out-of-range error (9) for a weekday outside 0..7.
+    QString WDAYasString();
+    void TEXT_(const QString& v) { text_ = v; }
+    QString TEXT_() const { return text_; }
+    void RUNA_(const QString& v) { runa_ = v; }
+    QString RUNA_() const { return runa_; }
+
+    const Clock& clock() const { return *clock_; }
+
+private:
+    const Clock* clock_;
+    std::shared_ptr<TaskStore> store_;
+    std::int16_t type_ = 0;
+    QString date_;
+    QString time_;
+    std::int16_t cycl_ = 0;
+    std::int16_t freq_ = 0;
+    std::int16_t wday_ = 0;
+    QString text_;
+    QString runa_;
+};
+
+}  // namespace velmora

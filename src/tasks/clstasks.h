@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+class Clock;
+class MessageBoxes;
+class TaskStore;
+class clsTask;
+
+// The ordered collection of the undeleted tasks of TBL_TASKS, ID descending
+// (newest first), indexed 0 to Count - 1. Adding and removing re-read the
+// whole table, so that indexes always match the table's order. Every
+// operation reports its own errors in the error box and returns normally.
+class clsTasks {
+public:
+    // directory: the folder that holds "tasks.mdb" (the program's own folder).
+    clsTasks(QString directory, const Clock& clock, MessageBoxes& boxes);
+    ~clsTasks();
+    clsTasks(const clsTasks&) = delete;
+    clsTasks& operator=(const clsTasks&) = delete;
+
+    // Inserts one task with the creation values, then reloads.
+    void addNewTask();
+    // Marks the row of the task at index deleted, then reloads. An index
+    // outside 0..Count-1 does nothing.
+    void removeTask(std::int16_t index);
+    std::int16_t Count() const;
+    // The collection's own task at index; throws the out-of-range error (9)
+    // for an index outside 0..Count-1.
+    const std::shared_ptr<clsTask>& task(std::int16_t index) const;
+    // Empties the collection and reads all undeleted rows again. A failure
+    // leaves the tasks read so far (and the one being read).
+    void Load();
+
+    TaskStore& store() const { return *store_; }
+
+private:
+    void appendTask();
+
+    std::shared_ptr<TaskStore> store_;
+    std::vector<std::shared_ptr<clsTask>> tasks_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,2 @@
+// Placeholder until the tray class lands.
+namespace velmora {}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/messageboxes.h"
+#include "platform/programstarter.h"
+#include "platform/randomsource.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+namespace velmora::testing {
+
+// A clock the test sets and moves.
+class ManualClock final : public Clock {
+public:
+    ManualClock();  // 17 December 2007 09:05:40, a Monday
+    explicit ManualClock(DateTime t) { set(t); }
+    std::int64_t nowMsecs() const override { return ms_; }
+    void set(DateTime t, int msecs = 0) { ms_ = t.seconds() * 1000 + msecs; }
+    void setMsecs(std::int64_t ms) { ms_ = ms; }
+    void advanceMsecs(std::int64_t ms) { ms_ += ms; }
+
+private:
+    std::int64_t ms_ = 0;
+};
+
+// Records every box shown and answers from a script (Yes, then the default).
+class ScriptedMessageBoxes final : public MessageBoxes {
+public:
+    struct Shown {
+        QString text;
+        QString title;
+        MsgIcon icon;
+        MsgButtons buttons;
+    };
+    MsgResult show(const QString& text, const QString& title, MsgIcon icon,
+                   MsgButtons buttons) override;
+
+    std::vector<Shown> shown;
+    std::deque<MsgResult> answers;  // taken front first; when empty: Ok or Yes
+};
+
+// Records the command lines; throws the queued error for a line listed in failures.
+class RecordingProgramStarter final : public ProgramStarter {
+public:
+    void start(const QString& commandLine) override;
+    QStringList started;
+    QStringList failing;  // command lines whose start fails with error 53
+};
+
+// Yields queued values, then 0.
+class ScriptedRandom final : public RandomSource {
+public:
+    void reseed(float s) override { reseeds.push_back(s); }
+    double next() override;
+    std::deque<double> values;
+    std::vector<float> reseeds;
+};
+
+// A fresh "tasks.mdb" made from the schema in a temporary folder that is
+// removed with the object.
+class TempDatabase {
+public:
+    TempDatabase();
+    ~TempDatabase();
+    TempDatabase(const TempDatabase&) = delete;
+    TempDatabase& operator=(const TempDatabase&) = delete;
+
+    const QString& directory() const { return dir_; }
+    QString path() const { return dir_ + QStringLiteral("/tasks.mdb"); }
+    // Runs plain SQL on the file (for preparing odd rows); fails the test on error.
+    void exec(const QString& sql) const;
+    // One text value of a query's first row ("" for none).
+    QString queryText(const QString& sql) const;
+    long long queryInt(const QString& sql) const;
+
+private:
+    QString dir_;
+};
+
+}  // namespace velmora::testing
