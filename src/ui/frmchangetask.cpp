@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <vector>
 
 namespace velmora {
 
@@ -492,6 +493,24 @@ bool frmChangeTask::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::FocusIn: {
+            // Tab enters a group of options at its selected one.
+            auto* option = qobject_cast<QRadioButton*>(watched);
+            if (option != nullptr && !option->isChecked()) {
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                    const auto& group =
+                        option->parentWidget() == fraType
+                            ? std::vector<QRadioButton*>(optType.begin(), optType.end())
+                            : std::vector<QRadioButton*>(optCycl.begin(), optCycl.end());
+                    for (QRadioButton* other : group) {
+                        if (other->isChecked() && other->isEnabled()) {
+                            other->setFocus(reason);
+                            break;
+                        }
+                    }
+                }
+                break;
+            }
             auto* box = qobject_cast<QLineEdit*>(watched);
             if (box == txtDate || box == txtTime || box == txtFreq) {
                 if (box == txtDate) txtDate_GotFocus();
