@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -196,11 +197,36 @@ void frmChangeTask::buildControls() {
                        static_cast<QWidget*>(optType[3]), static_cast<QWidget*>(cmdOK)})
         w->installEventFilter(this);
 
+    fitCaptions(tpp);
+
     const QWidget* order[] = {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,
                               txtRuna,    optCycl[1], optCycl[0], optType[0], optType[1],
                               optType[2], optType[3], cmdOK,      cmdCancel};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+}
+
+// The twips grid was drawn for a narrower font than ours: an option whose
+// caption needs more room than the grid gives widens to its caption, as far as
+// its frame allows. The interval box beside the periodic option gives up that
+// room and keeps its right edge, so the positions of the grid stay.
+void frmChangeTask::fitCaptions(double tpp) {
+    const int margin = twipsToPixels(120, tpp);
+    const int minFreqWidth = twipsToPixels(600, tpp);
+    auto fit = [&](QRadioButton* o) {
+        const int need = o->sizeHint().width();
+        if (need <= o->width()) return;
+        int limit = o->parentWidget()->width() - margin;
+        if (o == optCycl[0]) limit = txtFreq->x() + txtFreq->width() - minFreqWidth;
+        o->resize(std::max(o->width(), std::min(need, limit - o->x())), o->height());
+    };
+    for (QRadioButton* o : optType) fit(o);
+    for (QRadioButton* o : optCycl) fit(o);
+    const int freqLeft = optCycl[0]->x() + optCycl[0]->width();
+    if (freqLeft > txtFreq->x()) {
+        const int right = txtFreq->x() + txtFreq->width();
+        txtFreq->setGeometry(freqLeft, txtFreq->y(), right - freqLeft, txtFreq->height());
+    }
 }
 
 // Fills the controls from the task, read through its readers (so the boxes

@@ -102,6 +102,7 @@ class frmChangeTask : public QDialog {
 
   private:
     void buildControls();
+    void fitCaptions(double tpp);
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);
     bool inWeekdayBox(const QWidget* w) const;

@@ -207,6 +207,17 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     EXPECT_EQ(dlg->optType[3]->geometry(), QRect(8, 88, 193, 17));
     EXPECT_EQ(dlg->txtText->geometry(), QRect(8, 40, 249, 81));
     EXPECT_EQ(dlg->cmdOK->geometry(), QRect(384, 224, 76, 24));
+    // Every option's caption reads in full; the interval box keeps its row
+    // and its right edge beside the periodic option.
+    for (QRadioButton* o : {dlg->optType[0], dlg->optType[1], dlg->optType[2], dlg->optType[3],
+                            dlg->optCycl[0], dlg->optCycl[1]}) {
+        SCOPED_TRACE(o->text().toStdString());
+        EXPECT_LE(o->sizeHint().width(), o->width());
+        EXPECT_LE(o->geometry().right(), o->parentWidget()->width() - 8);
+    }
+    EXPECT_LE(dlg->optCycl[0]->geometry().right(), dlg->txtFreq->x());
+    EXPECT_EQ(dlg->txtFreq->geometry().top(), 40);
+    EXPECT_EQ(dlg->txtFreq->x() + dlg->txtFreq->width(), 257);
     EXPECT_EQ(dlg->cmdCancel->text(), QStringLiteral("Отмена"));
     EXPECT_TRUE(dlg->cmdOK->isDefault());
 }
