@@ -425,10 +425,7 @@ void frmChangeTask::showEvent(QShowEvent* event) {
     if (!loaded_) Form_Load();
     if (!firstShown_) {
         firstShown_ = true;
-        const std::array<QWidget*, 14> order = {
-            txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna, optCycl[1],
-            optCycl[0], optType[0], optType[1], optType[2], optType[3], cmdOK,   cmdCancel};
-        for (QWidget* w : order) {
+        for (QWidget* w : tabOrder()) {
             if (w->isEnabled()) {
                 w->setFocus(Qt::OtherFocusReason);
                 break;
@@ -436,6 +433,51 @@ void frmChangeTask::showEvent(QShowEvent* event) {
         }
     }
     QDialog::showEvent(event);
+}
+
+std::array<QWidget*, 14> frmChangeTask::tabOrder() const {
+    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna, optCycl[1],
+            optCycl[0], optType[0], optType[1], optType[2], optType[3], cmdOK,   cmdCancel};
+}
+
+// Tab and Backtab walk the tab order, skipping disabled controls. A group of
+// options is one stop: at its selected option, or at the first one met when
+// none is selected.
+bool frmChangeTask::focusNextPrevChild(bool next) {
+    const std::array<QWidget*, 14> order = tabOrder();
+    const QWidget* current = QApplication::focusWidget();
+    const int n = static_cast<int>(order.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        const QWidget* w = order[static_cast<std::size_t>(i)];
+        if (current == w || w->isAncestorOf(current)) at = i;
+    }
+    if (at < 0) return QDialog::focusNextPrevChild(next);
+    // The options of one group; empty for any other control.
+    auto groupOf = [this](const QWidget* w) -> std::vector<const QRadioButton*> {
+        for (const QRadioButton* o : optType)
+            if (o == w) return {optType.begin(), optType.end()};
+        for (const QRadioButton* o : optCycl)
+            if (o == w) return {optCycl.begin(), optCycl.end()};
+        return {};
+    };
+    const std::vector<const QRadioButton*> fromGroup = groupOf(current);
+    for (int step = 1; step < n; ++step) {
+        const int j = ((next ? at + step : at - step) % n + n) % n;
+        QWidget* w = order[static_cast<std::size_t>(j)];
+        if (!w->isEnabled() || !w->isVisible()) continue;
+        const std::vector<const QRadioButton*> group = groupOf(w);
+        if (!group.empty()) {
+            if (group == fromGroup) continue;
+            const auto checked = std::find_if(group.begin(), group.end(), [](auto* o) {
+                return o->isChecked() && o->isEnabled();
+            });
+            if (checked != group.end() && *checked != w) continue;
+        }
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
 }
 
 bool frmChangeTask::inWeekdayBox(const QWidget* w) const {
@@ -519,24 +561,6 @@ bool frmChangeTask::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::FocusIn: {
-            // Tab enters a group of options at its selected one.
-            auto* option = qobject_cast<QRadioButton*>(watched);
-            if (option != nullptr && !option->isChecked()) {
-                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-                if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-                    const auto& group =
-                        option->parentWidget() == fraType
-                            ? std::vector<QRadioButton*>(optType.begin(), optType.end())
-                            : std::vector<QRadioButton*>(optCycl.begin(), optCycl.end());
-                    for (QRadioButton* other : group) {
-                        if (other->isChecked() && other->isEnabled()) {
-                            other->setFocus(reason);
-                            break;
-                        }
-                    }
-                }
-                break;
-            }
             auto* box = qobject_cast<QLineEdit*>(watched);
             if (box == txtDate || box == txtTime || box == txtFreq) {
                 if (box == txtDate) txtDate_GotFocus();

@@ -99,10 +99,12 @@ class frmChangeTask : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void buildControls();
     void fitCaptions(double tpp);
+    std::array<QWidget*, 14> tabOrder() const;
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);
     bool inWeekdayBox(const QWidget* w) const;

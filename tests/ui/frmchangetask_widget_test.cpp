@@ -300,6 +300,14 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
         dlg->txtTime,    dlg->cmbWday,    dlg->txtFreq, dlg->txtText,   dlg->txtRuna,
         dlg->optCycl[0], dlg->optType[1], dlg->cmdOK,   dlg->cmdCancel, dlg->txtTime};
     EXPECT_EQ(seen, expected);
+    // Backwards, the option groups are entered at their selected options too.
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->cmdCancel);
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->optType[1]);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->optCycl[0]);
 }
 
 // The typing aids put in the separators; they look only at the length.
@@ -505,8 +513,8 @@ TEST_F(EditorTest, WeekdayTextWithoutANameKeepsTheFocus) {
     EXPECT_TRUE(isIn(focused(), dlg->cmbWday));
     EXPECT_EQ(dlg->task().WDAY_(), 0);
 
-    // Cancel always ends the dialog.
-    click(dlg->cmdCancel);
+    // Esc always ends the dialog.
+    key(Qt::Key_Escape);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_FALSE(dlg->OK);
 }
