@@ -68,10 +68,14 @@ frmChangeTask::frmChangeTask(const Clock& clock, QWidget* parent)
     setWindowIcon(programIcon());
     setSizeGripEnabled(false);
     buildControls();
-    connect(qApp, &QApplication::focusChanged, this, &frmChangeTask::focusChanged);
+    focusGuard_ = connect(qApp, &QApplication::focusChanged, this, &frmChangeTask::focusChanged);
 }
 
-frmChangeTask::~frmChangeTask() = default;
+// The controls go in the base class's destructor and move the focus as they
+// go; by then this part of the dialog must hear nothing more.
+frmChangeTask::~frmChangeTask() {
+    disconnect(focusGuard_);
+}
 
 clsTask& frmChangeTask::task() {
     return *task_;

@@ -112,6 +112,7 @@ class frmChangeTask : public QDialog {
     static void selectAllOf(QLineEdit* box);
 
     std::unique_ptr<clsTask> task_;
+    QMetaObject::Connection focusGuard_;
     bool loaded_ = false;
     bool loading_ = false;
     bool firstShown_ = false;
