@@ -1,5 +1,5 @@
 // The minute check over a full table of tasks.
-#include "countingmalloc.h"
+#include "allocationcounter.h"
 #include "fakes.h"
 #include "scheduler/taskcheck.h"
 #include "taskcheckpeer.h"
@@ -28,13 +28,14 @@ void runChecks(benchmark::State& state, bool withFiring) {
 
     long long allocations = 0;
     for (auto _ : state) {
-        const long long before = testing::heapAllocations.load(std::memory_order_relaxed);
+        const long long before = testing::allocationCount();
         TaskCheckTestPeer::walk(check, tasks);
-        allocations += testing::heapAllocations.load(std::memory_order_relaxed) - before;
+        allocations += testing::allocationCount() - before;
         benchmark::DoNotOptimize(balloonSize);
     }
-    state.counters["allocs_per_check"] = benchmark::Counter(
-        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    if (testing::allocationCounting())
+        state.counters["allocs_per_check"] = benchmark::Counter(
+            static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["balloon_chars"] = static_cast<double>(balloonSize);
 }
 

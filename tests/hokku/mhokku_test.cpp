@@ -2,6 +2,7 @@
 
 #include "fakes.h"
 #include "hokku/hokkutables.h"
+#include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 #include <limits>
 #include <ostream>
 #include <stdexcept>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace velmora {
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/posixprogramstarter.h"
 
 #include "platform/apperror.h"
+#include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@
 #include <chrono>
 #include <cstring>
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace velmora {
 namespace {

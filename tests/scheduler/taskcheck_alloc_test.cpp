@@ -1,6 +1,5 @@
-// A check allocates nothing for the tasks that are not due: every heap
-// allocation of this program is counted.
-#include "countingmalloc.h"
+// A check allocates nothing for the tasks that are not due.
+#include "allocationcounter.h"
 #include "fakes.h"
 #include "scheduler/taskcheck.h"
 #include "taskcheckpeer.h"
@@ -13,6 +12,7 @@ namespace velmora {
 namespace {
 
 TEST(TaskCheckAllocations, NoneForTasksThatAreNotDue) {
+    if (!testing::allocationCounting()) GTEST_SKIP() << "allocations are not counted in this build";
     testing::ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
     testing::ScriptedMessageBoxes boxes;
     testing::RecordingProgramStarter starter;
@@ -25,9 +25,9 @@ TEST(TaskCheckAllocations, NoneForTasksThatAreNotDue) {
     const auto tasks = testing::makeTaskMix(clock, 1000, false);
     TaskCheckTestPeer::walk(check, tasks);  // today's date text is made once
 
-    const long long before = testing::heapAllocations.load();
+    const long long before = testing::allocationCount();
     TaskCheckTestPeer::walk(check, tasks);
-    EXPECT_EQ(testing::heapAllocations.load() - before, 0);
+    EXPECT_EQ(testing::allocationCount() - before, 0);
     EXPECT_EQ(balloons, 2);
     EXPECT_EQ(check.balloonText, QString());
 }

@@ -1,6 +1,7 @@
 #include "scheduler/taskcheck.h"
 
 #include "fakes.h"
+#include "qtprinters.h"
 #include "taskcheckpeer.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
@@ -10,11 +11,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Failures show texts as text, not as bytes.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace velmora {
 namespace {
