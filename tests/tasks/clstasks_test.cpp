@@ -3,6 +3,7 @@
 #include "childprocess.h"
 #include "fakes.h"
 #include "platform/apperror.h"
+#include "qtprinters.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 
