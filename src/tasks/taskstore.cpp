@@ -163,7 +163,9 @@ QString TaskStore::databasePath() const {
 }
 
 SqliteDb TaskStore::open() const {
-    return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE, kBusyTimeoutMs);
+    // NOMUTEX: a connection lives for one operation on one thread, so SQLite
+    // need not lock it on every call (a full load makes some 600000 calls).
+    return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs);
 }
 
 void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
