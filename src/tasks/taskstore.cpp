@@ -99,28 +99,28 @@ QString textColumn(const SqliteStatement& st, int column) {
     }
 }
 
-// The columns of a task row, looked up by name once per result set.
+// The columns of a task row, looked up by name once per result set. A column
+// that is not there fails when its field is read, like any other bad value.
 struct TaskColumns {
     explicit TaskColumns(const SqliteStatement& st)
-        : id(find(st, "ID")),
-          type(find(st, "TYPE_")),
-          date(find(st, "DATE_")),
-          time(find(st, "TIME_")),
-          cycl(find(st, "CYCL_")),
-          freq(find(st, "FREQ_")),
-          wday(find(st, "WDAY_")),
-          text(find(st, "TEXT_")),
-          runa(find(st, "RUNA_")) {}
-
-    static int find(const SqliteStatement& st, const char* name) {
-        const int i = st.columnIndex(name);
-        if (i < 0)
-            throw AppError(SQLITE_ERROR, QStringLiteral("no such column: ") + QLatin1String(name));
-        return i;
-    }
+        : id(st.columnIndex("ID")),
+          type(st.columnIndex("TYPE_")),
+          date(st.columnIndex("DATE_")),
+          time(st.columnIndex("TIME_")),
+          cycl(st.columnIndex("CYCL_")),
+          freq(st.columnIndex("FREQ_")),
+          wday(st.columnIndex("WDAY_")),
+          text(st.columnIndex("TEXT_")),
+          runa(st.columnIndex("RUNA_")) {}
 
     int id, type, date, time, cycl, freq, wday, text, runa;
 };
+
+int present(int column, const char* name) {
+    if (column < 0)
+        throw AppError(SQLITE_ERROR, QStringLiteral("no such column: ") + QLatin1String(name));
+    return column;
+}
 
 // The eight settings as the task's readers return them, read in their order
 // (the readers' corrections take effect in the task).
@@ -174,15 +174,15 @@ void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) 
     const TaskColumns c(st);
     do {
         clsTask& t = newTask();
-        t.ID = int16Column(st, c.id);
-        t.TYPE_(int16Column(st, c.type));
-        t.DATE_(textColumn(st, c.date));
-        t.TIME_(textColumn(st, c.time));
-        t.CYCL_(int16Column(st, c.cycl));
-        t.FREQ_(int16Column(st, c.freq));
-        t.WDAY_(int16Column(st, c.wday));
-        t.TEXT_(textColumn(st, c.text));
-        t.RUNA_(textColumn(st, c.runa));
+        t.ID = int16Column(st, present(c.id, "ID"));
+        t.TYPE_(int16Column(st, present(c.type, "TYPE_")));
+        t.DATE_(textColumn(st, present(c.date, "DATE_")));
+        t.TIME_(textColumn(st, present(c.time, "TIME_")));
+        t.CYCL_(int16Column(st, present(c.cycl, "CYCL_")));
+        t.FREQ_(int16Column(st, present(c.freq, "FREQ_")));
+        t.WDAY_(int16Column(st, present(c.wday, "WDAY_")));
+        t.TEXT_(textColumn(st, present(c.text, "TEXT_")));
+        t.RUNA_(textColumn(st, present(c.runa, "RUNA_")));
     } while (st.step());
 }
 

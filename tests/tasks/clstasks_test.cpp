@@ -378,10 +378,15 @@ TEST_F(Store, IdsThatAreNoNumberOrMissing) {
     boxes.shown.clear();
     db.exec(
         "DROP TABLE TBL_TASKS; CREATE TABLE TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, "
-        "WDAY_, RUNA_, DELT_ DEFAULT FALSE); INSERT INTO TBL_TASKS (ID) VALUES (1);");
+        "WDAY_, RUNA_, DELT_ DEFAULT FALSE); INSERT INTO TBL_TASKS "
+        "(ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, RUNA_) "
+        "VALUES (1, 0, '01.01.2001', '08:00', 1, 0, 0, 'b');");
     tasks.Load();
     EXPECT_EQ(boxesText(boxes), "1 | no such column: TEXT_");
-    EXPECT_EQ(tasks.Count(), 0);
+    ASSERT_EQ(tasks.Count(), 1);  // read up to the missing column
+    EXPECT_EQ(tasks.task(0)->ID, 1);
+    EXPECT_EQ(tasks.task(0)->CYCL_(), 1);
+    EXPECT_EQ(tasks.task(0)->RUNA_(), "");
 }
 
 TEST_F(Store, MoreThan32767RowsOverflowTheCount) {
