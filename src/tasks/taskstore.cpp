@@ -38,6 +38,35 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// For a number text beyond a double's range: true when it is huge, false
+// when it is as good as zero. Decided by its decimal magnitude.
+bool isHuge(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == '0') ++i;
+    long long magnitude = 0;
+    while (i < t.size() && isDigit(t[i])) ++i, ++magnitude;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (magnitude == 0)
+            while (i < t.size() && t[i] == '0') ++i, --magnitude;
+        while (i < t.size() && isDigit(t[i])) ++i;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool minus = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        long long e = 0;
+        const auto r = std::from_chars(t.data() + i, t.data() + t.size(), e);
+        if (r.ec == std::errc::result_out_of_range) return !minus;
+        magnitude += minus ? -e : e;
+    }
+    return magnitude > 0;
+}
+
 // A text that is a decimal number converts like a number (blanks around,
 // a sign, a fraction with '.', an exponent); anything else is a type mismatch.
 std::int16_t textToInt16(std::string_view t) {
@@ -49,19 +78,15 @@ std::int16_t textToInt16(std::string_view t) {
         t.remove_prefix(1);
     }
     // from_chars also takes "inf", "nan" and hex forms: let only digits and '.' start.
-    if (t.empty() || !((t.front() >= '0' && t.front() <= '9') || t.front() == '.'))
-        throw AppError::typeMismatch();
+    if (t.empty() || !(isDigit(t.front()) || t.front() == '.')) throw AppError::typeMismatch();
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (end != t.data() + t.size()) throw AppError::typeMismatch();
     if (ec == std::errc::result_out_of_range) {
-        // Too large for a double is an overflow; too small is as good as zero.
-        const bool tiny = v == 0 || std::fabs(v) < 1;
-        if (!tiny) throw AppError::overflow();
-        v = 0;
-    } else if (ec != std::errc()) {
-        throw AppError::typeMismatch();
+        if (isHuge(t)) throw AppError::overflow();
+        return 0;
     }
+    if (ec != std::errc()) throw AppError::typeMismatch();
     return roundToInt16(negative ? -v : v);
 }
 
