@@ -346,7 +346,8 @@ TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
     RecordingProgramStarter starter;
     ScriptedRandom random;
     RecordingProgramEnd programEnd;
-    const HostServices services{clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+    const HostServices services{
+        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
     Startup startup(emptyFolder.path(), services);
     startup.Main();
     // The collection reports the missing file itself; the host loads after it.
