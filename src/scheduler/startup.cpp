@@ -1,22 +1,27 @@
 #include "scheduler/startup.h"
 
-#include "platform/clock.h"
-#include "platform/qtmessageboxes.h"
+#include "scheduler/frmtimer.h"
 #include "tasks/clstasks.h"
 #include "tasks/weekdaynames.h"
 
-#include <QApplication>
+#include <utility>
 
 namespace velmora {
 
-int runVelmora(int argc, char** argv) {
-    QApplication app(argc, argv);
-    SystemClock clock;
-    QtMessageBoxes boxes;
+Startup::Startup(QString directory, const HostServices& services)
+    : directory_(std::move(directory)), services_(services) {}
+
+// The host window goes before the collection it walks.
+Startup::~Startup() {
+    host_.reset();
+}
+
+void Startup::Main() {
     fillWeekdayNames();
-    clsTasks tasks(QCoreApplication::applicationDirPath(), clock, boxes);
-    tasks.Load();
-    return 0;
+    tasks_ = std::make_unique<clsTasks>(directory_, services_.clock, services_.boxes);
+    tasks_->Load();
+    host_ = std::make_unique<frmTimer>(*tasks_, services_);
+    host_->Form_Load();
 }
 
 }  // namespace velmora

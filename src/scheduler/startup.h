@@ -1,9 +1,37 @@
 #pragma once
 
+#include "scheduler/hostservices.h"
+
+#include <QString>
+
+#include <memory>
+
 namespace velmora {
 
-// Placeholder start-up until the host window lands: loads the task table,
-// reports errors in the error box and returns the exit code.
-int runVelmora(int argc, char** argv);
+class clsTasks;
+class frmTimer;
+
+// The start-up: fills the weekday names, creates the task collection for the
+// program's folder and loads it (it reports its own errors and start-up goes
+// on with what was read), then creates the hidden host window and runs its
+// load event. Holds the collection and the host window for the program's life.
+class Startup {
+  public:
+    Startup(QString directory, const HostServices& services);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    void Main();
+
+    clsTasks* tasks() const { return tasks_.get(); }
+    frmTimer* host() const { return host_.get(); }
+
+  private:
+    QString directory_;
+    HostServices services_;
+    std::unique_ptr<clsTasks> tasks_;
+    std::unique_ptr<frmTimer> host_;
+};
 
 }  // namespace velmora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/notifyicondata.h"
+
+#include <cstdint>
+#include <functional>
+
+class QIcon;
+
+namespace velmora {
+
+// The notification area as the tray class speaks to it: the notify-icon call
+// with its binary record, the version-information functions and the two
+// window functions around the tray menu. The real one drives a
+// QSystemTrayIcon; tests record every call and its bytes.
+//
+// Windows that receive callbacks and icons that the record names by handle
+// are registered here first.
+class NotificationArea {
+  public:
+    // A window's mouse-down event: button (1 left, 2 right, 4 middle),
+    // shift state, X and Y in twips.
+    using MouseDownSink =
+        std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
+
+    NotificationArea() = default;
+    NotificationArea(const NotificationArea&) = delete;
+    NotificationArea& operator=(const NotificationArea&) = delete;
+    virtual ~NotificationArea() = default;
+
+    // Nonzero when the request was carried out.
+    virtual std::int32_t Shell_NotifyIconA(std::int32_t message, const NotifyIconRecord& data) = 0;
+
+    // The version resource of a module: its size (0 when there is none),
+    // the block itself, and a pointer into the block for a sub-block ("\" is
+    // the VS_FIXEDFILEINFO). VerQueryValueA gives 1 on success.
+    virtual std::int32_t GetFileVersionInfoSizeA(const char* fileName, std::int32_t* handle) = 0;
+    virtual std::int32_t GetFileVersionInfoA(const char* fileName, std::int32_t handle,
+                                             std::int32_t length, std::uint8_t* data) = 0;
+    virtual std::int32_t VerQueryValueA(const std::uint8_t* block, const char* subBlock,
+                                        const std::uint8_t** buffer, std::uint32_t* length) = 0;
+
+    virtual std::int32_t SetForegroundWindow(std::int32_t hwnd) = 0;
+    virtual std::int32_t PostMessageA(std::int32_t hwnd, std::int32_t message, std::int32_t wParam,
+                                      std::int32_t lParam) = 0;
+
+    // A new window handle whose callbacks arrive as mouse-down events at sink.
+    virtual std::int32_t registerWindow(MouseDownSink sink) = 0;
+    virtual void unregisterWindow(std::int32_t hwnd) = 0;
+    // A new icon handle for a picture.
+    virtual std::int32_t registerIcon(const QIcon& icon) = 0;
+};
+
+}  // namespace velmora

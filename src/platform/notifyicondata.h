@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace velmora {
+
+// The ANSI NOTIFYICONDATA record of the notification area: 504 bytes,
+// integers 32-bit little-endian, texts single-byte in the ANSI code page.
+using NotifyIconRecord = std::array<std::uint8_t, 504>;
+
+namespace nid {
+// Member offsets and widths.
+inline constexpr int cbSize = 0;
+inline constexpr int hWnd = 4;
+inline constexpr int uID = 8;
+inline constexpr int uFlags = 12;
+inline constexpr int uCallbackMessage = 16;
+inline constexpr int hIcon = 20;
+inline constexpr int szTip = 24;
+inline constexpr int szTipLength = 128;
+inline constexpr int dwState = 152;
+inline constexpr int dwStateMask = 156;
+inline constexpr int szInfo = 160;
+inline constexpr int szInfoLength = 256;
+inline constexpr int uTimeoutOrVersion = 416;
+inline constexpr int szInfoTitle = 420;
+inline constexpr int szInfoTitleLength = 64;
+inline constexpr int dwInfoFlags = 484;
+inline constexpr int guidItem = 488;
+
+// The sizes of the three layouts: the first (64-character tip), the one with
+// balloons, and the one with the item GUID.
+inline constexpr std::int32_t SizeV1 = 88;
+inline constexpr std::int32_t SizeV5 = 488;
+inline constexpr std::int32_t SizeV6 = 504;
+// In the first layout the tip has 64 characters.
+inline constexpr int szTipLengthV1 = 64;
+
+// Requests.
+inline constexpr std::int32_t NIM_ADD = 0;
+inline constexpr std::int32_t NIM_MODIFY = 1;
+inline constexpr std::int32_t NIM_DELETE = 2;
+inline constexpr std::int32_t NIM_SETVERSION = 4;
+
+// uFlags bits.
+inline constexpr std::int32_t NIF_MESSAGE = 1;
+inline constexpr std::int32_t NIF_ICON = 2;
+inline constexpr std::int32_t NIF_TIP = 4;
+inline constexpr std::int32_t NIF_INFO = 16;
+
+// Balloon icons (dwInfoFlags).
+inline constexpr std::int32_t NIIF_NONE = 0;
+inline constexpr std::int32_t NIIF_INFO = 1;
+inline constexpr std::int32_t NIIF_WARNING = 2;
+inline constexpr std::int32_t NIIF_ERROR = 3;
+
+inline constexpr std::int32_t NOTIFYICON_VERSION = 3;
+}  // namespace nid
+
+namespace wm {
+// Window messages the notification area reports through its callback.
+inline constexpr std::int32_t WM_NULL = 0;
+inline constexpr std::int32_t WM_MOUSEMOVE = 512;
+inline constexpr std::int32_t WM_LBUTTONDOWN = 513;
+inline constexpr std::int32_t WM_LBUTTONUP = 514;
+inline constexpr std::int32_t WM_LBUTTONDBLCLK = 515;
+inline constexpr std::int32_t WM_RBUTTONDOWN = 516;
+inline constexpr std::int32_t WM_RBUTTONUP = 517;
+inline constexpr std::int32_t WM_MBUTTONDOWN = 519;
+inline constexpr std::int32_t WM_MBUTTONUP = 520;
+inline constexpr std::int32_t NIN_BALLOONUSERCLICK = 1029;
+}  // namespace wm
+
+// Little-endian 32-bit members of the record.
+void putInt32(NotifyIconRecord& record, int offset, std::int32_t value);
+std::int32_t getInt32(const NotifyIconRecord& record, int offset);
+
+}  // namespace velmora

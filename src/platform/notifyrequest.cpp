@@ -1,0 +1,64 @@
+#include "platform/notifyrequest.h"
+
+#include "platform/ansicodepage.h"
+
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+QString text(const NotifyIconRecord& data, int offset, int length) {
+    const std::uint8_t* p = data.data() + offset;
+    const void* zero = std::memchr(p, 0, static_cast<std::size_t>(length));
+    const std::size_t n = zero
+                              ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p)
+                              : static_cast<std::size_t>(length);
+    return fromAnsi(p, n);
+}
+}  // namespace
+
+QString NotifyRequest::infoLines() const {
+    QString s = info;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+NotifyRequest decodeNotifyRequest(std::int32_t message, const NotifyIconRecord& data) {
+    NotifyRequest r;
+    r.size = getInt32(data, nid::cbSize);
+    if (r.size < nid::SizeV1) return r;
+    switch (message) {
+        case nid::NIM_ADD:
+            r.kind = NotifyRequest::Kind::Add;
+            break;
+        case nid::NIM_MODIFY:
+            r.kind = NotifyRequest::Kind::Modify;
+            break;
+        case nid::NIM_DELETE:
+            r.kind = NotifyRequest::Kind::Delete;
+            break;
+        case nid::NIM_SETVERSION:
+            r.kind = NotifyRequest::Kind::SetVersion;
+            break;
+        default:
+            return r;
+    }
+    r.hwnd = getInt32(data, nid::hWnd);
+    r.id = getInt32(data, nid::uID);
+    r.flags = getInt32(data, nid::uFlags);
+    r.callbackMessage = getInt32(data, nid::uCallbackMessage);
+    r.icon = getInt32(data, nid::hIcon);
+    if (r.size < nid::SizeV5) {
+        r.tip = text(data, nid::szTip, nid::szTipLengthV1);
+        return r;
+    }
+    r.tip = text(data, nid::szTip, nid::szTipLength);
+    r.hasBalloonMembers = true;
+    r.info = text(data, nid::szInfo, nid::szInfoLength);
+    r.version = getInt32(data, nid::uTimeoutOrVersion);
+    r.infoTitle = text(data, nid::szInfoTitle, nid::szInfoTitleLength);
+    r.infoFlags = getInt32(data, nid::dwInfoFlags);
+    return r;
+}
+
+}  // namespace velmora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/notificationarea.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+struct NotifyRequest;
+
+// The notification area on a Linux desktop, through QSystemTrayIcon: an added
+// record becomes a tray icon with its tooltip, a balloon request a message
+// from it, and clicks on the icon or the balloon come back to the window the
+// record names as the mouse-down events that the notification area's
+// callback would give (X = message number in pixels, as twips; Y = 0).
+// When the desktop has no tray yet, the icon appears as soon as one does.
+class QtNotificationArea final : public NotificationArea {
+  public:
+    QtNotificationArea();
+    ~QtNotificationArea() override;
+
+    std::int32_t Shell_NotifyIconA(std::int32_t message, const NotifyIconRecord& data) override;
+    std::int32_t GetFileVersionInfoSizeA(const char* fileName, std::int32_t* handle) override;
+    std::int32_t GetFileVersionInfoA(const char* fileName, std::int32_t handle, std::int32_t length,
+                                     std::uint8_t* data) override;
+    std::int32_t VerQueryValueA(const std::uint8_t* block, const char* subBlock,
+                                const std::uint8_t** buffer, std::uint32_t* length) override;
+    std::int32_t SetForegroundWindow(std::int32_t hwnd) override;
+    std::int32_t PostMessageA(std::int32_t hwnd, std::int32_t message, std::int32_t wParam,
+                              std::int32_t lParam) override;
+    std::int32_t registerWindow(MouseDownSink sink) override;
+    void unregisterWindow(std::int32_t hwnd) override;
+    std::int32_t registerIcon(const QIcon& icon) override;
+
+    // The messages the notification area sends for one activation of the icon.
+    static std::vector<std::int32_t> messagesFor(QSystemTrayIcon::ActivationReason reason);
+
+  private:
+    struct Icon {
+        std::unique_ptr<QSystemTrayIcon> tray;
+        std::int32_t callbackMessage = 0;
+        std::int32_t version = 0;
+        // Counts the icon's activations, to tell a click on the balloon from
+        // a click on the icon while a balloon shows (Qt reports both).
+        std::uint64_t activations = 0;
+    };
+    using Key = std::pair<std::int32_t, std::int32_t>;  // hWnd, uID
+
+    void apply(Icon& icon, const NotifyRequest& r);
+    void post(Key key, std::int32_t message);
+    void deliver(Key key, std::int32_t message);
+
+    QObject context_;
+    std::map<Key, Icon> icons_;
+    std::map<std::int32_t, MouseDownSink> windows_;
+    std::map<std::int32_t, QIcon> pictures_;
+    std::int32_t nextWindow_ = 0x10000;
+    std::int32_t nextIcon_ = 0x20000;
+};
+
+}  // namespace velmora

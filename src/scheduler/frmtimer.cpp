@@ -1,0 +1,256 @@
+#include "scheduler/frmtimer.h"
+
+#include "platform/clock.h"
+#include "platform/messageboxes.h"
+#include "platform/notificationarea.h"
+#include "platform/programend.h"
+#include "tray/trayiconandballoon.h"
+#include "ui/frmtasks.h"
+#include "ui/pictures.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QTimer>
+
+#include <iostream>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+// Commands that only arrange windows ignore their errors statement by statement.
+template <typename F>
+void ignoringErrors(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+QString versionTitle() {
+    return QStringLiteral("Velmora ") + QString::number(VELMORA_VERSION_MAJOR) + QLatin1Char('.') +
+           QString::number(VELMORA_VERSION_MINOR) + QLatin1Char('.') +
+           QString::number(VELMORA_VERSION_PATCH);
+}
+
+}  // namespace
+
+frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* parent)
+    : QWidget(parent),
+      tasks_(tasks),
+      services_(services),
+      check_(tasks, services.clock, services.starter, services.random) {
+    setObjectName(QStringLiteral("frmTimer"));
+    setWindowTitle(QStringLiteral("frmTimer"));
+    setWindowIcon(programIcon());
+
+    mnuTray = new QMenu(QStringLiteral("[Tray]"), this);
+    mnuTray->setObjectName(QStringLiteral("mnuTray"));
+    mnuTrayOpen = mnuTray->addAction(QStringLiteral("Открыть"));
+    mnuTrayOpen->setObjectName(QStringLiteral("mnuTrayOpen"));
+    mnuTraySep2 = mnuTray->addSeparator();
+    mnuTraySep2->setObjectName(QStringLiteral("mnuTraySep2"));
+    mnuTrayInfo = mnuTray->addAction(QStringLiteral("Информация"));
+    mnuTrayInfo->setObjectName(QStringLiteral("mnuTrayInfo"));
+    mnuTraySep1 = mnuTray->addSeparator();
+    mnuTraySep1->setObjectName(QStringLiteral("mnuTraySep1"));
+    mnuTrayClose = mnuTray->addAction(QStringLiteral("Выход"));
+    mnuTrayClose->setObjectName(QStringLiteral("mnuTrayClose"));
+    connect(mnuTrayOpen, &QAction::triggered, this, [this] { mnuTrayOpen_Click(); });
+    connect(mnuTrayInfo, &QAction::triggered, this, [this] { mnuTrayInfo_Click(); });
+    connect(mnuTrayClose, &QAction::triggered, this, [this] { mnuTrayClose_Click(); });
+
+    hwnd_ = services_.area.registerWindow(
+        [this](std::int16_t button, std::int16_t shift, float x, float y) {
+            // Nothing may leave an event handler into the event loop.
+            try {
+                Form_MouseDown(button, shift, x, y);
+            } catch (const AppError& e) {
+                reportError(e);
+            }
+        });
+
+    check_.displayBalloon = [this](const QString& title, const QString& text, std::int32_t flags) {
+        if (cTray_) cTray_->DisplayBalloon(title, text, flags);
+    };
+
+    // A single-shot timer re-armed at every tick to the clock's next whole
+    // second, so that a check starts right at the start of its minute.
+    tmrTimer = new QTimer(this);
+    tmrTimer->setObjectName(QStringLiteral("tmrTimer"));
+    tmrTimer->setTimerType(Qt::PreciseTimer);
+    tmrTimer->setSingleShot(true);
+    tmrTimer->setInterval(TimerInterval);
+    connect(tmrTimer, &QTimer::timeout, this, [this] { tmrTimer_Timer(); });
+    armTimer();
+}
+
+frmTimer::~frmTimer() {
+    services_.area.unregisterWindow(hwnd_);
+}
+
+void frmTimer::armTimer() {
+    if (ending_) return;
+    tmrTimer->start(MinuteGate::nextTickDelay(services_.clock.nowMsecs()));
+}
+
+void frmTimer::Form_Load() {
+    try {
+        cTray_ = std::make_unique<TrayIconAndBalloon>(services_.area, services_.twipsPerPixelX);
+        cTray_->OnIcon = [this](std::int16_t& MouseButton) { cTray_OnIcon(MouseButton); };
+        cTray_->hwnd(hwnd_);
+        cTray_->Icon(services_.area.registerIcon(windowIcon()));
+        cTray_->ToolTipText(QStringLiteral("Velmora"));
+        cTray_->Add();
+
+        check_.isStartup = true;
+        tmrTimer_Timer();
+        check_.isStartup = false;
+    } catch (const AppError& e) {
+        check_.isStartup = false;
+        startupFailed(e);
+        return;
+    }
+    // A program that could not be started is reported and the program goes
+    // on; the flag is already down, so ticks during these boxes are regular.
+    std::vector<AppError> failures = std::move(startupFailures_);
+    startupFailures_.clear();
+    for (const AppError& f : failures) reportError(f);
+}
+
+void frmTimer::startupFailed(const AppError& error) {
+    ending_ = true;
+    tmrTimer->stop();
+    showErrorBox(services_.boxes, error);
+    // Leave no icon behind.
+    if (cTray_) cTray_->Delete();
+    services_.programEnd.endProgram(1);
+}
+
+void frmTimer::tmrTimer_Timer() {
+    armTimer();
+    if (ending_ || checking_) return;
+
+    const std::int64_t now = services_.clock.nowMsecs();
+    if (check_.isStartup) {
+        check_.checkTime =
+            DateTime::fromSeconds(now >= 0 ? now / 1000 : -((-now + 999) / 1000)).timePart();
+        gate_.startupCheck(now);
+    } else {
+        const std::optional<DateTime> at = gate_.tick(now);
+        if (!at) return;
+        check_.checkTime = *at;
+    }
+
+    std::vector<AppError> failures;
+    checking_ = true;
+    try {
+        failures = runCheck();
+    } catch (const AppError& e) {
+        checking_ = false;
+        if (check_.isStartup) throw;
+        reportError(e);
+        return;
+    }
+    checking_ = false;
+
+    if (check_.isStartup) {
+        startupFailures_ = std::move(failures);
+        return;
+    }
+    for (const AppError& f : failures) reportError(f);
+}
+
+std::vector<AppError> frmTimer::runCheck() {
+    check_.CheckTasks();
+    return check_.failures();
+}
+
+void frmTimer::reportError(const AppError& error) {
+    if (errorBoxOpen_) {
+        std::cerr << "velmora: " << error.number() << ": " << error.description().toStdString()
+                  << std::endl;
+        return;
+    }
+    errorBoxOpen_ = true;
+    try {
+        showErrorBox(services_.boxes, error);
+    } catch (...) {
+        errorBoxOpen_ = false;
+        throw;
+    }
+    errorBoxOpen_ = false;
+}
+
+void frmTimer::mnuTrayOpen_Click() {
+    ignoringErrors([&] {
+        if (!tasksWindow_)
+            tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
+    });
+    if (!tasksWindow_) return;
+    frmTasks& w = *tasksWindow_;
+    ignoringErrors([&] {
+        if (!w.isVisible()) w.show();
+    });
+    ignoringErrors([&] {
+        w.setWindowState(w.windowState() &
+                         ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    });
+    ignoringErrors([&] { w.raise(); });
+    ignoringErrors([&] { w.activateWindow(); });
+    ignoringErrors([&] { w.setFocus(); });
+}
+
+void frmTimer::mnuTrayInfo_Click() {
+    const QString text = QStringLiteral("Разработка:") + QStringLiteral("\r\n") +
+                         QString::fromUtf8(VELMORA_DEVELOPER) + QStringLiteral("\r\n") +
+                         QString::fromUtf8(VELMORA_WEB_ADDRESS);
+    services_.boxes.show(text, versionTitle(), MsgIcon::Information, MsgButtons::Ok);
+}
+
+void frmTimer::mnuTrayClose_Click() {
+    std::int16_t cancel = 0;
+    Form_QueryUnload(cancel, 0);
+    ending_ = true;
+    tmrTimer->stop();
+    services_.programEnd.endProgram(0);
+}
+
+void frmTimer::Form_QueryUnload(std::int16_t&, std::int16_t) {
+    if (cTray_) cTray_->Delete();
+}
+
+void frmTimer::closeEvent(QCloseEvent* event) {
+    std::int16_t cancel = 0;
+    Form_QueryUnload(cancel, 0);
+    if (cancel != 0)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void frmTimer::Form_MouseDown(std::int16_t, std::int16_t, float X, float Y) {
+    if (cTray_) cTray_->CallEvent(X, Y);
+}
+
+void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
+    if (MouseButton == 5)
+        cTray_->CallPopupMenu(*this, *mnuTray, QVariant::fromValue<std::int16_t>(2));
+}
+
+void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,
+                         const QVariant& defaultMenu) {
+    // Qt's menus take either mouse button, which is what flag 2 asks for.
+    QPoint at = QCursor::pos();
+    if (x.isValid() && y.isValid()) {
+        const float t = services_.twipsPerPixelX ? services_.twipsPerPixelX() : 15.0f;
+        at = mapToGlobal(QPoint(qRound(x.toDouble() / t), qRound(y.toDouble() / t)));
+    }
+    if (auto* action = defaultMenu.value<QAction*>()) menu.setDefaultAction(action);
+    menu.exec(at);
+}
+
+}  // namespace velmora

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/apperror.h"
+#include "scheduler/hostservices.h"
+#include "scheduler/minutegate.h"
+#include "scheduler/taskcheck.h"
+#include "tray/popupmenuhost.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCloseEvent;
+class QMenu;
+class QTimer;
+
+namespace velmora {
+
+class TrayIconAndBalloon;
+class clsTasks;
+class frmTasks;
+
+// The hidden host window: never shown, it owns the timer whose ticks start
+// the minute check, the tray icon, the tray menu with its commands and the
+// state of the current check. Everything that happens without the user's
+// asking starts here.
+//
+// Failures of a check (programs that could not be started) are shown in the
+// error box after the check, one box at a time: a failure while a box is open
+// goes to the program's log (standard error). The timer keeps ticking while a
+// box is open; two checks never overlap.
+class frmTimer : public QWidget, public PopupMenuHost {
+  public:
+    static constexpr int TimerInterval = 1000;
+
+    frmTimer(clsTasks& tasks, const HostServices& services, QWidget* parent = nullptr);
+    ~frmTimer() override;
+
+    // Tray set-up, then the start-up check. Any error on the way ends the
+    // program after the error box.
+    void Form_Load();
+    void tmrTimer_Timer();
+    void mnuTrayOpen_Click();
+    void mnuTrayInfo_Click();
+    void mnuTrayClose_Click();
+    // Removes the tray icon; Cancel is left as it is.
+    void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
+    void Form_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void cTray_OnIcon(std::int16_t& MouseButton);
+
+    void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
+                   const QVariant& defaultMenu) override;
+
+    // The window's handle with the notification area.
+    std::int32_t handle() const { return hwnd_; }
+    TaskCheck& check() { return check_; }
+    TrayIconAndBalloon* cTray() const { return cTray_.get(); }
+    frmTasks* tasksWindow() const { return tasksWindow_.get(); }
+
+    QTimer* tmrTimer = nullptr;
+    QMenu* mnuTray = nullptr;
+    QAction* mnuTrayOpen = nullptr;
+    QAction* mnuTraySep2 = nullptr;
+    QAction* mnuTrayInfo = nullptr;
+    QAction* mnuTraySep1 = nullptr;
+    QAction* mnuTrayClose = nullptr;
+
+  protected:
+    // Runs the minute check and returns its failures. An AppError out of it
+    // is an error of the check as a whole.
+    virtual std::vector<AppError> runCheck();
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void armTimer();
+    void reportError(const AppError& error);
+    void startupFailed(const AppError& error);
+
+    clsTasks& tasks_;
+    HostServices services_;
+    TaskCheck check_;
+    MinuteGate gate_;
+    std::unique_ptr<TrayIconAndBalloon> cTray_;
+    std::unique_ptr<frmTasks> tasksWindow_;
+    std::int32_t hwnd_ = 0;
+    bool checking_ = false;
+    bool errorBoxOpen_ = false;
+    bool ending_ = false;
+    std::vector<AppError> startupFailures_;
+};
+
+}  // namespace velmora

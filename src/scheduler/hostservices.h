@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+namespace velmora {
+
+class Clock;
+class MessageBoxes;
+class NotificationArea;
+class ProgramEnd;
+class ProgramStarter;
+class RandomSource;
+
+// The services the start-up and the host window need, owned by the
+// composition root.
+struct HostServices {
+    const Clock& clock;
+    MessageBoxes& boxes;
+    NotificationArea& area;
+    ProgramStarter& starter;
+    RandomSource& random;
+    ProgramEnd& programEnd;
+    // The screen's horizontal twips per pixel.
+    std::function<float()> twipsPerPixelX;
+};
+
+}  // namespace velmora

@@ -1,0 +1,201 @@
+"""Helpers for desktop tests: a virtual desktop (Xvfb with a tray), the real
+program started from a temporary folder, and the X tools to find, click and
+photograph its windows. Python standard library only.
+
+    with Desktop() as desk, desk.velmora() as app:
+        icon = app.tray_icon()
+        desk.right_click(icon)
+        desk.screenshot("tray-menu.png")
+
+ctest sets VELMORA_BUILD_DIR and VELMORA_SOURCE_DIR; without them the
+folders are found from this file's place. Screenshots go to
+<build>/desktop-artifacts/.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.environ.get("VELMORA_SOURCE_DIR") or os.path.dirname(os.path.dirname(HERE))
+BUILD_DIR = os.environ.get("VELMORA_BUILD_DIR") or os.path.join(SOURCE_DIR, "build")
+ARTIFACTS = os.path.join(BUILD_DIR, "desktop-artifacts")
+SESSION = os.path.join(SOURCE_DIR, "scripts", "desktop-session")
+# ImageMagick's own tools; another "convert" may stand earlier on PATH.
+IMPORT = "/usr/bin/import"
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def wait_for(predicate, timeout=10.0, interval=0.1):
+    """The first true value of predicate() within timeout seconds, else None."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= end:
+            return None
+        time.sleep(interval)
+
+
+class Desktop:
+    """An Xvfb display with trayer, private to this test."""
+
+    def __init__(self, tray=True):
+        self.tray = tray
+        self.state = tempfile.mkdtemp(prefix="velmora-desktop-")
+        self.display = None
+
+    def __enter__(self):
+        args = [SESSION, "start"] + ([] if self.tray else ["--no-tray"])
+        out = subprocess.run(args, env=self._session_env(), check=True,
+                             capture_output=True, text=True).stdout
+        self.display = out.strip().split("=", 1)[1]
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run([SESSION, "stop"], env=self._session_env(), check=False)
+        shutil.rmtree(self.state, ignore_errors=True)
+        return False
+
+    def start_tray(self):
+        subprocess.run([SESSION, "tray"], env=self._session_env(), check=True)
+
+    def _session_env(self):
+        env = dict(os.environ)
+        env["VELMORA_DESKTOP_STATE"] = self.state
+        return env
+
+    def env(self):
+        """The environment of a program on this display: no session bus, so
+        Qt takes the XEmbed tray."""
+        env = dict(os.environ)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env.pop("QT_QPA_PLATFORM", None)
+        env["DISPLAY"] = self.display
+        return env
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env(), check=check,
+                              capture_output=True, text=True).stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args, check=False)
+
+    def search(self, *args):
+        """Window ids that xdotool search finds (as ints)."""
+        return [int(w) for w in self.xdotool("search", *args).split()]
+
+    def window_by_title(self, title, timeout=10.0):
+        found = wait_for(lambda: self.search("--name", "^%s$" % title), timeout)
+        return found[0] if found else None
+
+    def geometry(self, window):
+        """x, y, width, height of a window on the screen."""
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", str(window)).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.lstrip("-").isdigit() else value
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def has_property(self, window, name):
+        out = self.run("xprop", "-id", str(window), name, check=False)
+        return "=" in out
+
+    def move_to(self, window):
+        x, y, w, h = self.geometry(window)
+        self.xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+
+    def right_click(self, window):
+        self.move_to(window)
+        time.sleep(0.2)
+        self.xdotool("click", "3")
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "80", *keys)
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        self.run(IMPORT, "-window", "root", path)
+        return path
+
+    def velmora(self, sql=None, faketime=None):
+        return Velmora(self, sql=sql, faketime=faketime)
+
+
+class Velmora:
+    """build/velmora run from a temporary folder with its own tasks.mdb made
+    from db/schema.sql (plus the test's SQL)."""
+
+    def __init__(self, desktop, sql=None, faketime=None):
+        self.desktop = desktop
+        self.sql = sql
+        self.faketime = faketime
+        self.folder = None
+        self.process = None
+        self.output = ""
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="velmora-app-")
+        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.folder)
+        schema = open(os.path.join(SOURCE_DIR, "db", "schema.sql")).read()
+        script = schema + "\n" + (self.sql or "")
+        subprocess.run(["sqlite3", os.path.join(self.folder, "tasks.mdb")],
+                       input=script, text=True, check=True)
+        env = self.desktop.env()
+        env["XDG_RUNTIME_DIR"] = self.folder
+        if self.faketime:
+            env["LD_PRELOAD"] = FAKETIME_LIB
+            env["FAKETIME"] = self.faketime
+        self.log = open(os.path.join(self.folder, "velmora.log"), "w+")
+        self.process = subprocess.Popen([os.path.join(self.folder, "velmora")], cwd=self.folder,
+                                        env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+        if self.log:
+            self.log.seek(0)
+            self.output = self.log.read()
+            self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def windows(self, visible_only=False):
+        args = ["--class", "velmora"]
+        if visible_only:
+            args = ["--onlyvisible"] + args
+        return self.desktop.search(*args)
+
+    def tray_icon(self, timeout=10.0):
+        """The icon's window docked in the tray (the one with _XEMBED_INFO)."""
+        def docked():
+            for w in self.windows():
+                if self.desktop.has_property(w, "_XEMBED_INFO"):
+                    return [w]
+            return None
+        found = wait_for(docked, timeout)
+        return found[0] if found else None
+
+    def new_visible_window(self, before, timeout=5.0):
+        """A visible window of the program that was not in before."""
+        found = wait_for(lambda: [w for w in self.windows(True) if w not in before], timeout)
+        return found[0] if found else None
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
