@@ -1,64 +1,47 @@
-// The composition root: builds the real services, runs the start-up and then
-// the event loop.
-#include "platform/apperror.h"
+// The composition root: builds the real services, makes sure only one
+// program runs per folder, runs the start-up and then the event loop.
 #include "platform/clock.h"
 #include "platform/immediateprogramend.h"
-#include "platform/programstarter.h"
+#include "platform/posixprogramstarter.h"
 #include "platform/qtmessageboxes.h"
 #include "platform/qtnotificationarea.h"
-#include "platform/randomsource.h"
 #include "platform/screenmetrics.h"
+#include "platform/timeseededrandom.h"
+#include "scheduler/frmtimer.h"
+#include "scheduler/singleinstance.h"
 #include "scheduler/startup.h"
 
 #include <QApplication>
-#include <QProcess>
 
-#include <cmath>
-#include <random>
-
-namespace {
-
-// STAND-IN until the real program starter and random source land in
-// src/platform (PosixProgramStarter, TimeSeededRandom): a detached start of
-// the split command line, and a generator seeded from the time of day.
-class StandInProgramStarter final : public velmora::ProgramStarter {
-  public:
-    void start(const QString& commandLine) override {
-        QStringList args = QProcess::splitCommand(commandLine);
-        if (args.isEmpty() || !QProcess::startDetached(args.takeFirst(), args))
-            throw velmora::AppError(velmora::errnum::FileNotFound,
-                                    QStringLiteral("Файл не найден"));
-    }
-};
-
-class StandInRandom final : public velmora::RandomSource {
-  public:
-    void reseed(float secondsSinceMidnight) override {
-        engine_.seed(static_cast<unsigned>(std::lround(secondsSinceMidnight * 1000.0f)));
-    }
-    double next() override { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
-
-  private:
-    std::mt19937 engine_;
-};
-
-}  // namespace
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The task list window only hides when closed; the program lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = QCoreApplication::applicationDirPath();
+
+    // A second program on the same tasks.mdb would fire every task twice:
+    // it asks the running one to open its task list instead.
+    velmora::SingleInstance instance(folder);
+    if (!instance.tryBecomePrimary()) {
+        if (!instance.askPrimaryToOpen(3000))
+            std::fputs("Velmora: запущенная программа не отвечает\n", stderr);
+        return 0;
+    }
 
     velmora::SystemClock clock;
     velmora::QtMessageBoxes boxes;
     velmora::QtNotificationArea area;
-    StandInProgramStarter starter;
-    StandInRandom random;
+    velmora::PosixProgramStarter starter;
+    velmora::TimeSeededRandom random;
     velmora::ImmediateProgramEnd programEnd;
     const velmora::HostServices services{
         clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX};
 
-    velmora::Startup startup(QCoreApplication::applicationDirPath(), services);
+    velmora::Startup startup(folder, services);
     startup.Main();
+    QObject::connect(&instance, &velmora::SingleInstance::openRequested, &app,
+                     [&startup] { startup.host()->mnuTrayOpen_Click(); });
     return app.exec();
 }
