@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -295,6 +296,38 @@ TEST_F(TaskListWindow, AddPutsTheNewTaskFirstAndKeepsTheCurrentRow) {
     EXPECT_EQ(current(), 1);  // the position stays; it now shows A
     EXPECT_EQ(tasks->Count(), 4);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The views hear of a refresh as rewritten rows, rows added at the end and
+// rows taken from the end; never as a new list (which would lose the current row).
+TEST_F(TaskListWindow, RefreshTellsTheViewsOnlyWhatChanged) {
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs});
+    open();
+    QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
+
+    key(Qt::Key_Insert);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][0]).row(), 0);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][1]).row(), 2);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][1]).column(), 2);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 3);
+    EXPECT_EQ(inserted[0][2].toInt(), 3);
+    EXPECT_EQ(removed.size(), 0);
+
+    changed.clear();
+    setCurrent(0);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][1]).row(), 2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 3);
+    EXPECT_EQ(removed[0][2].toInt(), 3);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
 }
 
 TEST_F(TaskListWindow, RemoveAsksAndShrinksOrShiftsTheRows) {
