@@ -7,7 +7,13 @@ namespace velmora {
 AppError::AppError(std::int32_t number, QString description)
     : number_(number), description_(std::move(description)), what_(boxText().toUtf8()) {}
 
-AppError AppError::overflow() { return {errnum::Overflow, QStringLiteral("Переполнение")}; }
+AppError AppError::overflow() {
+    return {errnum::Overflow, QStringLiteral("Переполнение")};
+}
+
+AppError AppError::outOfMemory() {
+    return {errnum::OutOfMemory, QStringLiteral("Недостаточно памяти")};
+}
 
 AppError AppError::indexOutOfRange() {
     return {errnum::IndexOutOfRange, QStringLiteral("Индекс вне допустимого диапазона")};

@@ -8,11 +8,11 @@
 namespace velmora {
 
 // The program's one run-time error: a signed number and a description.
-// Numbers of our own: 6 overflow, 9 index out of range, 13 type mismatch,
+// Numbers of our own: 6 overflow, 7 out of memory, 9 index out of range, 13 type mismatch,
 // 94 missing value, 53 program file not found. The database layer passes
 // SQLite's extended result code and its message unchanged.
 class AppError : public std::exception {
-public:
+  public:
     AppError(std::int32_t number, QString description);
 
     std::int32_t number() const noexcept { return number_; }
@@ -20,6 +20,7 @@ public:
     const char* what() const noexcept override { return what_.constData(); }
 
     static AppError overflow();
+    static AppError outOfMemory();
     static AppError indexOutOfRange();
     static AppError typeMismatch();
     static AppError missingValue();
@@ -27,7 +28,7 @@ public:
     // The text of the error box: the number in signed decimal, "\r\n", the description.
     QString boxText() const;
 
-private:
+  private:
     std::int32_t number_;
     QString description_;
     QByteArray what_;
@@ -35,6 +36,7 @@ private:
 
 namespace errnum {
 inline constexpr std::int32_t Overflow = 6;
+inline constexpr std::int32_t OutOfMemory = 7;
 inline constexpr std::int32_t IndexOutOfRange = 9;
 inline constexpr std::int32_t TypeMismatch = 13;
 inline constexpr std::int32_t FileNotFound = 53;

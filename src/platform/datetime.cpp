@@ -46,7 +46,9 @@ constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }
 
-constexpr bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 constexpr int daysInMonth(int y, int m) {
     constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -55,7 +57,7 @@ constexpr int daysInMonth(int y, int m) {
 
 // A small scanner over UTF-16 text. Every step is bounds-checked; nothing allocates.
 class Scanner {
-public:
+  public:
     explicit Scanner(QStringView t) : p_(t.utf16()), end_(t.utf16() + t.size()) {}
 
     bool atEnd() const { return p_ == end_; }
@@ -84,7 +86,7 @@ public:
     const char16_t* pos() const { return p_; }
     void reset(const char16_t* p) { p_ = p; }
 
-private:
+  private:
     const char16_t* p_;
     const char16_t* end_;
 };
@@ -137,7 +139,46 @@ bool scanTime(Scanner& s, int& h, int& mi, int& sec) {
     return h <= 23 && mi <= 59 && sec <= 59;
 }
 
+constexpr bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+constexpr int digitValue(char16_t c) {
+    return c - u'0';
+}
+
+// The forms the program writes itself, dd.MM.yyyy, HH:mm and H:mm, read
+// without the general scanner: the minute check reads them for every task
+// several times a minute. Gives the same answer as the general scanner;
+// returns false when the text has none of these forms.
+bool scanWrittenForm(QStringView text, bool& accepted, DateTime* out) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    if ((n == 5 && isDigit(p[0]) && isDigit(p[1]) && p[2] == u':' && isDigit(p[3]) &&
+         isDigit(p[4])) ||
+        (n == 4 && isDigit(p[0]) && p[1] == u':' && isDigit(p[2]) && isDigit(p[3]))) {
+        const int h = n == 5 ? digitValue(p[0]) * 10 + digitValue(p[1]) : digitValue(p[0]);
+        const int mi = digitValue(p[n - 2]) * 10 + digitValue(p[n - 1]);
+        accepted = h <= 23 && mi <= 59;
+        if (accepted && out) *out = DateTime::fromTime(h, mi, 0);
+        return true;
+    }
+    if (n == 10 && isDigit(p[0]) && isDigit(p[1]) && p[2] == u'.' && isDigit(p[3]) &&
+        isDigit(p[4]) && p[5] == u'.' && isDigit(p[6]) && isDigit(p[7]) && isDigit(p[8]) &&
+        isDigit(p[9])) {
+        const int d = digitValue(p[0]) * 10 + digitValue(p[1]);
+        const int m = digitValue(p[3]) * 10 + digitValue(p[4]);
+        const int y = digitValue(p[6]) * 1000 + digitValue(p[7]) * 100 + digitValue(p[8]) * 10 +
+                      digitValue(p[9]);
+        accepted = validDate(y, m, d);
+        if (accepted && out) *out = DateTime::fromDate(y, m, d);
+        return true;
+    }
+    return false;
+}
+
 bool scanDateText(QStringView text, DateTime* out) {
+    bool accepted = false;
+    if (scanWrittenForm(text, accepted, out)) return accepted;
     Scanner s(text);
     s.skipBlanks();
     const char16_t* start = s.pos();
@@ -160,7 +201,10 @@ bool scanDateText(QStringView text, DateTime* out) {
     if (!s.atEnd()) return false;
     if (out) {
         std::int64_t secs = std::int64_t{h} * 3600 + std::int64_t{mi} * 60 + sec;
-        if (haveDate) secs += (daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDayZero) * kSecondsPerDay;
+        if (haveDate)
+            secs +=
+                (daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDayZero) *
+                kSecondsPerDay;
         *out = DateTime::fromSeconds(secs);
     }
     return true;
@@ -169,25 +213,43 @@ bool scanDateText(QStringView text, DateTime* out) {
 }  // namespace
 
 DateTime DateTime::fromDate(int year, int month, int day) {
-    return DateTime((daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                     kDayZero) *
-                    kSecondsPerDay);
+    return DateTime(
+        (daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDayZero) *
+        kSecondsPerDay);
 }
 
 DateTime DateTime::fromParts(int year, int month, int day, int hour, int minute, int second) {
     return DateTime(fromDate(year, month, day).s_ + fromTime(hour, minute, second).s_);
 }
 
-std::int32_t DateTime::days() const { return static_cast<std::int32_t>(floorDiv(s_, kSecondsPerDay)); }
-DateTime DateTime::datePart() const { return DateTime(std::int64_t{days()} * kSecondsPerDay); }
-DateTime DateTime::timePart() const { return DateTime(s_ - datePart().s_); }
+std::int32_t DateTime::days() const {
+    return static_cast<std::int32_t>(floorDiv(s_, kSecondsPerDay));
+}
+DateTime DateTime::datePart() const {
+    return DateTime(std::int64_t{days()} * kSecondsPerDay);
+}
+DateTime DateTime::timePart() const {
+    return DateTime(s_ - datePart().s_);
+}
 
-int DateTime::year() const { return civilFromDays(days() + kDayZero).year; }
-int DateTime::month() const { return civilFromDays(days() + kDayZero).month; }
-int DateTime::day() const { return civilFromDays(days() + kDayZero).day; }
-int DateTime::hour() const { return static_cast<int>(timePart().s_ / 3600); }
-int DateTime::minute() const { return static_cast<int>(timePart().s_ / 60 % 60); }
-int DateTime::second() const { return static_cast<int>(timePart().s_ % 60); }
+int DateTime::year() const {
+    return civilFromDays(days() + kDayZero).year;
+}
+int DateTime::month() const {
+    return civilFromDays(days() + kDayZero).month;
+}
+int DateTime::day() const {
+    return civilFromDays(days() + kDayZero).day;
+}
+int DateTime::hour() const {
+    return static_cast<int>(timePart().s_ / 3600);
+}
+int DateTime::minute() const {
+    return static_cast<int>(timePart().s_ / 60 % 60);
+}
+int DateTime::second() const {
+    return static_cast<int>(timePart().s_ % 60);
+}
 
 int DateTime::weekdayFromMonday() const {
     // Day zero was a Saturday (6).
@@ -195,7 +257,9 @@ int DateTime::weekdayFromMonday() const {
     return static_cast<int>(d - floorDiv(d, 7) * 7) + 1;
 }
 
-bool acceptsDateText(QStringView text) { return scanDateText(text, nullptr); }
+bool acceptsDateText(QStringView text) {
+    return scanDateText(text, nullptr);
+}
 
 std::optional<DateTime> parseDateText(QStringView text) {
     DateTime v;

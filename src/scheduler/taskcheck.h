@@ -22,8 +22,9 @@ class clsTasks;
 // check. The host sets checkTime (and isStartup for the start-up check),
 // then calls CheckTasks.
 class TaskCheck {
-public:
-    using BalloonFn = std::function<void(const QString& title, const QString& text, std::int32_t flags)>;
+  public:
+    using BalloonFn =
+        std::function<void(const QString& title, const QString& text, std::int32_t flags)>;
 
     TaskCheck(clsTasks& tasks, const Clock& clock, ProgramStarter& starter, RandomSource& random);
     TaskCheck(const TaskCheck&) = delete;
@@ -47,8 +48,23 @@ public:
     // The errors of the last check, in the order they happened.
     const std::vector<AppError>& failures() const { return failures_; }
 
-private:
-    void CheckRepeat(clsTask& task);
+  private:
+    friend class TaskCheckTestPeer;
+
+    // What the due rule has already read of a task, so that the repeat rule
+    // does not parse the same texts again.
+    struct DueTask {
+        std::int16_t type;
+        DateTime date;  // the parsed date (midnight of day zero when the type has none)
+        DateTime time;  // the parsed time
+    };
+
+    // The walk over any ordered collection: count read once, then index 0 up.
+    void walk(std::int16_t count, const std::function<clsTask&(std::int16_t)>& taskAt);
+    // Decides whether the task is due and hands it on. Allocates nothing for
+    // a task that is not due.
+    void checkTask(clsTask& task);
+    void CheckRepeat(clsTask& task, const DueTask& due);
     void FireTask(clsTask& task);
 
     clsTasks& tasks_;

@@ -6,16 +6,34 @@
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
+#include <array>
 #include <utility>
 
 namespace velmora {
+
+namespace {
+
+// "HH:MM" for each minute of the day, made once: the store creates a task for
+// every row it reads, and these shared copies allocate nothing.
+const QString& hourMinuteText(int hour, int minute) {
+    static const std::array<QString, 24 * 60> texts = [] {
+        std::array<QString, 24 * 60> t;
+        for (int i = 0; i < 24 * 60; ++i)
+            t[static_cast<std::size_t>(i)] =
+                twoDigits(i / 60) + QLatin1Char(':') + twoDigits(i % 60);
+        return t;
+    }();
+    return texts[static_cast<std::size_t>(hour * 60 + minute)];
+}
+
+}  // namespace
 
 clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store)
     : clock_(&clock), store_(std::move(store)) {
     const DateTime now = clock.now();
     TYPE_(TypeFromDate);
     DATE_(clock.todayText());
-    TIME_(twoDigits(now.hour()) + QLatin1Char(':') + twoDigits(now.minute()));
+    TIME_(hourMinuteText(now.hour(), now.minute()));
     CYCL_(CyclePeriodic);
     FREQ_(5);
     WDAY_(0);

@@ -30,7 +30,7 @@ inline constexpr std::int16_t CycleOnce = 1;
 //   "00:00" when the stored one is empty or not accepted.
 // Tasks are shared objects (std::shared_ptr); used on the UI thread only.
 class clsTask {
-public:
+  public:
     // A fresh task with the creation values, read from the clock: type 3,
     // today's date text, the current hour and minute, periodic every 5 minutes.
     // A task made by the store carries the store, so that Save can reach it.
@@ -65,7 +65,7 @@ public:
 
     const Clock& clock() const { return *clock_; }
 
-private:
+  private:
     const Clock* clock_;
     std::shared_ptr<TaskStore> store_;
     std::int16_t type_ = 0;

@@ -1,23 +1,83 @@
 #include "tasks/clstasks.h"
 
 #include "platform/apperror.h"
+#include "platform/messageboxes.h"
 #include "tasks/clstask.h"
+#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
+
+#include <limits>
+#include <new>
+#include <utility>
 
 namespace velmora {
 
-// Placeholder until the store lands.
+namespace {
+
+// Runs one operation; every error it raises goes to the error box and the
+// operation ends there.
+template <typename F>
+bool reportingErrors(MessageBoxes& boxes, F&& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const AppError& e) {
+        showErrorBox(boxes, e);
+    } catch (const std::bad_alloc&) {
+        showErrorBox(boxes, AppError::outOfMemory());
+    }
+    return false;
+}
+
+}  // namespace
+
 clsTasks::clsTasks(QString directory, const Clock& clock, MessageBoxes& boxes)
     : store_(std::make_shared<TaskStore>(std::move(directory), clock, boxes)) {}
+
 clsTasks::~clsTasks() = default;
-void clsTasks::addNewTask() {}
-void clsTasks::removeTask(std::int16_t) {}
-std::int16_t clsTasks::Count() const { return static_cast<std::int16_t>(tasks_.size()); }
+
+void clsTasks::addNewTask() {
+    const bool inserted = reportingErrors(store_->boxes(), [&] {
+        SqliteDb db = store_->open();
+        clsTask fresh(store_->clock());
+        store_->insert(db, fresh);
+    });
+    if (inserted) Load();
+}
+
+void clsTasks::removeTask(std::int16_t index) {
+    if (index < 0 || index > Count() - 1) return;
+    const bool marked = reportingErrors(store_->boxes(), [&] {
+        SqliteDb db = store_->open();
+        store_->markDeleted(db, tasks_[static_cast<std::size_t>(index)]->ID);
+    });
+    if (marked) Load();
+}
+
+std::int16_t clsTasks::Count() const {
+    return static_cast<std::int16_t>(tasks_.size());
+}
+
 const std::shared_ptr<clsTask>& clsTasks::task(std::int16_t index) const {
     if (index < 0 || index >= Count()) throw AppError::indexOutOfRange();
     return tasks_[static_cast<std::size_t>(index)];
 }
-void clsTasks::Load() { tasks_.clear(); }
-void clsTasks::appendTask() {}
+
+void clsTasks::Load() {
+    tasks_.clear();
+    reportingErrors(store_->boxes(), [&] {
+        SqliteDb db = store_->open();
+        store_->readAll(db, [this]() -> clsTask& {
+            appendTask();
+            return *tasks_.back();
+        });
+    });
+}
+
+void clsTasks::appendTask() {
+    if (tasks_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
+        throw AppError::overflow();
+    tasks_.push_back(std::make_shared<clsTask>(store_->clock(), store_));
+}
 
 }  // namespace velmora

@@ -18,7 +18,7 @@ class clsTask;
 // whole table, so that indexes always match the table's order. Every
 // operation reports its own errors in the error box and returns normally.
 class clsTasks {
-public:
+  public:
     // directory: the folder that holds "tasks.mdb" (the program's own folder).
     clsTasks(QString directory, const Clock& clock, MessageBoxes& boxes);
     ~clsTasks();
@@ -40,7 +40,7 @@ public:
 
     TaskStore& store() const { return *store_; }
 
-private:
+  private:
     void appendTask();
 
     std::shared_ptr<TaskStore> store_;

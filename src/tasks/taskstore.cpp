@@ -1,14 +1,248 @@
 #include "tasks/taskstore.h"
 
+#include "platform/apperror.h"
+#include "platform/messageboxes.h"
+#include "tasks/clstask.h"
+#include "tasks/sqlitedb.h"
+#include "tasks/sqlitestatement.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <new>
 #include <utility>
 
 namespace velmora {
 
+namespace {
+
+constexpr const char* kLoadSql = "SELECT * FROM TBL_TASKS WHERE DELT_ = FALSE ORDER BY ID DESC";
+constexpr const char* kInsertSql =
+    "INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+constexpr const char* kUpdateSql =
+    "UPDATE TBL_TASKS SET TYPE_ = ?1, DATE_ = ?2, TIME_ = ?3, CYCL_ = ?4, FREQ_ = ?5, "
+    "WDAY_ = ?6, TEXT_ = ?7, RUNA_ = ?8 WHERE ID = ?9";
+constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ";
+
+// Rounds halves to the even neighbour, then checks the 16-bit range.
+std::int16_t roundToInt16(double v) {
+    double r = std::round(v);
+    if (std::fabs(v - std::trunc(v)) == 0.5) r = 2.0 * std::round(v / 2.0);
+    if (!(r >= -32768.0 && r <= 32767.0)) throw AppError::overflow();
+    return static_cast<std::int16_t>(r);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// For a number text beyond a double's range: true when it is huge, false
+// when it is as good as zero. Decided by its decimal magnitude.
+bool isHuge(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == '0') ++i;
+    long long magnitude = 0;
+    while (i < t.size() && isDigit(t[i])) ++i, ++magnitude;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (magnitude == 0)
+            while (i < t.size() && t[i] == '0') ++i, --magnitude;
+        while (i < t.size() && isDigit(t[i])) ++i;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool minus = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        long long e = 0;
+        const auto r = std::from_chars(t.data() + i, t.data() + t.size(), e);
+        if (r.ec == std::errc::result_out_of_range) return !minus;
+        magnitude += minus ? -e : e;
+    }
+    return magnitude > 0;
+}
+
+// A text that is a decimal number converts like a number (blanks around,
+// a sign, a fraction with '.', an exponent); anything else is a type mismatch.
+std::int16_t textToInt16(std::string_view t) {
+    while (!t.empty() && isBlank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && isBlank(t.back())) t.remove_suffix(1);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    // from_chars also takes "inf", "nan" and hex forms: let only digits and '.' start.
+    if (t.empty() || !(isDigit(t.front()) || t.front() == '.')) throw AppError::typeMismatch();
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (end != t.data() + t.size()) throw AppError::typeMismatch();
+    if (ec == std::errc::result_out_of_range) {
+        if (isHuge(t)) throw AppError::overflow();
+        return 0;
+    }
+    if (ec != std::errc()) throw AppError::typeMismatch();
+    return roundToInt16(negative ? -v : v);
+}
+
+std::int16_t int16Column(const SqliteStatement& st, int column) {
+    switch (st.columnType(column)) {
+        case SQLITE_INTEGER: {
+            const std::int64_t v = st.columnInt64(column);
+            if (v < -32768 || v > 32767) throw AppError::overflow();
+            return static_cast<std::int16_t>(v);
+        }
+        case SQLITE_FLOAT:
+            return roundToInt16(st.columnDouble(column));
+        case SQLITE_TEXT:
+            return textToInt16(st.columnUtf8(column));
+        case SQLITE_NULL:
+            throw AppError::missingValue();
+        default:
+            throw AppError::typeMismatch();
+    }
+}
+
+QString textColumn(const SqliteStatement& st, int column) {
+    switch (st.columnType(column)) {
+        case SQLITE_NULL:
+            throw AppError::missingValue();
+        case SQLITE_INTEGER:
+            return QString::number(st.columnInt64(column));
+        case SQLITE_FLOAT:
+            return QString::number(st.columnDouble(column), 'g', 15);
+        default: {
+            // Invalid UTF-8 becomes replacement characters.
+            const std::string_view t = st.columnUtf8(column);
+            return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        }
+    }
+}
+
+// The columns of a task row, looked up by name once per result set. A column
+// that is not there fails when its field is read, like any other bad value.
+struct TaskColumns {
+    explicit TaskColumns(const SqliteStatement& st)
+        : id(st.columnIndex("ID")),
+          type(st.columnIndex("TYPE_")),
+          date(st.columnIndex("DATE_")),
+          time(st.columnIndex("TIME_")),
+          cycl(st.columnIndex("CYCL_")),
+          freq(st.columnIndex("FREQ_")),
+          wday(st.columnIndex("WDAY_")),
+          text(st.columnIndex("TEXT_")),
+          runa(st.columnIndex("RUNA_")) {}
+
+    int id, type, date, time, cycl, freq, wday, text, runa;
+};
+
+int present(int column, const char* name) {
+    if (column < 0)
+        throw AppError(SQLITE_ERROR, QStringLiteral("no such column: ") + QLatin1String(name));
+    return column;
+}
+
+// The eight settings as the task's readers return them, read in their order
+// (the readers' corrections take effect in the task).
+struct Settings {
+    explicit Settings(clsTask& t)
+        : type(t.TYPE_()),
+          date(t.DATE_()),
+          time(t.TIME_()),
+          cycl(t.CYCL_()),
+          freq(t.FREQ_()),
+          wday(t.WDAY_()),
+          text(t.TEXT_()),
+          runa(t.RUNA_()) {}
+
+    // Binds them to ?1..?8.
+    void bindTo(SqliteStatement& st) const {
+        st.bind(1, std::int64_t{type});
+        st.bind(2, date);
+        st.bind(3, time);
+        st.bind(4, std::int64_t{cycl});
+        st.bind(5, std::int64_t{freq});
+        st.bind(6, std::int64_t{wday});
+        st.bind(7, text);
+        st.bind(8, runa);
+    }
+
+    std::int16_t type;
+    QString date, time;
+    std::int16_t cycl, freq, wday;
+    QString text, runa;
+};
+
+}  // namespace
+
 TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
     : directory_(std::move(directory)), clock_(clock), boxes_(boxes) {}
 
-QString TaskStore::databasePath() const { return directory_ + QStringLiteral("/tasks.mdb"); }
+QString TaskStore::databasePath() const {
+    return directory_ + QStringLiteral("/tasks.mdb");
+}
 
-void TaskStore::save(clsTask&) {}
+SqliteDb TaskStore::open() const {
+    // NOMUTEX: a connection lives for one operation on one thread, so SQLite
+    // need not lock it on every call (a full load makes some 600000 calls).
+    return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs);
+}
+
+void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
+    SqliteStatement st(db, kLoadSql);
+    if (!st.step()) return;
+    const TaskColumns c(st);
+    do {
+        clsTask& t = newTask();
+        t.ID = int16Column(st, present(c.id, "ID"));
+        t.TYPE_(int16Column(st, present(c.type, "TYPE_")));
+        t.DATE_(textColumn(st, present(c.date, "DATE_")));
+        t.TIME_(textColumn(st, present(c.time, "TIME_")));
+        t.CYCL_(int16Column(st, present(c.cycl, "CYCL_")));
+        t.FREQ_(int16Column(st, present(c.freq, "FREQ_")));
+        t.WDAY_(int16Column(st, present(c.wday, "WDAY_")));
+        t.TEXT_(textColumn(st, present(c.text, "TEXT_")));
+        t.RUNA_(textColumn(st, present(c.runa, "RUNA_")));
+    } while (st.step());
+}
+
+void TaskStore::insert(SqliteDb& db, clsTask& task) const {
+    const Settings values(task);
+    SqliteStatement st(db, kInsertSql);
+    values.bindTo(st);
+    st.run();
+}
+
+void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
+    // The ID is a 16-bit number of ours, so appending its decimal form is safe.
+    const QByteArray sql = QByteArray(kDeleteSql) + QByteArray::number(id);
+    SqliteStatement st(db, std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
+    st.run();
+}
+
+void TaskStore::update(SqliteDb& db, clsTask& task) const {
+    const Settings values(task);
+    const std::int16_t id = task.ID;
+    SqliteStatement st(db, kUpdateSql);
+    values.bindTo(st);
+    st.bind(9, std::int64_t{id});
+    st.run();
+}
+
+void TaskStore::save(clsTask& task) {
+    try {
+        SqliteDb db = open();
+        update(db, task);
+    } catch (const AppError& e) {
+        showErrorBox(boxes_, e);
+    } catch (const std::bad_alloc&) {
+        showErrorBox(boxes_, AppError::outOfMemory());
+    }
+}
 
 }  // namespace velmora

@@ -2,19 +2,29 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 namespace velmora {
 
 class Clock;
 class MessageBoxes;
+class SqliteDb;
 class clsTask;
 
 // Every read and write of TBL_TASKS in "tasks.mdb" of one directory. Each
-// operation opens its own connection (never creating a missing file), binds
-// every value as a parameter and closes everything before it returns.
-// Operations that the behaviour lets fail report in the error box through
-// MessageBoxes and return normally.
+// operation opens its own connection (read-write, never creating a missing
+// file, waiting up to kBusyTimeoutMs for a lock held elsewhere), binds every
+// value as a parameter and closes everything before it returns. Each write is
+// one statement, so it is atomic: a failed write changes nothing.
+//
+// readAll, insert, markDeleted and update throw AppError (SQLite's code and
+// message, or 6, 13, 94 for a row value that does not convert); save reports
+// in the error box through MessageBoxes and returns normally.
 class TaskStore {
-public:
+  public:
+    static constexpr int kBusyTimeoutMs = 3000;
+
     TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes);
     TaskStore(const TaskStore&) = delete;
     TaskStore& operator=(const TaskStore&) = delete;
@@ -24,11 +34,29 @@ public:
     const Clock& clock() const { return clock_; }
     MessageBoxes& boxes() const { return boxes_; }
 
+    // Opens a connection to the database file.
+    SqliteDb open() const;
+
+    // Reads the undeleted rows, ID descending. For each row newTask() hands
+    // out the task to fill, whose fields are then set through its writers in
+    // the order ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_.
+    // Integer columns convert to 16 bits: out of range 6, a text that is no
+    // number or a blob 13; NULL is 94 in every column. On a failure the task
+    // being filled keeps the fields set before it.
+    void readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const;
+    // Inserts one row with the task's eight settings, read through its
+    // readers; ID is left to the database and DELT_ to its default.
+    void insert(SqliteDb& db, clsTask& task) const;
+    // Marks the row with this ID deleted.
+    void markDeleted(SqliteDb& db, std::int16_t id) const;
     // Writes the task's eight settings, read through its readers, to the row
-    // whose ID equals the task's ID. Errors go to the error box.
+    // whose ID equals the task's ID; no matching row changes nothing.
+    void update(SqliteDb& db, clsTask& task) const;
+
+    // update on a connection of its own; errors go to the error box.
     void save(clsTask& task);
 
-private:
+  private:
     QString directory_;
     const Clock& clock_;
     MessageBoxes& boxes_;

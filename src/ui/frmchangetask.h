@@ -2,7 +2,16 @@
 
 #include <QDialog>
 
+#include <array>
 #include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace velmora {
 
@@ -15,9 +24,18 @@ class clsTask;
 // The caller: creates a fresh dialog, copies the chosen task into task()
 // (CopyInfoFrom), calls RefreshControls (whose first call fills the
 // controls from task(): the load step), runs it modally (exec), reads OK.
+// When the dialog is shown before any RefreshControls call, the load step
+// runs then. It never runs at creation, when task() still holds the
+// defaults of a fresh task.
+//
+// Every edit is written into task() as it happens; the texts are stored as
+// typed and corrected by the task's readers. The weekday is written only when
+// the focus leaves the weekday box (or OK confirms while the focus is in it),
+// and only when the box's text is one of the weekday names; otherwise the
+// focus stays in the box.
 class frmChangeTask : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmChangeTask(const Clock& clock, QWidget* parent = nullptr);
     ~frmChangeTask() override;
 
@@ -26,7 +44,84 @@ public:
     // The task being edited.
     clsTask& task();
     // Recomputes which controls are enabled and whether OK is available.
+    // The first call runs the load step first.
     void RefreshControls();
+
+    // The controls. optType[i] stands for schedule type i, optCycl[i] for
+    // repeat code i.
+    QGroupBox* fraWhen;
+    QGroupBox* fraCycl;
+    QGroupBox* fraActions;
+    QGroupBox* fraType;
+    QLabel* lblDate;
+    QLineEdit* txtDate;
+    QLabel* lblTime;
+    QLineEdit* txtTime;
+    QLabel* lblWday;
+    QComboBox* cmbWday;
+    std::array<QRadioButton*, 2> optCycl;
+    QLineEdit* txtFreq;
+    QLabel* lblText;
+    QPlainTextEdit* txtText;
+    QLabel* lblRuna;
+    QLineEdit* txtRuna;
+    std::array<QRadioButton*, 4> optType;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+
+    // The event handlers.
+    void optType_Click(int index);
+    void optCycl_Click(int index);
+    void txtDate_Change();
+    void txtTime_Change();
+    void txtFreq_Change();
+    void txtText_Change();
+    void txtRuna_Change();
+    // Discards the typed character (sets it to the empty text).
+    void cmbWday_KeyPress(QString& typed);
+    // The weekday lookup; sets cancel when the text names no weekday, which
+    // keeps the focus in the box.
+    void cmbWday_Validate(bool& cancel);
+    void txtDate_GotFocus();
+    void txtTime_GotFocus();
+    void txtFreq_GotFocus();
+    void txtDate_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    void txtDate_KeyUp(int keyCode, Qt::KeyboardModifiers shift);
+    void txtTime_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    void txtTime_KeyUp(int keyCode, Qt::KeyboardModifiers shift);
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    // The close box and Esc end the dialog like Cancel.
+    void reject() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+  private:
+    void buildControls();
+    void fitCaptions(double tpp);
+    std::array<QWidget*, 14> tabOrder() const;
+    void Form_Load();
+    void focusChanged(QWidget* old, QWidget* now);
+    bool inWeekdayBox(const QWidget* w) const;
+    bool weekdayGuardApplies(const QWidget* target) const;
+    static void selectAllOf(QLineEdit* box);
+
+    std::unique_ptr<clsTask> task_;
+    QMetaObject::Connection focusGuard_;
+    bool loaded_ = false;
+    bool loading_ = false;
+    bool firstShown_ = false;
+    bool guarding_ = false;
+    // The date and time separator rules are armed.
+    bool enteringDate = false;
+    bool enteringTime = false;
+    // A mouse press refused by the weekday lookup; its release is dropped too.
+    QObject* refusedPress_ = nullptr;
 };
 
 }  // namespace velmora

@@ -1,0 +1,55 @@
+// The minute check over a full table of tasks.
+#include "allocationcounter.h"
+#include "fakes.h"
+#include "scheduler/taskcheck.h"
+#include "taskcheckpeer.h"
+#include "taskmix.h"
+#include "tasks/clstasks.h"
+
+#include <benchmark/benchmark.h>
+
+namespace velmora {
+namespace {
+
+void runChecks(benchmark::State& state, bool withFiring) {
+    testing::ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
+    testing::ScriptedMessageBoxes boxes;
+    testing::RecordingProgramStarter starter;
+    testing::ScriptedRandom random;
+    clsTasks collection(QStringLiteral("/nonexistent"), clock, boxes);
+    TaskCheck check(collection, clock, starter, random);
+    std::size_t balloonSize = 0;
+    check.displayBalloon = [&](const QString&, const QString& text, std::int32_t) {
+        balloonSize = static_cast<std::size_t>(text.size());
+    };
+    check.checkTime = DateTime::fromTime(12, 0, 0);
+    const auto tasks = testing::makeTaskMix(clock, 32767, withFiring);
+    TaskCheckTestPeer::walk(check, tasks);  // the readers' corrections settle
+
+    long long allocations = 0;
+    for (auto _ : state) {
+        const long long before = testing::allocationCount();
+        TaskCheckTestPeer::walk(check, tasks);
+        allocations += testing::allocationCount() - before;
+        benchmark::DoNotOptimize(balloonSize);
+    }
+    if (testing::allocationCounting())
+        state.counters["allocs_per_check"] = benchmark::Counter(
+            static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["balloon_chars"] = static_cast<double>(balloonSize);
+}
+
+void BM_CheckTasks_OneInTenFires(benchmark::State& state) {
+    runChecks(state, true);
+}
+void BM_CheckTasks_NoneDue(benchmark::State& state) {
+    runChecks(state, false);
+}
+
+BENCHMARK(BM_CheckTasks_OneInTenFires)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckTasks_NoneDue)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora
+
+BENCHMARK_MAIN();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringView>
+
+#include <array>
+#include <cstddef>
+
+namespace velmora {
+
+inline constexpr std::size_t kHokkuTableSize = 85;
+
+// The two line tables of MakeHokku, indexes 0 to 84. Constant; only the
+// generator (and the check of their form) reads them.
+extern const std::array<QStringView, kHokkuTableSize> HokkuLines;
+extern const std::array<QStringView, kHokkuTableSize> HokkuEndings;
+
+}  // namespace velmora

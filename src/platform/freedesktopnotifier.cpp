@@ -1,0 +1,142 @@
+#include "platform/freedesktopnotifier.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtDebug>
+
+namespace velmora {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// The start-up question about the tray must not hold the program up long.
+constexpr int kWatcherTimeoutMs = 1000;
+// Asked once, before the first balloon.
+constexpr int kCapabilitiesTimeoutMs = 1000;
+
+}  // namespace
+
+FreedesktopNotifier::FreedesktopNotifier(const QString& appIcon, QObject* parent)
+    : FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent) {}
+
+FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, const QString& appIcon,
+                                         QObject* parent)
+    : QObject(parent), bus_(bus), appIcon_(appIcon) {
+    if (!bus_.isConnected()) return;
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                 SLOT(onActionInvoked(uint, QString)));
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                 SLOT(onNotificationClosed(uint, uint)));
+}
+
+FreedesktopNotifier::~FreedesktopNotifier() = default;
+
+bool FreedesktopNotifier::available() const {
+    if (!bus_.isConnected() || bus_.interface() == nullptr) return false;
+    if (bus_.interface()->isServiceRegistered(kService)) return true;
+    const QDBusReply<QStringList> activatable = bus_.interface()->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(kService);
+}
+
+void FreedesktopNotifier::show(const QString& title, const QString& text) {
+    if (text.isEmpty()) {
+        close();
+        return;
+    }
+    send({title, text});
+}
+
+void FreedesktopNotifier::close() {
+    send({});
+}
+
+void FreedesktopNotifier::send(const Request& r) {
+    if (pending_) {
+        // Until the answer names our balloon, a new one would stack beside it.
+        queued_ = r;
+        return;
+    }
+    if (!bus_.isConnected()) return;
+    if (r.text.isEmpty()) {
+        if (id_ == 0) return;
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                        QStringLiteral("CloseNotification"));
+        m << id_;
+        bus_.asyncCall(m);
+        id_ = 0;
+        return;
+    }
+    QString body = r.text;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A service that reads markup would take "<" and "&" in a task's
+    // message for markup and show something else, or nothing.
+    if (serviceReadsMarkup()) body = body.toHtmlEscaped();
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    m << QStringLiteral("Velmora") << id_ << appIcon_ << r.title << body
+      << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap()
+      << qint32(-1);
+    pending_ = true;
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* c) { onNotifyFinished(c); });
+}
+
+bool FreedesktopNotifier::serviceReadsMarkup() {
+    if (!readsMarkup_) {
+        const QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                              QStringLiteral("GetCapabilities"));
+        const QDBusReply<QStringList> caps = bus_.call(m, QDBus::Block, kCapabilitiesTimeoutMs);
+        if (!caps.isValid()) return false;  // asked again next time
+        readsMarkup_ = caps.value().contains(QStringLiteral("body-markup"));
+    }
+    return *readsMarkup_;
+}
+
+void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    pending_ = false;
+    const QDBusPendingReply<uint> reply = *call;
+    if (reply.isError()) {
+        qWarning("Velmora: the notification service did not take the balloon: %s",
+                 qPrintable(reply.error().message()));
+        id_ = 0;
+    } else {
+        id_ = reply.value();
+    }
+    if (queued_) {
+        const Request next = *queued_;
+        queued_.reset();
+        send(next);
+    }
+}
+
+void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
+    if (id != 0 && id == id_ && actionKey == QLatin1String("default")) emit clicked();
+}
+
+void FreedesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {
+    if (id != 0 && id == id_) id_ = 0;
+}
+
+bool statusNotifierHostPresent(const QDBusConnection& bus) {
+    if (!bus.isConnected()) return false;
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    m << QStringLiteral("org.kde.StatusNotifierWatcher")
+      << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(m, QDBus::Block, kWatcherTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+}  // namespace velmora

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+namespace velmora {
+
+// The program's balloon as a desktop notification (the freedesktop
+// org.freedesktop.Notifications service on the session bus). There is at
+// most one on screen: a new balloon replaces the one before instead of
+// stacking, an empty text takes it away. Calls never wait for the
+// notification service; while one is on its way the newest request waits
+// for its answer, so the replacement always knows what to replace.
+class FreedesktopNotifier final : public QObject {
+    Q_OBJECT
+
+  public:
+    // appIcon: a file path or an icon name for the notification, or empty.
+    explicit FreedesktopNotifier(const QString& appIcon = QString(), QObject* parent = nullptr);
+    FreedesktopNotifier(const QDBusConnection& bus, const QString& appIcon,
+                        QObject* parent = nullptr);
+    ~FreedesktopNotifier() override;
+    FreedesktopNotifier(const FreedesktopNotifier&) = delete;
+    FreedesktopNotifier& operator=(const FreedesktopNotifier&) = delete;
+
+    // True when a notification service runs on the bus or can be started by it.
+    bool available() const;
+
+    // Shows the balloon (replacing ours if one is shown). Line breaks may be
+    // "\r\n"; an empty text is the same as close().
+    void show(const QString& title, const QString& text);
+    // Takes our balloon away, if one is shown.
+    void close();
+
+    // The service's id of our balloon on screen; 0 when none.
+    std::uint32_t currentId() const { return id_; }
+
+  signals:
+    // The user clicked our balloon on screen.
+    void clicked();
+
+  private slots:
+    void onActionInvoked(uint id, const QString& actionKey);
+    void onNotificationClosed(uint id, uint reason);
+
+  private:
+    struct Request {
+        QString title, text;  // an empty text: close
+    };
+    void send(const Request& r);
+    void onNotifyFinished(QDBusPendingCallWatcher* call);
+    bool serviceReadsMarkup();
+
+    QDBusConnection bus_;
+    QString appIcon_;
+    std::uint32_t id_ = 0;
+    bool pending_ = false;             // a Notify call waits for its answer
+    std::optional<Request> queued_;    // the newest request behind it
+    std::optional<bool> readsMarkup_;  // the service's "body-markup", once known
+};
+
+// True when a StatusNotifierItem host (a tray that shows D-Bus icons) is
+// registered with the org.kde.StatusNotifierWatcher on the session bus: then
+// Qt shows the tray icon that way and its own balloons as stacked desktop
+// notifications.
+bool statusNotifierHostPresent(const QDBusConnection& bus = QDBusConnection::sessionBus());
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+#include "tasks/sqlitedb.h"
+
+#include "platform/apperror.h"
+#include "tasks/sqlitestatement.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace velmora {
+
+SqliteDb::SqliteDb(const QString& path, int flags, int busyTimeoutMs) {
+    const QByteArray name = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!db_) throw AppError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        const AppError error = lastError();
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw error;
+    }
+    if (sqlite3_busy_timeout(db_, busyTimeoutMs) != SQLITE_OK) {
+        const AppError error = lastError();
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw error;
+    }
+}
+
+SqliteDb::~SqliteDb() {
+    sqlite3_close_v2(db_);
+}
+
+void SqliteDb::exec(const char* sql) {
+    SqliteStatement statement(*this, sql);
+    statement.run();
+}
+
+AppError SqliteDb::lastError() const {
+    return AppError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+namespace velmora {
+
+class AppError;
+
+// One SQLite connection, closed by the destructor. A thin layer of our own
+// over the C API: nothing is cached, nothing outlives the object.
+//
+// Errors: every failure throws AppError carrying SQLite's extended result
+// code (sqlite3_extended_errcode, so that e.g. SQLITE_READONLY_DBMOVED and
+// plain SQLITE_READONLY are told apart; the primary code is the low byte)
+// and SQLite's own message (sqlite3_errmsg), both unchanged.
+class SqliteDb {
+  public:
+    // Opens an existing file with the given sqlite3_open_v2 flags. Without
+    // SQLITE_OPEN_CREATE a missing file is an error (SQLITE_CANTOPEN). A lock
+    // held elsewhere is waited for up to busyTimeoutMs, then SQLITE_BUSY.
+    SqliteDb(const QString& path, int flags, int busyTimeoutMs);
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Runs one statement without parameters and without reading rows.
+    void exec(const char* sql);
+
+    sqlite3* handle() const { return db_; }
+    // The connection's last error as an AppError.
+    AppError lastError() const;
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,151 @@
+#include "hokku/mhokku.h"
+
+#include "fakes.h"
+#include "hokku/hokkutables.h"
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+
+namespace velmora {
+namespace {
+
+using testing::ManualClock;
+using testing::ScriptedRandom;
+
+QString line(std::size_t i) {
+    return HokkuLines[i].toString();
+}
+QString ending(std::size_t i) {
+    return HokkuEndings[i].toString();
+}
+QString joined(const QString& a, const QString& b, const QString& c) {
+    return a + QStringLiteral("\r\n") + b + QStringLiteral("\r\n") + c;
+}
+
+// The tables are written by hand: their form is checked here.
+TEST(HokkuTables, FormOfTheLines) {
+    int inner = 0;
+    for (std::size_t i = 0; i < kHokkuTableSize; ++i) {
+        SCOPED_TRACE(i);
+        const QStringView l = HokkuLines[i];
+        EXPECT_GE(l.size(), 18);
+        EXPECT_LE(l.size(), 27);
+        EXPECT_TRUE(l.back().isLetter()) << l.toString().toStdString();
+        EXPECT_EQ(l.trimmed().size(), l.size());
+        if (l.contains(u',') || l.contains(u'-') || l.contains(u'!') || l.contains(u'.')) ++inner;
+    }
+    EXPECT_GT(inner, 0);
+    EXPECT_LT(inner, 15);  // a few, not many
+    EXPECT_EQ(HokkuLines[0], u"Поднял травинку солдат");
+    EXPECT_EQ(HokkuLines[1], u"Ударил в бубен монах");
+    EXPECT_EQ(HokkuLines[2], u"Выпил сакэ самурай");
+    EXPECT_EQ(HokkuLines[84], u"Крестьянин недвижно лежит");
+}
+
+TEST(HokkuTables, FormOfTheEndings) {
+    int fullStops = 0;
+    int questions = 0;
+    for (std::size_t i = 0; i < kHokkuTableSize; ++i) {
+        SCOPED_TRACE(i);
+        const QStringView e = HokkuEndings[i];
+        EXPECT_GE(e.size(), 17);
+        EXPECT_LE(e.size(), 28);
+        EXPECT_TRUE(e.back() == u'.' || e.back() == u'?') << e.toString().toStdString();
+        fullStops += e.back() == u'.' ? 1 : 0;
+        questions += e.back() == u'?' ? 1 : 0;
+    }
+    EXPECT_EQ(fullStops, 76);
+    EXPECT_EQ(questions, 9);
+    EXPECT_EQ(HokkuEndings[0], u"Справедливости нет.");
+    EXPECT_EQ(HokkuEndings[1], u"Нет ничего на земле.");
+    EXPECT_EQ(HokkuEndings[4], u"Сколько я буду стареть?");
+}
+
+TEST(MakeHokku, DrawRule) {
+    struct Case {
+        double r;
+        std::size_t index;
+    };
+    // r × 84 to the nearest, halves to the even neighbour; 84, not 85.
+    const Case cases[] = {{0.0, 0},        {0.5 / 84, 0},   {1.5 / 84, 2},   {2.5 / 84, 2},
+                          {3.49 / 84, 3},  {83.5 / 84, 84}, {83.6 / 84, 84}, {0.9999999, 84},
+                          {41.5 / 84, 42}, {42.5 / 84, 42}};
+    ManualClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r);
+        ScriptedRandom random;
+        random.values = {c.r, c.r, c.r};
+        EXPECT_EQ(MakeHokku(random, clock), joined(line(c.index), line(c.index), ending(c.index)));
+    }
+}
+
+TEST(MakeHokku, ThreeIndependentDrawsInOrder) {
+    ManualClock clock;
+    ScriptedRandom random;
+    random.values = {1.0 / 84, 84.0 / 84 - 1e-9, 4.0 / 84};
+    const QString h = MakeHokku(random, clock);
+    EXPECT_EQ(h, joined(line(1), line(84), QStringLiteral("Сколько я буду стареть?")));
+    EXPECT_EQ(h.count(QStringLiteral("\r\n")), 2);
+    EXPECT_FALSE(h.endsWith(QStringLiteral("\r\n")));
+}
+
+TEST(MakeHokku, ReseedsFromTheTimeOfDayOnEveryCall) {
+    ManualClock clock(DateTime::fromParts(2007, 12, 17, 9, 5, 40));
+    clock.advanceMsecs(250);
+    ScriptedRandom random;
+    MakeHokku(random, clock);
+    clock.advanceMsecs(60000);
+    MakeHokku(random, clock);
+    ASSERT_EQ(random.reseeds.size(), 2u);
+    EXPECT_EQ(random.reseeds[0], 32740.25f);
+    EXPECT_EQ(random.reseeds[1], 32800.25f);
+}
+
+// A source that fails or leaves [0, 1): the failing step is skipped, the
+// others still run, the result is always a text.
+class UnrulyRandom final : public RandomSource {
+  public:
+    void reseed(float) override {
+        if (throwOnReseed) throw std::runtime_error("reseed");
+    }
+    double next() override {
+        if (values.empty()) throw std::runtime_error("empty");
+        const double v = values.front();
+        values.pop_front();
+        return v;
+    }
+    bool throwOnReseed = false;
+    std::deque<double> values;
+};
+
+TEST(MakeHokku, FailingStepsAreSkipped) {
+    ManualClock clock;
+    {
+        UnrulyRandom random;
+        random.throwOnReseed = true;
+        random.values = {0.0, 0.0, 0.0};
+        EXPECT_EQ(MakeHokku(random, clock), joined(line(0), line(0), ending(0)));
+    }
+    {
+        UnrulyRandom random;
+        random.values = {1.5, 0.0, -0.1};
+        EXPECT_EQ(MakeHokku(random, clock), QStringLiteral("\r\n") + line(0));
+    }
+    {
+        UnrulyRandom random;
+        random.values = {std::numeric_limits<double>::quiet_NaN(), 2.0 / 84};
+        EXPECT_EQ(MakeHokku(random, clock), QStringLiteral("\r\n") + line(2));
+    }
+    {
+        UnrulyRandom random;
+        EXPECT_EQ(MakeHokku(random, clock), QString());
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,49 @@
+#include "platform/timeseededrandom.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+std::vector<double> draw(TimeSeededRandom& r, int n) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(r.next());
+    return v;
+}
+
+TEST(TimeSeededRandom, SameSeedSameSequence) {
+    TimeSeededRandom a;
+    TimeSeededRandom b;
+    a.reseed(32740.25f);
+    b.reseed(32740.25f);
+    EXPECT_EQ(draw(a, 20), draw(b, 20));
+    // Seeds a quarter of a second apart give other sequences.
+    b.reseed(32740.5f);
+    a.reseed(32740.25f);
+    EXPECT_NE(draw(a, 3), draw(b, 3));
+}
+
+TEST(TimeSeededRandom, UniformInUnitInterval) {
+    TimeSeededRandom r;
+    r.reseed(0.0f);
+    std::array<int, 10> buckets{};
+    constexpr int kDraws = 100000;
+    for (int i = 0; i < kDraws; ++i) {
+        const double v = r.next();
+        ASSERT_GE(v, 0.0);
+        ASSERT_LT(v, 1.0);
+        ++buckets[static_cast<std::size_t>(v * 10)];
+    }
+    // The sequence is fixed by the seed, so this is no chance check: every
+    // tenth holds close to a tenth of the draws.
+    for (int b : buckets) {
+        EXPECT_GT(b, kDraws / 10 - 600);
+        EXPECT_LT(b, kDraws / 10 + 600);
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,389 @@
+#include "scheduler/taskcheck.h"
+
+#include "fakes.h"
+#include "qtprinters.h"
+#include "taskcheckpeer.h"
+#include "tasks/clstask.h"
+#include "tasks/clstasks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using testing::ManualClock;
+using testing::RecordingProgramStarter;
+using testing::ScriptedMessageBoxes;
+using testing::ScriptedRandom;
+
+// Monday 17 December 2007 and the days around it.
+const DateTime kMonday = DateTime::fromDate(2007, 12, 17);
+const DateTime kTuesday = DateTime::fromDate(2007, 12, 18);
+const DateTime kWednesday = DateTime::fromDate(2007, 12, 19);
+
+struct TaskSpec {
+    std::int16_t type = TypeDaily;
+    const char* date = "";
+    const char* time = "09:00";
+    std::int16_t cycl = CyclePeriodic;
+    std::int16_t freq = 0;
+    std::int16_t wday = 0;
+    const char* text = "x";
+    const char* runa = "";
+};
+
+struct Moment {
+    DateTime day;
+    int h;
+    int m;
+    int s = 0;
+    bool startup = false;
+};
+
+QString hhmmss(const Moment& at) {
+    return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d%s", at.day.day(), at.day.month(),
+                             at.day.year(), at.h, at.m, at.s, at.startup ? " start-up" : "");
+}
+
+class TaskCheckTest : public ::testing::Test {
+  protected:
+    struct Balloon {
+        QString title;
+        QString text;
+        std::int32_t flags;
+    };
+
+    TaskCheckTest() {
+        check.displayBalloon = [this](const QString& title, const QString& text,
+                                      std::int32_t flags) {
+            balloons.push_back({title, text, flags});
+        };
+    }
+
+    clsTask& add(const TaskSpec& s) {
+        auto t = std::make_shared<clsTask>(clock);
+        t->TYPE_(s.type);
+        t->DATE_(QString::fromUtf8(s.date));
+        t->TIME_(QString::fromUtf8(s.time));
+        t->CYCL_(s.cycl);
+        t->FREQ_(s.freq);
+        t->WDAY_(s.wday);
+        t->TEXT_(QString::fromUtf8(s.text));
+        t->RUNA_(QString::fromUtf8(s.runa));
+        tasks.push_back(t);
+        return *t;
+    }
+
+    // One check as the host runs it: the clock shows the moment, checkTime
+    // is its time of day; returns the collected text.
+    QString runAt(const Moment& at) {
+        clock.set(DateTime::fromSeconds(at.day.seconds() +
+                                        DateTime::fromTime(at.h, at.m, at.s).seconds()));
+        check.checkTime = DateTime::fromTime(at.h, at.m, at.s);
+        check.isStartup = at.startup;
+        TaskCheckTestPeer::walk(check, tasks);
+        check.isStartup = false;
+        return check.balloonText;
+    }
+
+    ManualClock clock;
+    ScriptedMessageBoxes boxes;
+    RecordingProgramStarter starter;
+    ScriptedRandom random;
+    clsTasks collection{QStringLiteral("/nonexistent"), clock, boxes};
+    TaskCheck check{collection, clock, starter, random};
+    std::vector<std::shared_ptr<clsTask>> tasks;
+    std::vector<Balloon> balloons;
+};
+
+// Due rules, each case a task that fires whenever it is due (periodic,
+// interval 0), so that the collected text shows whether it was due.
+TEST_F(TaskCheckTest, DueRulesByScheduleType) {
+    struct Case {
+        const char* what;
+        TaskSpec task;
+        Moment at;
+        bool due;
+    };
+    const Case cases[] = {
+        {"on date today, before its time",
+         {TypeOnDate, "17.12.2007", "10:00"},
+         {kMonday, 9, 59},
+         false},
+        {"on date today, at its time", {TypeOnDate, "17.12.2007", "10:00"}, {kMonday, 10, 0}, true},
+        {"on date today, later", {TypeOnDate, "17.12.2007", "10:00"}, {kMonday, 23, 59}, true},
+        {"on date tomorrow", {TypeOnDate, "18.12.2007", "10:00"}, {kMonday, 10, 0}, false},
+        {"on date yesterday", {TypeOnDate, "16.12.2007", "10:00"}, {kMonday, 10, 0}, false},
+        {"on date, empty date", {TypeOnDate, "", "00:00"}, {kMonday, 10, 0}, false},
+        {"on date, no date at all", {TypeOnDate, "abc", "00:00"}, {kMonday, 10, 0}, false},
+        {"on date in year-month-day form",
+         {TypeOnDate, "2007-12-17", "10:00"},
+         {kMonday, 10, 0},
+         true},
+        {"on date whose text carries a time",
+         {TypeOnDate, "17.12.2007 08:00", "08:00"},
+         {kMonday, 12, 0},
+         false},
+        {"weekday 3 on Wednesday at its time",
+         {TypeOnWeekday, "", "09:00", 0, 0, 3},
+         {kWednesday, 9, 0},
+         true},
+        {"weekday 3 on Wednesday before",
+         {TypeOnWeekday, "", "09:00", 0, 0, 3},
+         {kWednesday, 8, 59},
+         false},
+        {"weekday 3 on Monday", {TypeOnWeekday, "", "09:00", 0, 0, 3}, {kMonday, 12, 0}, false},
+        {"weekday 1 on Monday", {TypeOnWeekday, "", "09:00", 0, 0, 1}, {kMonday, 9, 0}, true},
+        {"weekday 0 is no day", {TypeOnWeekday, "", "00:00", 0, 0, 0}, {kMonday, 12, 0}, false},
+        {"weekday ignores its date",
+         {TypeOnWeekday, "18.12.2007", "09:00", 0, 0, 1},
+         {kMonday, 9, 0},
+         true},
+        {"daily 00:00 at midnight", {TypeDaily, "", "00:00"}, {kMonday, 0, 0}, true},
+        {"daily, empty time reads 00:00", {TypeDaily, "", ""}, {kMonday, 0, 0}, true},
+        {"daily, no time reads 00:00", {TypeDaily, "", "abc"}, {kMonday, 0, 0}, true},
+        {"daily before its time", {TypeDaily, "", "10:00"}, {kMonday, 9, 59}, false},
+        {"daily at its time", {TypeDaily, "", "10:00"}, {kMonday, 10, 0}, true},
+        {"daily, time without leading zero", {TypeDaily, "", "9:30"}, {kMonday, 9, 30}, true},
+        {"daily ignores a stale date", {TypeDaily, "01.01.2000", "10:00"}, {kMonday, 10, 0}, true},
+        {"from date, first day, before",
+         {TypeFromDate, "17.12.2007", "10:00"},
+         {kMonday, 9, 59},
+         false},
+        {"from date, first day, at its time",
+         {TypeFromDate, "17.12.2007", "10:00"},
+         {kMonday, 10, 0},
+         true},
+        {"from date, next day at midnight",
+         {TypeFromDate, "17.12.2007", "10:00"},
+         {kTuesday, 0, 0},
+         true},
+        {"from date, next day before its time",
+         {TypeFromDate, "17.12.2007", "10:00"},
+         {kTuesday, 9, 59},
+         true},
+        {"from date starting tomorrow",
+         {TypeFromDate, "18.12.2007", "00:00"},
+         {kMonday, 23, 59},
+         false},
+        {"from date, empty date", {TypeFromDate, "", "00:00"}, {kMonday, 12, 0}, false},
+        {"from date text with a time, first day",
+         {TypeFromDate, "17.12.2007 08:00", "08:00"},
+         {kMonday, 12, 0},
+         false},
+        {"from date text with a time, later day",
+         {TypeFromDate, "17.12.2007 08:00", "08:00"},
+         {kTuesday, 7, 0},
+         true},
+        {"type -1 is never due", {-1, "17.12.2007", "00:00"}, {kMonday, 12, 0}, false},
+        {"type 7 reads as from date", {7, "17.12.2007", "00:00"}, {kMonday, 12, 0}, true},
+        {"start-up with seconds, task of that minute",
+         {TypeDaily, "", "14:07"},
+         {kMonday, 14, 7, 35, true},
+         true},
+        {"regular check of that minute", {TypeDaily, "", "14:07"}, {kMonday, 14, 7, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        add(c.task);
+        EXPECT_EQ(runAt(c.at), c.due ? QStringLiteral("x\r\n") : QString());
+        EXPECT_TRUE(check.failures().empty());
+    }
+}
+
+// The repeat rule: for each task, the checks in which it fires and the
+// ones in which it does not.
+TEST_F(TaskCheckTest, RepeatRule) {
+    struct Case {
+        const char* what;
+        TaskSpec task;
+        std::vector<Moment> fires;
+        std::vector<Moment> silent;
+    };
+    const Case cases[] = {
+        {"once at 09:00",
+         {TypeDaily, "", "09:00", CycleOnce},
+         {{kMonday, 9, 0}, {kMonday, 14, 7, 35, true}, {kMonday, 9, 0, 0, true}},
+         {{kMonday, 9, 1}, {kMonday, 23, 59}, {kMonday, 8, 30, 0, true}}},
+        {"once ignores a stored interval",
+         {TypeDaily, "", "09:00", CycleOnce, 15},
+         {{kMonday, 9, 0}},
+         {{kMonday, 9, 15}}},
+        {"daily every 15 minutes from 09:00",
+         {TypeDaily, "", "09:00", CyclePeriodic, 15},
+         {{kMonday, 9, 0},
+          {kMonday, 9, 15},
+          {kMonday, 9, 30},
+          {kMonday, 23, 45},
+          {kTuesday, 9, 0},
+          {kMonday, 9, 45, 10, true}},
+         {{kMonday, 9, 5}, {kMonday, 9, 29}, {kMonday, 9, 31, 20, true}}},
+        {"daily every 7 minutes counts from today's 09:00",
+         {TypeDaily, "", "09:00", CyclePeriodic, 7},
+         {{kMonday, 9, 0}, {kMonday, 9, 7}, {kTuesday, 9, 0}},
+         {{kMonday, 9, 4}, {kMonday, 9, 11}}},
+        {"weekday every 7 minutes counts from day zero",
+         {TypeOnWeekday, "", "09:00", CyclePeriodic, 7, 1},
+         {{kMonday, 9, 4}, {kMonday, 9, 11}},
+         {{kMonday, 9, 0}, {kMonday, 9, 7}}},
+        {"weekday every 15 minutes matches the daily grid",
+         {TypeOnWeekday, "", "09:00", CyclePeriodic, 15, 1},
+         {{kMonday, 9, 0}, {kMonday, 9, 15}},
+         {{kMonday, 9, 5}}},
+        {"from date, first day passed, grid runs on around the clock",
+         {TypeFromDate, "10.12.2007", "09:00", CyclePeriodic, 7},
+         {{kMonday, 0, 1}, {kMonday, 0, 8}, {kMonday, 9, 0}},
+         {{kMonday, 0, 0}, {kMonday, 9, 1}}},
+        {"from date whose text carries a time: grid from its date at the task's time",
+         {TypeFromDate, "10.12.2007 18:30", "09:00", CyclePeriodic, 7},
+         {{kMonday, 0, 1}, {kMonday, 0, 8}, {kMonday, 9, 0}},
+         {{kMonday, 0, 0}, {kMonday, 9, 1}}},
+        {"on date at midnight text: grid from the task's time",
+         {TypeOnDate, "17.12.2007 00:00", "10:00", CyclePeriodic, 5},
+         {{kMonday, 10, 0}, {kMonday, 10, 5}},
+         {{kMonday, 10, 3}}},
+        {"on date every 10 minutes",
+         {TypeOnDate, "17.12.2007", "10:00", CyclePeriodic, 10},
+         {{kMonday, 10, 0}, {kMonday, 10, 20}},
+         {{kMonday, 10, 15}}},
+        {"interval 0 fires in every due check",
+         {TypeDaily, "", "09:00", CyclePeriodic, 0},
+         {{kMonday, 9, 0}, {kMonday, 9, 1}, {kMonday, 13, 37}, {kMonday, 9, 2, 30, true}},
+         {{kMonday, 8, 59}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        add(c.task);
+        for (const Moment& at : c.fires) {
+            SCOPED_TRACE(hhmmss(at).toStdString());
+            EXPECT_EQ(runAt(at), QStringLiteral("x\r\n"));
+        }
+        for (const Moment& at : c.silent) {
+            SCOPED_TRACE(hhmmss(at).toStdString());
+            EXPECT_EQ(runAt(at), QString());
+        }
+        EXPECT_TRUE(check.failures().empty());
+    }
+}
+
+TEST_F(TaskCheckTest, HokkuWord) {
+    struct Case {
+        const char* text;
+        bool hokku;
+    };
+    const Case cases[] = {
+        {"хокку", true},   {" ХОККУ ", true},    {"Хокку  ", true},  {"хОкКу", true},
+        {"хокку!", false}, {"хокку\r\n", false}, {"\tхокку", false}, {"хок ку", false},
+        {"хоккуу", false}, {"hokku", false},     {"", false},
+    };
+    const QString hokku = QStringLiteral(
+        "Поднял травинку солдат\r\nПоднял травинку солдат\r\nСправедливости нет.\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        tasks.clear();
+        add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, c.text});
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(runAt({kMonday, 12, 0}), c.hokku          ? hokku
+                                           : text.isEmpty() ? QString()
+                                                            : text + QStringLiteral("\r\n"));
+    }
+}
+
+TEST_F(TaskCheckTest, HokkuTaskNeverStartsItsProgramAndIsSilentAtStartUp) {
+    add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, " хокку", "/bin/true"});
+    EXPECT_EQ(runAt({kMonday, 12, 0, 30, true}), QString());
+    EXPECT_TRUE(random.reseeds.empty());
+
+    const QString text = runAt({kMonday, 12, 1});
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 3);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nСправедливости нет.\r\n")));
+    EXPECT_EQ(random.reseeds.size(), 1u);
+    EXPECT_TRUE(starter.started.isEmpty());
+}
+
+TEST_F(TaskCheckTest, MessageAndProgramLines) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* runa;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"message and program", "Обед", "/usr/bin/xterm -e top",
+         "Обед\r\nСтарт: /usr/bin/xterm -e top\r\n"},
+        {"program only", "", "gedit", "Старт: gedit\r\n"},
+        {"message kept as written", "  Позвонить МАМЕ ", "", "  Позвонить МАМЕ \r\n"},
+        {"nothing at all", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        starter.started.clear();
+        add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, c.text, c.runa});
+        EXPECT_EQ(runAt({kMonday, 12, 0}), QString::fromUtf8(c.expected));
+        EXPECT_EQ(starter.started,
+                  *c.runa ? QStringList{QString::fromUtf8(c.runa)} : QStringList{});
+        ASSERT_EQ(balloons.size(), 1u);
+        balloons.clear();
+    }
+}
+
+TEST_F(TaskCheckTest, BalloonEndsEveryCheckAndLinesFollowCollectionOrder) {
+    runAt({kMonday, 12, 0});
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].title, QStringLiteral("Velmora"));
+    EXPECT_EQ(balloons[0].text, QString());
+    EXPECT_EQ(balloons[0].flags, 1);
+
+    add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "новая"});
+    add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "старая"});
+    add({TypeDaily, "", "23:00", CycleOnce, 0, 0, "не сейчас"});
+    runAt({kMonday, 12, 0});
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[1].text, QStringLiteral("новая\r\nстарая\r\n"));
+
+    // The next check in which nothing fires empties the text, which removes the balloon.
+    runAt({kMonday, 12, 1});
+    ASSERT_EQ(balloons.size(), 3u);
+    EXPECT_EQ(balloons[2].text, QString());
+}
+
+TEST_F(TaskCheckTest, FailingProgramCostsNeitherTheOtherTasksNorTheBalloon) {
+    starter.failing = QStringList{QStringLiteral("/no/such/program")};
+    for (const bool startup : {false, true}) {
+        SCOPED_TRACE(startup ? "start-up check" : "regular check");
+        tasks.clear();
+        starter.started.clear();
+        balloons.clear();
+        add({TypeDaily, "", "09:00", CycleOnce, 0, 0, "первая", "/no/such/program"});
+        add({TypeDaily, "", "09:00", CycleOnce, 0, 0, "вторая", "/bin/true"});
+        add({TypeDaily, "", "09:00", CycleOnce, 0, 0, "", "/no/such/program"});
+        const QString text = runAt({kMonday, 9, 0, 0, startup});
+        EXPECT_EQ(text, QStringLiteral("первая\r\nвторая\r\nСтарт: /bin/true\r\n"));
+        EXPECT_EQ(starter.started, QStringList{QStringLiteral("/bin/true")});
+        ASSERT_EQ(check.failures().size(), 2u);
+        EXPECT_EQ(check.failures()[0].number(), errnum::FileNotFound);
+        ASSERT_EQ(balloons.size(), 1u);
+        EXPECT_EQ(balloons[0].text, text);
+    }
+    // The failures belong to one check only.
+    tasks.clear();
+    runAt({kMonday, 9, 1});
+    EXPECT_TRUE(check.failures().empty());
+}
+
+TEST_F(TaskCheckTest, CheckTasksWalksTheCollection) {
+    // An empty collection: nothing is examined, the balloon still comes.
+    check.CheckTasks();
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].text, QString());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,592 @@
+#include "ui/frmchangetask.h"
+
+#include "fakes.h"
+#include "tasks/clstask.h"
+#include "tasks/weekdaynames.h"
+#include "ui/twips.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace velmora {
+namespace {
+
+using testing::ManualClock;
+
+// The sample task the tests start from: on a date, periodic every 15 minutes.
+void sampleTask(clsTask& t) {
+    t.TYPE_(TypeOnDate);
+    t.DATE_(QStringLiteral("24.12.2007"));
+    t.TIME_(QStringLiteral("9:30"));
+    t.CYCL_(CyclePeriodic);
+    t.FREQ_(15);
+    t.WDAY_(0);
+    t.TEXT_(QStringLiteral("Позвонить\r\nмаме"));
+    t.RUNA_(QStringLiteral("xterm -e top"));
+}
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fillWeekdayNames(); }
+
+    // The caller's steps: a fresh dialog, CopyInfoFrom, RefreshControls, shown.
+    std::unique_ptr<frmChangeTask> open(const std::function<void(clsTask&)>& edit = {}) {
+        auto dlg = std::make_unique<frmChangeTask>(clock);
+        clsTask source(clock);
+        sampleTask(source);
+        if (edit) edit(source);
+        dlg->task().CopyInfoFrom(source);
+        dlg->RefreshControls();
+        dlg->show();
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        return dlg;
+    }
+
+    static QWidget* focused() { return QApplication::focusWidget(); }
+
+    // Types the text character by character into the focused control (real key
+    // down and key up for every character, Cyrillic included).
+    static void type(const QString& text) {
+        for (QChar ch : text) {
+            QWidget* w = focused();
+            ASSERT_NE(w, nullptr);
+            int key = Qt::Key_unknown;
+            if (ch.unicode() < 128 && ch.isPrint()) key = ch.toUpper().unicode();
+            QTest::sendKeyEvent(QTest::Click, w, static_cast<Qt::Key>(key), QString(ch),
+                                Qt::NoModifier);
+        }
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* w = focused();
+        ASSERT_NE(w, nullptr);
+        QTest::keyClick(w, k, mods);
+    }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    // What the caller's copy-back would save.
+    clsTask savedFrom(frmChangeTask& dlg) {
+        clsTask target(clock);
+        target.CopyInfoFrom(dlg.task());
+        return target;
+    }
+
+    ManualClock clock;
+};
+
+bool isIn(const QWidget* w, const QWidget* box) {
+    return w != nullptr && (w == box || box->isAncestorOf(w));
+}
+
+TEST_F(EditorTest, LoadStepRunsAfterTheCopyNotAtCreation) {
+    frmChangeTask dlg(clock);
+    EXPECT_EQ(dlg.cmbWday->count(), 0);
+    EXPECT_TRUE(dlg.txtTime->text().isEmpty());
+
+    clsTask source(clock);
+    sampleTask(source);
+    dlg.task().CopyInfoFrom(source);
+    dlg.RefreshControls();
+
+    EXPECT_TRUE(dlg.optType[0]->isChecked());
+    EXPECT_EQ(dlg.txtDate->text(), QStringLiteral("24.12.2007"));
+    EXPECT_EQ(dlg.txtTime->text(), QStringLiteral("9:30"));
+    EXPECT_TRUE(dlg.optCycl[0]->isChecked());
+    EXPECT_EQ(dlg.txtFreq->text(), QStringLiteral("15"));
+    EXPECT_EQ(dlg.txtText->toPlainText(), QStringLiteral("Позвонить\nмаме"));
+    EXPECT_EQ(dlg.txtRuna->text(), QStringLiteral("xterm -e top"));
+    ASSERT_EQ(dlg.cmbWday->count(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(dlg.cmbWday->itemText(i), WeekdayNames[i + 1]);
+    EXPECT_TRUE(dlg.cmbWday->currentText().isEmpty());
+    // Filling the boxes changed nothing in the task.
+    EXPECT_EQ(dlg.task().TEXT_(), QStringLiteral("Позвонить\r\nмаме"));
+    EXPECT_EQ(dlg.task().DATE_(), QStringLiteral("24.12.2007"));
+
+    // A second call only refreshes: it does not fill the list again.
+    dlg.RefreshControls();
+    EXPECT_EQ(dlg.cmbWday->count(), 7);
+}
+
+TEST_F(EditorTest, LoadStepRunsOnFirstShowWithoutRefresh) {
+    frmChangeTask dlg(clock);
+    clsTask source(clock);
+    sampleTask(source);
+    source.TYPE_(TypeOnWeekday);
+    source.WDAY_(5);
+    dlg.task().CopyInfoFrom(source);
+    dlg.show();
+    EXPECT_EQ(dlg.cmbWday->currentText(), QStringLiteral("Пятница"));
+    EXPECT_TRUE(dlg.optType[1]->isChecked());
+    EXPECT_TRUE(dlg.cmbWday->isEnabled());
+}
+
+TEST_F(EditorTest, BoxesShowTheCorrectedValues) {
+    {
+        SCOPED_TRACE("daily task without a valid time, fired once");
+        auto dlg = open([](clsTask& t) {
+            t.TYPE_(TypeDaily);
+            t.TIME_(QStringLiteral("abc"));
+            t.CYCL_(CycleOnce);
+        });
+        EXPECT_EQ(dlg->txtDate->text(), QStringLiteral("17.12.2007"));
+        EXPECT_EQ(dlg->txtTime->text(), QStringLiteral("00:00"));
+        EXPECT_TRUE(dlg->optCycl[1]->isChecked());
+        EXPECT_EQ(dlg->txtFreq->text(), QStringLiteral("0"));
+    }
+    {
+        SCOPED_TRACE("weekday task");
+        auto dlg = open([](clsTask& t) {
+            t.TYPE_(TypeOnWeekday);
+            t.WDAY_(3);
+        });
+        EXPECT_TRUE(dlg->txtDate->text().isEmpty());
+        EXPECT_EQ(dlg->cmbWday->currentText(), QStringLiteral("Среда"));
+        EXPECT_EQ(dlg->cmbWday->currentIndex(), 2);
+    }
+}
+
+// Rows written by other means: no option for a negative type, no name for a
+// weekday outside 0..7. The dialog opens and OK saves what the readers yield.
+TEST_F(EditorTest, OddStoredValuesOpenWithoutError) {
+    {
+        SCOPED_TRACE("negative type");
+        auto dlg = open([](clsTask& t) { t.TYPE_(-1); });
+        for (QRadioButton* o : dlg->optType) EXPECT_FALSE(o->isChecked());
+        EXPECT_FALSE(dlg->txtDate->isEnabled());
+        EXPECT_TRUE(dlg->cmdOK->isEnabled());
+        dlg->cmdOK->click();
+        EXPECT_TRUE(dlg->OK);
+        clsTask saved = savedFrom(*dlg);
+        EXPECT_EQ(saved.TYPE_(), -1);
+        EXPECT_TRUE(saved.DATE_().isEmpty());
+    }
+    {
+        SCOPED_TRACE("weekday 9");
+        auto dlg = open([](clsTask& t) {
+            t.TYPE_(TypeOnWeekday);
+            t.WDAY_(9);
+        });
+        EXPECT_TRUE(dlg->cmbWday->currentText().isEmpty());
+        EXPECT_EQ(dlg->cmbWday->count(), 7);
+        EXPECT_EQ(dlg->txtFreq->text(), QStringLiteral("15"));  // the rest still filled
+        EXPECT_TRUE(dlg->cmdOK->isEnabled());
+        dlg->cmdOK->click();
+        EXPECT_TRUE(dlg->OK);
+        EXPECT_EQ(savedFrom(*dlg).WDAY_(), 9);
+    }
+}
+
+TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
+    auto dlg = open();
+    ASSERT_EQ(twipsPerPixel(*dlg), 15.0);  // the offscreen screen has 96 dpi
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Задача"));
+    EXPECT_EQ(dlg->size(), QSize(562, 255));
+    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());  // not resizable
+    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dlg->fraWhen->geometry(), QRect(8, 8, 267, 65));
+    EXPECT_EQ(dlg->txtDate->parentWidget(), dlg->fraWhen);
+    EXPECT_EQ(dlg->txtDate->geometry(), QRect(56, 16, 81, 19));
+    EXPECT_EQ(dlg->cmbWday->geometry(), QRect(56, 40, 201, 19));
+    EXPECT_EQ(dlg->txtFreq->parentWidget(), dlg->fraCycl);
+    EXPECT_EQ(dlg->fraType->geometry(), QRect(280, 72, 267, 113));
+    EXPECT_EQ(dlg->optType[3]->parentWidget(), dlg->fraType);
+    EXPECT_EQ(dlg->optType[3]->geometry(), QRect(8, 88, 193, 17));
+    EXPECT_EQ(dlg->txtText->geometry(), QRect(8, 40, 249, 81));
+    EXPECT_EQ(dlg->cmdOK->geometry(), QRect(384, 224, 76, 24));
+    // Every option's caption reads in full; the interval box keeps its row
+    // and its right edge beside the periodic option.
+    for (QRadioButton* o : {dlg->optType[0], dlg->optType[1], dlg->optType[2], dlg->optType[3],
+                            dlg->optCycl[0], dlg->optCycl[1]}) {
+        SCOPED_TRACE(o->text().toStdString());
+        EXPECT_LE(o->sizeHint().width(), o->width());
+        EXPECT_LE(o->geometry().right(), o->parentWidget()->width() - 8);
+    }
+    EXPECT_LE(dlg->optCycl[0]->geometry().right(), dlg->txtFreq->x());
+    EXPECT_EQ(dlg->txtFreq->geometry().top(), 40);
+    EXPECT_EQ(dlg->txtFreq->x() + dlg->txtFreq->width(), 257);
+    EXPECT_EQ(dlg->cmdCancel->text(), QStringLiteral("Отмена"));
+    EXPECT_TRUE(dlg->cmdOK->isDefault());
+}
+
+TEST(Twips, ScaleWithTheScreen) {
+    EXPECT_EQ(twipsPerPixel(96.0), 15.0);
+    EXPECT_EQ(twipsPerPixel(144.0), 10.0);
+    EXPECT_EQ(twipsRect(840, 240, 1212, 288, 15.0), QRect(56, 16, 81, 19));
+    EXPECT_EQ(twipsRect(840, 240, 1212, 288, 10.0), QRect(84, 24, 121, 29));
+}
+
+// Which controls RefreshControls enables, for every type and repeat mode.
+TEST_F(EditorTest, RefreshEnablesByTypeAndRepeatMode) {
+    struct Case {
+        std::int16_t type;
+        std::int16_t cycl;
+        const char* date;
+        std::int16_t freq;
+        bool wday, dateBox, freqBox, ok;
+    };
+    const Case cases[] = {
+        {TypeOnDate, CyclePeriodic, "24.12.2007", 5, false, true, true, true},
+        {TypeOnDate, CyclePeriodic, "", 5, false, true, true, false},
+        {TypeOnDate, CyclePeriodic, "31.02.2007", 5, false, true, true, false},
+        {TypeOnDate, CyclePeriodic, "09:30", 5, false, true, true, true},
+        {TypeOnDate, CyclePeriodic, "24.12.2007", 0, false, true, true, false},
+        {TypeOnDate, CycleOnce, "24.12.2007", 0, false, true, false, true},
+        {TypeOnWeekday, CyclePeriodic, "", 5, true, false, true, true},
+        {TypeOnWeekday, CycleOnce, "abc", 0, true, false, false, true},
+        {TypeOnWeekday, CyclePeriodic, "", 0, true, false, true, false},
+        {TypeDaily, CyclePeriodic, "", 5, false, false, true, true},
+        {TypeDaily, CycleOnce, "abc", 0, false, false, false, true},
+        {TypeFromDate, CyclePeriodic, "1.1.08", 5, false, true, true, true},
+        {TypeFromDate, CycleOnce, "abc", 7, false, true, false, false},
+        {TypeFromDate, CycleOnce, "2008-01-31", 7, false, true, false, true},
+        {-1, CyclePeriodic, "", 5, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " cycl " << c.cycl << " date "
+                                          << c.date << " freq " << c.freq);
+        auto dlg = open([&c](clsTask& t) {
+            t.TYPE_(c.type);
+            t.CYCL_(c.cycl);
+            t.DATE_(QString::fromUtf8(c.date));
+            t.FREQ_(c.freq);
+        });
+        EXPECT_EQ(dlg->cmbWday->isEnabled(), c.wday);
+        EXPECT_EQ(dlg->txtDate->isEnabled(), c.dateBox);
+        EXPECT_EQ(dlg->txtFreq->isEnabled(), c.freqBox);
+        EXPECT_EQ(dlg->cmdOK->isEnabled(), c.ok);
+        // The time never blocks OK, the enabled states never change a text.
+        EXPECT_EQ(dlg->txtFreq->text(), QString::number(dlg->task().FREQ_()));
+    }
+}
+
+TEST_F(EditorTest, FirstFocusIsTheFirstEnabledControl) {
+    {
+        auto dlg = open();
+        EXPECT_EQ(focused(), dlg->txtDate);
+    }
+    {
+        auto dlg = open([](clsTask& t) { t.TYPE_(TypeDaily); });
+        EXPECT_EQ(focused(), dlg->txtTime);
+    }
+}
+
+TEST_F(EditorTest, TabWalksTheControlsInOrder) {
+    auto dlg = open([](clsTask& t) {
+        t.TYPE_(TypeOnWeekday);
+        t.WDAY_(2);
+    });
+    std::vector<QWidget*> seen{focused()};
+    for (int i = 0; i < 10 && seen.size() < 10; ++i) {
+        key(Qt::Key_Tab);
+        QWidget* w = focused();
+        if (isIn(w, dlg->cmbWday)) w = dlg->cmbWday;
+        seen.push_back(w);
+    }
+    const std::vector<QWidget*> expected = {
+        dlg->txtTime,    dlg->cmbWday,    dlg->txtFreq, dlg->txtText,   dlg->txtRuna,
+        dlg->optCycl[0], dlg->optType[1], dlg->cmdOK,   dlg->cmdCancel, dlg->txtTime};
+    EXPECT_EQ(seen, expected);
+    // Backwards, the option groups are entered at their selected options too.
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->cmdCancel);
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->optType[1]);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->optCycl[0]);
+}
+
+// The typing aids put in the separators; they look only at the length.
+TEST_F(EditorTest, DateAndTimeSeparatorsAreAppended) {
+    auto dlg = open();
+    dlg->txtDate->setFocus();
+    key(Qt::Key_Delete);  // the focus selected the whole text
+    ASSERT_TRUE(dlg->txtDate->text().isEmpty());
+    type(QStringLiteral("12052008"));
+    EXPECT_EQ(dlg->txtDate->text(), QStringLiteral("12.05.2008"));
+    EXPECT_EQ(dlg->task().DATE_(), QStringLiteral("12.05.2008"));
+    EXPECT_TRUE(dlg->cmdOK->isEnabled());
+
+    dlg->txtTime->setFocus();
+    key(Qt::Key_Delete);
+    type(QStringLiteral("0930"));
+    EXPECT_EQ(dlg->txtTime->text(), QStringLiteral("09:30"));
+    EXPECT_EQ(dlg->task().TIME_(), QStringLiteral("09:30"));
+}
+
+TEST_F(EditorTest, BackspaceFromADayAndMonthDigitStopsOnceAtTheDot) {
+    auto dlg = open();
+    dlg->txtDate->setFocus();
+    key(Qt::Key_Delete);
+    type(QStringLiteral("120"));
+    ASSERT_EQ(dlg->txtDate->text(), QStringLiteral("12.0"));
+    const char* after[] = {"12.", "12.", "12", "1", ""};
+    for (const char* expected : after) {
+        key(Qt::Key_Backspace);
+        EXPECT_EQ(dlg->txtDate->text(), QString::fromUtf8(expected));
+    }
+}
+
+TEST_F(EditorTest, SeparatorGoesToTheEndWhateverTheCaret) {
+    auto dlg = open();
+    dlg->txtTime->setFocus();
+    key(Qt::Key_Delete);
+    type(QStringLiteral("5"));
+    key(Qt::Key_Home);  // the key up of Home sees one character: nothing yet
+    EXPECT_EQ(dlg->txtTime->text(), QStringLiteral("5"));
+    type(QStringLiteral("1"));  // armed by Home's key down, appended at its key up
+    EXPECT_EQ(dlg->txtTime->text(), QStringLiteral("15:"));
+    EXPECT_EQ(dlg->txtTime->cursorPosition(), 3);
+
+    dlg->txtDate->setFocus();
+    key(Qt::Key_Delete);
+    type(QStringLiteral("3"));
+    key(Qt::Key_Left);
+    type(QStringLiteral("0"));
+    EXPECT_EQ(dlg->txtDate->text(), QStringLiteral("03."));
+    EXPECT_EQ(dlg->txtDate->cursorPosition(), 3);
+}
+
+TEST_F(EditorTest, FocusSelectsTheWholeText) {
+    auto dlg = open();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), dlg->txtTime);
+    EXPECT_EQ(dlg->txtTime->selectedText(), QStringLiteral("9:30"));
+    click(dlg->txtFreq);
+    QApplication::processEvents();
+    ASSERT_EQ(focused(), dlg->txtFreq);
+    EXPECT_EQ(dlg->txtFreq->selectedText(), QStringLiteral("15"));
+}
+
+// The interval box read as a number: what OK then allows and what is saved.
+TEST_F(EditorTest, IntervalTextDecidesOk) {
+    struct Case {
+        QString text;
+        int saved;
+        bool ok;
+    };
+    const Case cases[] = {
+        {QString(), 0, false},
+        {QStringLiteral("0"), 0, false},
+        {QStringLiteral("-3"), 0, false},
+        {QStringLiteral("abc"), 0, false},
+        {QStringLiteral("2.5"), 2, true},
+        {QStringLiteral("3.5"), 4, true},
+        {QStringLiteral("1 5"), 15, true},
+        {QStringLiteral("&H1F"), 31, true},
+        {QStringLiteral("99999"), 0, false},
+    };
+    auto dlg = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        dlg->txtFreq->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_Delete);
+        type(c.text);
+        EXPECT_EQ(dlg->txtFreq->text(), c.text);
+        EXPECT_EQ(dlg->cmdOK->isEnabled(), c.ok);
+        EXPECT_EQ(savedFrom(*dlg).FREQ_(), c.saved);
+    }
+}
+
+// Switching the type or the repeat mode keeps the texts of the boxes it
+// disables; the copy-back saves what the readers yield.
+TEST_F(EditorTest, SwitchesSaveWhatTheReadersYield) {
+    auto dlg = open();
+    click(dlg->optType[2]);
+    EXPECT_TRUE(dlg->optType[2]->isChecked());
+    EXPECT_FALSE(dlg->txtDate->isEnabled());
+    EXPECT_EQ(dlg->txtDate->text(), QStringLiteral("24.12.2007"));
+    EXPECT_EQ(savedFrom(*dlg).DATE_(), QStringLiteral("17.12.2007"));
+
+    click(dlg->optType[1]);
+    EXPECT_TRUE(dlg->cmbWday->isEnabled());
+    EXPECT_TRUE(savedFrom(*dlg).DATE_().isEmpty());
+    EXPECT_EQ(savedFrom(*dlg).TYPE_(), TypeOnWeekday);
+
+    click(dlg->optCycl[1]);
+    EXPECT_FALSE(dlg->txtFreq->isEnabled());
+    EXPECT_EQ(dlg->txtFreq->text(), QStringLiteral("15"));
+    EXPECT_EQ(savedFrom(*dlg).FREQ_(), 0);
+    EXPECT_EQ(savedFrom(*dlg).CYCL_(), CycleOnce);
+
+    // An unreadable time does not block OK and is saved as 00:00.
+    dlg->txtTime->setFocus();
+    type(QStringLiteral("99:00"));
+    EXPECT_TRUE(dlg->cmdOK->isEnabled());
+    click(dlg->cmdOK);
+    EXPECT_TRUE(dlg->OK);
+    EXPECT_FALSE(dlg->isVisible());
+    clsTask saved = savedFrom(*dlg);
+    EXPECT_EQ(saved.TIME_(), QStringLiteral("00:00"));
+    EXPECT_EQ(saved.TEXT_(), QStringLiteral("Позвонить\r\nмаме"));
+    EXPECT_EQ(saved.RUNA_(), QStringLiteral("xterm -e top"));
+}
+
+TEST_F(EditorTest, MessageAndProgramAreStoredAsTyped) {
+    auto dlg = open([](clsTask& t) { t.TEXT_(QString()); });
+    dlg->txtText->setFocus();
+    type(QStringLiteral("Чай"));
+    key(Qt::Key_Return);  // a line break, not OK
+    EXPECT_TRUE(dlg->isVisible());
+    type(QStringLiteral("готов"));
+    EXPECT_EQ(dlg->task().TEXT_(), QStringLiteral("Чай\r\nготов"));
+    dlg->txtRuna->setFocus();
+    dlg->txtRuna->selectAll();
+    type(QStringLiteral("/usr/bin/true"));
+    EXPECT_EQ(dlg->task().RUNA_(), QStringLiteral("/usr/bin/true"));
+}
+
+// Weekday box: the keyboard does not type into it; the list does.
+TEST_F(EditorTest, WeekdayBoxDiscardsTypedCharacters) {
+    auto dlg = open([](clsTask& t) {
+        t.TYPE_(TypeOnWeekday);
+        t.WDAY_(2);
+    });
+    dlg->cmbWday->setFocus();
+    type(QStringLiteral("Срx1 "));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dlg->cmbWday->currentText(), QStringLiteral("Вторник"));
+    EXPECT_EQ(dlg->cmbWday->count(), 7);
+}
+
+TEST_F(EditorTest, WeekdayChosenFromTheListIsStoredWhenTheFocusLeaves) {
+    auto dlg = open([](clsTask& t) { t.TYPE_(TypeOnWeekday); });
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(isIn(focused(), dlg->cmbWday));
+    ASSERT_TRUE(dlg->cmbWday->currentText().isEmpty());
+
+    key(Qt::Key_Down, Qt::AltModifier);  // opens the list
+    QAbstractItemView* list = dlg->cmbWday->view();
+    ASSERT_TRUE(list->isVisible());
+    const QRect item = list->visualRect(dlg->cmbWday->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(dlg->cmbWday->currentText(), QStringLiteral("Среда"));
+    EXPECT_EQ(dlg->task().WDAY_(), 0);  // only the text so far
+
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), dlg->txtFreq);
+    EXPECT_EQ(dlg->task().WDAY_(), 3);
+}
+
+TEST_F(EditorTest, WeekdayTextWithoutANameKeepsTheFocus) {
+    auto dlg = open([](clsTask& t) { t.TYPE_(TypeOnWeekday); });
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(isIn(focused(), dlg->cmbWday));
+    // The empty text names no weekday: neither Tab nor a click takes the focus away.
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(isIn(focused(), dlg->cmbWday));
+    click(dlg->optType[2]);
+    EXPECT_TRUE(isIn(focused(), dlg->cmbWday));
+    EXPECT_TRUE(dlg->optType[1]->isChecked());
+    EXPECT_EQ(dlg->task().TYPE_(), TypeOnWeekday);
+    // Nor do OK and Enter, though OK is available.
+    ASSERT_TRUE(dlg->cmdOK->isEnabled());
+    click(dlg->cmdOK);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->OK);
+    EXPECT_EQ(dlg->task().WDAY_(), 0);
+
+    // A name edited with Delete is no name either.
+    dlg->cmbWday->setCurrentIndex(4);
+    key(Qt::Key_Home);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(dlg->cmbWday->currentText(), QStringLiteral("ятница"));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(isIn(focused(), dlg->cmbWday));
+    EXPECT_EQ(dlg->task().WDAY_(), 0);
+
+    // Esc always ends the dialog.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(dlg->OK);
+}
+
+TEST_F(EditorTest, EnterInTheWeekdayBoxStoresTheChosenName) {
+    auto dlg = open([](clsTask& t) { t.TYPE_(TypeOnWeekday); });
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(isIn(focused(), dlg->cmbWday));
+    key(Qt::Key_Down);  // the next name of the list
+    ASSERT_EQ(dlg->cmbWday->currentText(), QStringLiteral("Понедельник"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(dlg->OK);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(savedFrom(*dlg).WDAY_(), 1);
+}
+
+TEST_F(EditorTest, EnterAndEsc) {
+    {
+        SCOPED_TRACE("Enter with OK available");
+        auto dlg = open();
+        dlg->txtRuna->setFocus();
+        key(Qt::Key_Return);
+        EXPECT_TRUE(dlg->OK);
+        EXPECT_FALSE(dlg->isVisible());
+    }
+    {
+        SCOPED_TRACE("Enter with OK unavailable");
+        auto dlg = open([](clsTask& t) { t.DATE_(QString()); });
+        ASSERT_FALSE(dlg->cmdOK->isEnabled());
+        key(Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->OK);
+    }
+    {
+        SCOPED_TRACE("Esc");
+        auto dlg = open();
+        dlg->txtFreq->setFocus();
+        type(QStringLiteral("30"));
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_FALSE(dlg->OK);
+    }
+}
+
+// The caller's modal wait ends with the dialog's OK button.
+TEST_F(EditorTest, ModalRunEndsWithOk) {
+    frmChangeTask dlg(clock);
+    clsTask source(clock);
+    sampleTask(source);
+    dlg.task().CopyInfoFrom(source);
+    dlg.RefreshControls();
+    QTimer::singleShot(0, [] {
+        auto* modal = qobject_cast<frmChangeTask*>(QApplication::activeModalWidget());
+        ASSERT_NE(modal, nullptr);
+        QTest::mouseClick(modal->cmdOK, Qt::LeftButton);
+    });
+    dlg.exec();
+    EXPECT_TRUE(dlg.OK);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+// With VELMORA_EDITOR_SHOT set to a file name, shows the dialog on a sample
+// task and saves a picture of it there (for a look on a real display).
+TEST_F(EditorTest, Screenshot) {
+    const QString path = qEnvironmentVariable("VELMORA_EDITOR_SHOT");
+    if (path.isEmpty()) GTEST_SKIP() << "VELMORA_EDITOR_SHOT not set";
+    auto dlg = open([](clsTask& t) { t.CYCL_(CyclePeriodic); });
+    QTest::qWait(300);
+    const int waitMs = qEnvironmentVariableIntValue("VELMORA_EDITOR_SHOT_WAIT");
+    if (waitMs > 0) QTest::qWait(waitMs);
+    EXPECT_TRUE(dlg->grab().save(path));
+}
+
+}  // namespace
+}  // namespace velmora
