@@ -7,9 +7,9 @@ namespace velmora {
 
 float twipsPerPixelX() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchX() : 0.0;
-    if (dpi <= 0.0) return 15.0f;
-    return static_cast<float>(1440.0 / dpi);
+    return static_cast<float>(twipsPerPixel(screen ? screen->logicalDotsPerInchX() : 0.0));
 }
+
+double twipsPerPixel(double logicalDpi) { return logicalDpi > 0 ? 1440.0 / logicalDpi : 15.0; }
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -145,10 +146,7 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
 
 frmTasks::~frmTasks() = default;
 
-float frmTasks::twipsPerPixel() const {
-    const int dpi = logicalDpiX();
-    return 1440.0f / static_cast<float>(dpi > 0 ? dpi : 96);
-}
+float frmTasks::twipsPerPixel() const { return static_cast<float>(velmora::twipsPerPixel(*this)); }
 
 QAction* frmTasks::addButton(const QString& key, const QString& toolTip, int picture) {
     QAction* a = Toolbar->addAction(QIcon(smallPicture(picture)), QString());

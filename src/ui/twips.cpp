@@ -1,14 +1,13 @@
 #include "ui/twips.h"
 
+#include "platform/screenmetrics.h"
+
 #include <QWidget>
 
 #include <cmath>
 
 namespace velmora {
 
-double twipsPerPixel(double logicalDpi) {
-    return logicalDpi > 0 ? 1440.0 / logicalDpi : 15.0;
-}
 
 double twipsPerPixel(const QWidget& widget) {
     return twipsPerPixel(widget.logicalDpiX());

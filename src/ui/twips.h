@@ -9,8 +9,6 @@ namespace velmora {
 // Window geometry is laid out in twips, 1440 to the inch: 15 twips make one
 // pixel at 96 logical dots per inch, and the layout scales with the screen.
 
-// Twips per pixel for a screen of the given logical dots per inch.
-double twipsPerPixel(double logicalDpi);
 // Twips per pixel of the screen the widget is on (its logical horizontal DPI).
 double twipsPerPixel(const QWidget& widget);
 // A length in twips as whole pixels, to the nearest pixel.

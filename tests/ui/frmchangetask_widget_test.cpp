@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
+#include "platform/screenmetrics.h"
 #include "ui/twips.h"
 
 #include <gtest/gtest.h>
