@@ -40,3 +40,18 @@ function(add_velmora_test name)
     TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VELMORA_SCHEMA=${PROJECT_SOURCE_DIR}/db/schema.sql")
 endfunction()
+
+# add_velmora_test_folder(PREFIX lib...): every *_test.cpp of the calling
+# folder is one test program named PREFIX_<file>, linked with the libraries;
+# *_widget_test.cpp ones get a QApplication on the offscreen platform.
+function(add_velmora_test_folder prefix)
+  file(GLOB unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${unit_tests})
+    get_filename_component(name ${src} NAME_WE)
+    if(name MATCHES "_widget_test$")
+      add_velmora_test(${prefix}_${name} SOURCES ${src} LIBS ${ARGN} WIDGETS)
+    else()
+      add_velmora_test(${prefix}_${name} SOURCES ${src} LIBS ${ARGN})
+    endif()
+  endforeach()
+endfunction()

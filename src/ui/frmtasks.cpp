@@ -1,9 +1,334 @@
 #include "ui/frmtasks.h"
 
+#include "platform/apperror.h"
+#include "platform/messageboxes.h"
+#include "tasks/clstask.h"
+#include "tasks/clstasks.h"
+#include "ui/frmchangetask.h"
+#include "ui/moduleshared.h"
+#include "ui/pictures.h"
+#include "ui/tasklistmodel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStringBuilder>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <cmath>
+#include <limits>
+
 namespace velmora {
 
-// Placeholder until the task list lands.
-frmTasks::frmTasks(clsTasks&, const Clock&, MessageBoxes&, QWidget* parent) : QWidget(parent) {}
+namespace {
+
+const QString kAdd = QStringLiteral("btnAdd");
+const QString kChange = QStringLiteral("btnChange");
+const QString kRemove = QStringLiteral("btnRemove");
+
+// Key codes of the list's key-down event.
+constexpr int KeyInsert = 45;
+constexpr int KeyEnter = 13;
+constexpr int KeyDelete = 46;
+
+int keyCodeOf(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Insert:
+            return KeyInsert;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return KeyEnter;
+        case Qt::Key_Delete:
+            return KeyDelete;
+        default:
+            return 0;
+    }
+}
+
+// Column 1: when the task is due.
+QString whenText(clsTask& t) {
+    QString w;
+    switch (t.TYPE_()) {
+        case TypeOnWeekday:
+            w = t.WDAYasString();
+            break;
+        case TypeDaily:
+            w = QStringLiteral("Ежедневно");
+            break;
+        case TypeFromDate:
+            w = QStringLiteral("с ") % t.DATE_();
+            break;
+        default:
+            w = t.DATE_();
+            break;
+    }
+    return w % QLatin1Char(' ') % t.TIME_();
+}
+
+// Column 2: the message and the program; the blank between them always stands.
+QString actionText(const clsTask& t) {
+    const QString text = t.TEXT_();
+    const QString runa = t.RUNA_();
+    QString m;
+    QString r;
+    if (!text.isEmpty()) m = QStringLiteral("Сообщение: ") % text;
+    if (!runa.isEmpty()) r = QStringLiteral("Запустить: ") % runa;
+    return m % QLatin1Char(' ') % r;
+}
+
+// Column 3: once, or every N minutes.
+QString repeatText(clsTask& t) {
+    static const QString once = QStringLiteral("Один раз");
+    if (t.CYCL_() == CyclePeriodic)
+        return QStringLiteral("Каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.");
+    return once;
+}
+
+// A twips value to the nearest whole pixel.
+int toPixels(float twips, float tpp) {
+    return static_cast<int>(std::lround(twips / tpp));
+}
+
+// A value that the window toolkit would refuse: negative, or beyond any pixel size.
+bool unusable(float twips) {
+    return !(twips >= 0.0f) || twips > static_cast<float>(std::numeric_limits<int>::max() / 2);
+}
+
+}  // namespace
+
+frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      tasks_(tasks),
+      clock_(clock),
+      boxes_(boxes),
+      Toolbar(new QToolBar(this)),
+      ListView(new QTreeView(this)),
+      model_(new TaskListModel(this)) {
+    setWindowTitle(QStringLiteral("Задачи"));
+    setWindowIcon(programIcon());
+
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setMovable(false);
+    Toolbar->setFloatable(false);
+    Toolbar->setIconSize(QSize(16, 16));
+    Toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addButton(kAdd, QStringLiteral("Add task"), 5);
+    addButton(kChange, QStringLiteral("Change current task"), 6);
+    addButton(kRemove, QStringLiteral("Remove current task"), 7);
+    connect(Toolbar, &QToolBar::actionTriggered, this, &frmTasks::Toolbar_ButtonClick);
+
+    ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setModel(model_);
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setUniformRowHeights(true);  // keeps thousands of rows cheap to lay out
+    ListView->setAllColumnsShowFocus(true);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setSortingEnabled(false);
+    ListView->setIconSize(QSize(16, 16));
+    ListView->header()->setStretchLastSection(false);
+    ListView->header()->setSectionsMovable(false);
+    ListView->installEventFilter(this);
+    ListView->viewport()->installEventFilter(this);
+    setFocusProxy(ListView);
+
+    const float tpp = twipsPerPixel();
+    resize(toPixels(9456.0f, tpp), toPixels(4392.0f, tpp));
+    Form_Resize();
+    Form_Load();
+}
+
 frmTasks::~frmTasks() = default;
+
+float frmTasks::twipsPerPixel() const {
+    const int dpi = logicalDpiX();
+    return 1440.0f / static_cast<float>(dpi > 0 ? dpi : 96);
+}
+
+QAction* frmTasks::addButton(const QString& key, const QString& toolTip, int picture) {
+    QAction* a = Toolbar->addAction(QIcon(smallPicture(picture)), QString());
+    a->setObjectName(key);
+    a->setToolTip(toolTip);
+    return a;
+}
+
+QAction* frmTasks::button(const QString& key) const {
+    for (QAction* a : Toolbar->actions())
+        if (a->objectName() == key) return a;
+    return nullptr;
+}
+
+void frmTasks::Form_Load() {
+    RefreshList();
+}
+
+void frmTasks::RefreshList() {
+    model_->begin();
+    try {
+        const std::int16_t n = tasks_.Count();
+        for (int i = 0; i < n; ++i) {
+            if (!ListHasItem(*ListView, static_cast<std::int16_t>(i + 1))) model_->appendRow();
+            clsTask& t = *tasks_.task(static_cast<std::int16_t>(i));
+            TaskListModel::Row& row = model_->row(i);
+            row.picture = t.TYPE_() + 1;
+            row.text[0] = whenText(t);
+            row.text[1] = actionText(t);
+            row.text[2] = repeatText(t);
+        }
+        model_->end(n);
+    } catch (const AppError& e) {
+        model_->end();
+        showErrorBox(boxes_, e);
+    }
+    // A list that has rows offers a current row, as a fresh list does.
+    if (model_->rowCount() > 0 && !ListView->currentIndex().isValid())
+        ListView->setCurrentIndex(model_->index(0, 0));
+}
+
+int frmTasks::currentRow() const {
+    const QModelIndex current = ListView->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void frmTasks::Toolbar_ButtonClick(QAction* button) {
+    const QString key = button ? button->objectName() : QString();
+    std::unique_ptr<frmChangeTask> editor;
+    // The store reports its own failures; what else fails here (a list that
+    // outruns the collection after a failed refresh, the editor's load step)
+    // is reported the same way, and the command still ends with a refresh.
+    try {
+        if (key == kAdd) {
+            tasks_.addNewTask();
+        } else if (key == kChange) {
+            changeCurrentTask(editor);
+        } else if (key == kRemove) {
+            removeCurrentTask();
+        }
+    } catch (const AppError& e) {
+        showErrorBox(boxes_, e);
+    }
+    RefreshList();
+    editor.reset();
+}
+
+void frmTasks::changeCurrentTask(std::unique_ptr<frmChangeTask>& editor) {
+    if (!ListHasItem(*ListView, 1)) return;
+    const int row = currentRow();
+    if (row < 0) return;
+    // Held here, so the task stays valid however long the editor is open.
+    const std::shared_ptr<clsTask> t = tasks_.task(static_cast<std::int16_t>(row));
+    editor = std::make_unique<frmChangeTask>(clock_, nullptr);
+    editor->task().CopyInfoFrom(*t);
+    editor->RefreshControls();
+    editor->exec();
+    if (editor->OK) {
+        t->CopyInfoFrom(editor->task());
+        t->Save();
+    }
+    editor->hide();
+}
+
+void frmTasks::removeCurrentTask() {
+    if (!ListHasItem(*ListView, 1) || currentRow() < 0) return;
+    const MsgResult answer =
+        boxes_.show(QStringLiteral("Действительно удалить задачу?"), QStringLiteral("Удаление"),
+                    MsgIcon::Question, MsgButtons::YesNo);
+    if (answer != MsgResult::Yes) return;
+    const int row = currentRow();
+    if (row < 0) return;
+    tasks_.removeTask(static_cast<std::int16_t>(row));
+}
+
+bool frmTasks::ListView_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/) {
+    switch (keyCode) {
+        case KeyInsert:
+            Toolbar_ButtonClick(button(kAdd));
+            return true;
+        case KeyEnter:
+            Toolbar_ButtonClick(button(kChange));
+            return true;
+        case KeyDelete:
+            Toolbar_ButtonClick(button(kRemove));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void frmTasks::ListView_DblClick() {
+    Toolbar_ButtonClick(button(kChange));
+}
+
+bool frmTasks::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (ListView_KeyDown(keyCodeOf(key->key()), key->modifiers())) return true;
+    } else if (watched == ListView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ListView_DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmTasks::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+// Docks the toolbar at the top, then places the list in seven assignments,
+// in twips, each reading the list's geometry back from the control. An
+// assignment whose value cannot be a size (a minimised or tiny window) is
+// skipped and the next one still runs.
+void frmTasks::Form_Resize() {
+    const float tpp = twipsPerPixel();
+    const auto tw = [tpp](int pixels) { return static_cast<float>(pixels) * tpp; };
+    Toolbar->setGeometry(0, 0, width(), Toolbar->sizeHint().height());
+    const float toolbarTop = tw(Toolbar->y());
+    const float toolbarHeight = tw(Toolbar->height());
+    const float clientWidth = tw(width());
+    const float clientHeight = tw(height());
+
+    // 1. top
+    if (const float v = toolbarTop + toolbarHeight + 50.0f; !unusable(v))
+        ListView->move(ListView->x(), toPixels(v, tpp));
+    // 2. left
+    ListView->move(toPixels(50.0f, tpp), ListView->y());
+    // 3. width
+    if (const float v = clientWidth - 2.0f * tw(ListView->x()); !unusable(v))
+        ListView->resize(toPixels(v, tpp), ListView->height());
+    // 4. height: the margin below equals the gap between toolbar and list
+    {
+        const float top = tw(ListView->y());
+        const float v = clientHeight - top - (top - toolbarTop - toolbarHeight);
+        if (!unusable(v)) ListView->resize(ListView->width(), toPixels(v, tpp));
+    }
+    // 5.-7. the columns share the width left after border and scroll bar, 25 : 55 : 20
+    const float shares[TaskListModel::Columns] = {2.5f, 5.5f, 2.0f};
+    for (int c = 0; c < TaskListModel::Columns; ++c) {
+        const float v = (tw(ListView->width()) - 500.0f) / 10.0f * shares[c];
+        if (!unusable(v)) ListView->header()->resizeSection(c, toPixels(v, tpp));
+    }
+}
+
+void frmTasks::Form_QueryUnload(bool& cancel) {
+    cancel = true;
+    hide();
+}
+
+void frmTasks::closeEvent(QCloseEvent* event) {
+    bool cancel = false;
+    Form_QueryUnload(cancel);
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
+}
 
 }  // namespace velmora

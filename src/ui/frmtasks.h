@@ -2,19 +2,79 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QToolBar;
+class QTreeView;
+
 namespace velmora {
 
 class Clock;
 class MessageBoxes;
+class TaskListModel;
+class clsTask;
 class clsTasks;
+class frmChangeTask;
 
 // The task list window: every task of the collection as one row of three
-// columns, with the add, change and remove commands. Closing it only hides it.
+// columns ("Дата/Время", "Действие", "Периодичность"), newest first, with
+// the add, change and remove commands from the toolbar, the keyboard
+// (Insert, Enter, Delete; modifiers ignored) and a double-click (change).
+// Row n always shows task n - 1 after a successful refresh; every command
+// ends with a refresh, whatever its outcome. Closing the window only hides
+// it: it lives, with its rows and current row, until the program ends.
 class frmTasks : public QWidget {
     Q_OBJECT
-public:
+  public:
     frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWidget* parent = nullptr);
     ~frmTasks() override;
+
+    // Brings the rows into line with the collection: existing rows are
+    // rewritten in place, missing ones appended at the end, surplus ones
+    // removed from the end, so the current row keeps its position. An
+    // error stops it with the error box; the rows updated so far stay.
+    // The window calls it itself after every command.
+    void RefreshList();
+
+    // The command handler shared by the toolbar, the keys and the
+    // double-click; acts on the button's key ("btnAdd", "btnChange",
+    // "btnRemove"); any other key only refreshes.
+    void Toolbar_ButtonClick(QAction* button);
+    // The toolbar's button with that key, or null.
+    QAction* button(const QString& key) const;
+
+    QToolBar* toolbar() const { return Toolbar; }
+    QTreeView* listView() const { return ListView; }
+    // Twips per pixel on this window's screen: 1440 / logical dots per inch.
+    float twipsPerPixel() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void Form_Load();
+    void Form_Resize();
+    void Form_QueryUnload(bool& cancel);
+    // keyCode: 45 Insert, 13 Enter, 46 Delete; returns whether it ran a command.
+    bool ListView_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    void ListView_DblClick();
+
+    void changeCurrentTask(std::unique_ptr<frmChangeTask>& editor);
+    void removeCurrentTask();
+    // The 0-based position of the list's current row, or -1 for none.
+    int currentRow() const;
+    QAction* addButton(const QString& key, const QString& toolTip, int picture);
+
+    clsTasks& tasks_;
+    const Clock& clock_;
+    MessageBoxes& boxes_;
+    QToolBar* Toolbar;
+    QTreeView* ListView;
+    TaskListModel* model_;
 };
 
 }  // namespace velmora

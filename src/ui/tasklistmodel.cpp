@@ -1,0 +1,96 @@
+#include "ui/tasklistmodel.h"
+
+#include "ui/pictures.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace velmora {
+
+TaskListModel::TaskListModel(QObject* parent) : QAbstractTableModel(parent) {
+    for (int i = 1; i < static_cast<int>(pictures_.size()); ++i)
+        pictures_[static_cast<std::size_t>(i)] = QIcon(smallPicture(i));
+}
+
+int TaskListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TaskListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Columns;
+}
+
+QVariant TaskListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= Columns) return {};
+    const Row& r = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return r.text[static_cast<std::size_t>(index.column())];
+        case Qt::DecorationRole:
+            if (index.column() == 0 && r.picture > 0 &&
+                r.picture < static_cast<int>(pictures_.size()))
+                return pictures_[static_cast<std::size_t>(r.picture)];
+            return {};
+        case PictureRole:
+            return r.picture;
+        default:
+            return {};
+    }
+}
+
+QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case 0:
+            return QStringLiteral("Дата/Время");
+        case 1:
+            return QStringLiteral("Действие");
+        case 2:
+            return QStringLiteral("Периодичность");
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags TaskListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void TaskListModel::begin() {
+    appended_.clear();
+    touched_ = 0;
+}
+
+void TaskListModel::appendRow() {
+    appended_.emplace_back();
+}
+
+TaskListModel::Row& TaskListModel::row(int i) {
+    const int known = rowCount();
+    if (i < known) {
+        touched_ = std::max(touched_, i + 1);
+        return rows_[static_cast<std::size_t>(i)];
+    }
+    return appended_[static_cast<std::size_t>(i - known)];
+}
+
+void TaskListModel::end(int keep) {
+    if (touched_ > 0) emit dataChanged(index(0, 0), index(touched_ - 1, Columns - 1));
+    touched_ = 0;
+    if (!appended_.empty()) {
+        const int first = rowCount();
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(appended_.size()) - 1);
+        rows_.insert(rows_.end(), std::make_move_iterator(appended_.begin()),
+                     std::make_move_iterator(appended_.end()));
+        appended_.clear();
+        endInsertRows();
+    }
+    if (keep >= 0 && keep < rowCount()) {
+        beginRemoveRows(QModelIndex(), keep, rowCount() - 1);
+        rows_.resize(static_cast<std::size_t>(keep));
+        endRemoveRows();
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace velmora {
+
+// The rows of the task list as the window last wrote them: three texts and
+// the number of the row's small picture. Display only; nothing is ever read
+// back from it into a task.
+//
+// The window rewrites it through one update: begin(), then row(i) for each
+// position (existing rows are rewritten in place, appendRow() adds one at the
+// end), then end(). end() tells the views once: one dataChanged for the rows
+// rewritten, one insertion for the rows appended, one removal of the surplus
+// rows from the end. Between begin() and end() rowCount() still reports the
+// rows the views know, so "does the list hold n rows" stays truthful.
+class TaskListModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    static constexpr int Columns = 3;
+    // The picture number of the row (1..7; 0 for none).
+    static constexpr int PictureRole = Qt::UserRole + 1;
+
+    struct Row {
+        int picture = 0;
+        std::array<QString, Columns> text;
+    };
+
+    explicit TaskListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void begin();
+    // Appends one new, empty row at the end.
+    void appendRow();
+    // Row i (0-based) for rewriting: an existing one or one appended in this update.
+    Row& row(int i);
+    // Publishes the update; keep >= 0 then removes the rows from keep to the end.
+    void end(int keep = -1);
+
+  private:
+    std::vector<Row> rows_;
+    std::vector<Row> appended_;
+    int touched_ = 0;
+    std::array<QIcon, 8> pictures_;
+};
+
+}  // namespace velmora

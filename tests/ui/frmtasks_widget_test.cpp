@@ -1,0 +1,508 @@
+// The task list window driven through its real widgets on the offscreen
+// platform, over a real task collection on a temporary database.
+#include "fakes.h"
+#include "tasks/clstask.h"
+#include "tasks/clstasks.h"
+#include "tasks/weekdaynames.h"
+#include "ui/frmchangetask.h"
+#include "ui/frmtasks.h"
+#include "ui/moduleshared.h"
+#include "ui/tasklistmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace velmora {
+namespace {
+
+using testing::ManualClock;
+using testing::ScriptedMessageBoxes;
+using testing::TempDatabase;
+
+QString sqlText(const QString& s) {
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+struct Settings {
+    int type = 3;
+    QString date = QStringLiteral("12.05.2008");
+    QString time = QStringLiteral("09:00");
+    int cycl = 1;
+    int freq = 0;
+    int wday = 0;
+    QString text;
+    QString runa;
+};
+
+class TaskListWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { fillWeekdayNames(); }
+
+    void TearDown() override {
+        form.reset();
+        tasks.reset();
+    }
+
+    // Inserts one row; later rows are newer and so come first in the list.
+    void insert(const Settings& s) {
+        db.exec(QStringLiteral("INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, "
+                               "TEXT_, RUNA_) VALUES (%1, %2, %3, %4, %5, %6, %7, %8)")
+                    .arg(s.type)
+                    .arg(sqlText(s.date), sqlText(s.time))
+                    .arg(s.cycl)
+                    .arg(s.freq)
+                    .arg(s.wday)
+                    .arg(sqlText(s.text), sqlText(s.runa)));
+    }
+    // Tasks whose messages are the given texts, the first one newest (row 1).
+    void insertMessages(const QStringList& texts) {
+        for (auto it = texts.crbegin(); it != texts.crend(); ++it) {
+            Settings s;
+            s.text = *it;
+            insert(s);
+        }
+    }
+
+    void open() {
+        tasks = std::make_unique<clsTasks>(db.directory(), clock, boxes);
+        tasks->Load();
+        form = std::make_unique<frmTasks>(*tasks, clock, boxes);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        list()->setFocus();
+    }
+
+    QTreeView* list() const { return form->listView(); }
+    QAbstractItemModel* model() const { return list()->model(); }
+    int rows() const { return model()->rowCount(); }
+    QString cell(int row, int column) const {
+        return model()->index(row, column).data().toString();
+    }
+    // Column 2 of every row: the messages, for tasks made by insertMessages.
+    QStringList messages() const {
+        QStringList out;
+        for (int r = 0; r < rows(); ++r) out << cell(r, 1).trimmed().remove(u"Сообщение: "_qs);
+        return out;
+    }
+    int current() const {
+        const QModelIndex i = list()->currentIndex();
+        return i.isValid() ? i.row() : -1;
+    }
+    void setCurrent(int row) { list()->setCurrentIndex(model()->index(row, 0)); }
+
+    // Runs a command; an editor it opens is given to answer (then hidden, so
+    // a modal wait ends) and counted. Without an editor nothing is left queued.
+    int withEditor(const std::function<void()>& command,
+                   const std::function<void(frmChangeTask&)>& answer = {}) {
+        auto seen = std::make_shared<int>(0);
+        QTimer::singleShot(0, [seen, answer] {
+            auto* dlg = qobject_cast<frmChangeTask*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            ++*seen;
+            if (answer) answer(*dlg);
+            dlg->hide();
+        });
+        command();
+        QCoreApplication::processEvents();
+        return *seen;
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(list(), k, mods);
+    }
+    void doubleClick(int row) {
+        const QPoint p = list()->visualRect(model()->index(row, 0)).center();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    }
+    void clickButton(const QString& key) {
+        QWidget* w = form->toolbar()->widgetForAction(form->button(key));
+        ASSERT_NE(w, nullptr) << key.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+    // Every row of the table, deleted ones included, as one text.
+    QString dump() const {
+        return db.queryText(
+            QStringLiteral("SELECT group_concat(ID || '|' || TYPE_ || '|' || DATE_ || '|' || "
+                           "TIME_ || '|' || CYCL_ || '|' || FREQ_ || '|' || WDAY_ || '|' || TEXT_ "
+                           "|| '|' || RUNA_ || '|' || DELT_, ';') FROM TBL_TASKS"));
+    }
+    QStringList errorBoxes() const {
+        QStringList out;
+        for (const auto& b : boxes.shown)
+            if (b.title == u"Error") out << b.text;
+        return out;
+    }
+
+    ManualClock clock;  // 17.12.2007 09:05:40
+    ScriptedMessageBoxes boxes;
+    TempDatabase db;
+    std::unique_ptr<clsTasks> tasks;
+    std::unique_ptr<frmTasks> form;
+};
+
+TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
+    open();
+    EXPECT_EQ(form->windowTitle(), u"Задачи");
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_TRUE(form->isWindow());
+
+    const QList<QAction*> actions = form->toolbar()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs};
+    const QString tips[] = {u"Add task"_qs, u"Change current task"_qs, u"Remove current task"_qs};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actions[i]->objectName(), keys[i]);
+        EXPECT_EQ(actions[i]->toolTip(), tips[i]);
+        EXPECT_TRUE(actions[i]->text().isEmpty());
+        EXPECT_FALSE(actions[i]->icon().isNull());
+        EXPECT_EQ(form->button(keys[i]), actions[i]);
+    }
+    EXPECT_EQ(form->toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+
+    EXPECT_EQ(model()->columnCount(), 3);
+    EXPECT_EQ(model()->headerData(0, Qt::Horizontal), u"Дата/Время"_qs);
+    EXPECT_EQ(model()->headerData(1, Qt::Horizontal), u"Действие"_qs);
+    EXPECT_EQ(model()->headerData(2, Qt::Horizontal), u"Периодичность"_qs);
+}
+
+TEST_F(TaskListWindow, ResizeLayoutPlacesListAndColumnsIndependently) {
+    open();
+    const float tpp = form->twipsPerPixel();
+    const auto px = [tpp](double twips) { return static_cast<int>(std::lround(twips / tpp)); };
+    EXPECT_EQ(form->width(), px(9456));
+    EXPECT_EQ(form->height(), px(4392));
+
+    const QRect tb = form->toolbar()->geometry();
+    const QRect lv = list()->geometry();
+    EXPECT_EQ(tb.top(), 0);
+    EXPECT_EQ(tb.width(), form->width());
+    EXPECT_EQ(lv.left(), px(50));
+    EXPECT_EQ(lv.top(), tb.top() + tb.height() + px(50));
+    EXPECT_EQ(form->width() - lv.x() - lv.width(), lv.x());
+    EXPECT_EQ(form->height() - lv.y() - lv.height(), lv.y() - tb.height());
+    const double rest = lv.width() * tpp - 500.0;
+    EXPECT_EQ(list()->header()->sectionSize(0), px(rest / 10 * 2.5));
+    EXPECT_EQ(list()->header()->sectionSize(1), px(rest / 10 * 5.5));
+    EXPECT_EQ(list()->header()->sectionSize(2), px(rest / 10 * 2));
+
+    // Too low for the list and too narrow for the columns: the width still
+    // follows, the height and the column widths keep their last values.
+    const int height = lv.height();
+    const int col0 = list()->header()->sectionSize(0);
+    form->resize(30, 20);
+    QTest::qWait(20);
+    ASSERT_EQ(form->width(), 30);
+    EXPECT_EQ(list()->width(), 30 - 2 * list()->x());
+    EXPECT_EQ(list()->height(), height);
+    EXPECT_EQ(list()->header()->sectionSize(0), col0);
+}
+
+TEST_F(TaskListWindow, ColumnTextsAndRowPictures) {
+    struct Case {
+        Settings s;
+        QString when, action, repeat;
+    };
+    const auto make = [](int type, QString date, QString time, int cycl, int freq, int wday,
+                         QString text, QString runa) {
+        return Settings{type, date, time, cycl, freq, wday, text, runa};
+    };
+    const QString d = u"12.05.2008"_qs;
+    const Case cases[] = {
+        {make(0, d, u"09:00"_qs, 1, 0, 0, {}, {}), u"12.05.2008 09:00"_qs, u" "_qs, u"Один раз"_qs},
+        {make(0, u"abc"_qs, u"09:00"_qs, 1, 0, 0, {}, {}), u" 09:00"_qs, u" "_qs, u"Один раз"_qs},
+        {make(1, d, u"07:30"_qs, 1, 0, 0, u"hi"_qs, {}), u" 07:30"_qs, u"Сообщение: hi "_qs,
+         u"Один раз"_qs},
+        {make(1, {}, u"07:30"_qs, 1, 0, 3, {}, u"xterm -e top"_qs), u"Среда 07:30"_qs,
+         u" Запустить: xterm -e top"_qs, u"Один раз"_qs},
+        {make(2, {}, u"09:00"_qs, 0, 15, 0, u"a"_qs, u"b"_qs), u"Ежедневно 09:00"_qs,
+         u"Сообщение: a Запустить: b"_qs, u"Каждые 15 мин."_qs},
+        {make(3, d, u"9:30"_qs, 0, 5, 0, u"two\r\nlines"_qs, {}), u"с 12.05.2008 9:30"_qs,
+         u"Сообщение: two\r\nlines "_qs, u"Каждые 5 мин."_qs},
+        {make(3, u"32.01.2008"_qs, u"abc"_qs, 1, 10, 0, {}, {}), u"с  00:00"_qs, u" "_qs,
+         u"Один раз"_qs},
+        {make(3, d, {}, 2, 7, 0, {}, {}), u"с 12.05.2008 00:00"_qs, u" "_qs, u"Каждые 7 мин."_qs},
+        {make(-1, d, u"10:00"_qs, 0, -4, 0, {}, {}), u" 10:00"_qs, u" "_qs, u"Каждые 0 мин."_qs},
+    };
+    for (auto it = std::crbegin(cases); it != std::crend(cases); ++it) insert(it->s);
+    open();
+    ASSERT_EQ(rows(), static_cast<int>(std::size(cases)));
+    for (int r = 0; r < rows(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(cell(r, 0), cases[r].when);
+        EXPECT_EQ(cell(r, 1), cases[r].action);
+        EXPECT_EQ(cell(r, 2), cases[r].repeat);
+        const int picture = cases[r].s.type + 1;
+        EXPECT_EQ(model()->index(r, 0).data(TaskListModel::PictureRole).toInt(), picture);
+        EXPECT_EQ(model()->index(r, 0).data(Qt::DecorationRole).isNull(), picture < 1);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TaskListWindow, EmptyListOnlyAdds) {
+    open();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(ListHasItem(*list(), 1));
+    EXPECT_TRUE(ListHasItem(*list(), 0));
+
+    int editors = 0;
+    editors += withEditor([&] { key(Qt::Key_Return); });
+    editors += withEditor([&] { key(Qt::Key_Delete); });
+    editors += withEditor([&] { QTest::mouseDClick(list()->viewport(), Qt::LeftButton); });
+    editors += withEditor([&] { clickButton(u"btnChange"_qs); });
+    editors += withEditor([&] { clickButton(u"btnRemove"_qs); });
+    EXPECT_EQ(editors, 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(rows(), 0);
+
+    key(Qt::Key_Insert);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, 0), u"с 17.12.2007 09:05"_qs);
+    EXPECT_EQ(cell(0, 1), u" "_qs);
+    EXPECT_EQ(cell(0, 2), u"Каждые 5 мин."_qs);
+    EXPECT_EQ(model()->index(0, 0).data(TaskListModel::PictureRole).toInt(), 4);
+    clickButton(u"btnAdd"_qs);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(db.queryInt(u"SELECT COUNT(*) FROM TBL_TASKS"_qs), 2);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(ListHasItem(*list(), 2));
+    EXPECT_FALSE(ListHasItem(*list(), 3));
+}
+
+TEST_F(TaskListWindow, AddPutsTheNewTaskFirstAndKeepsTheCurrentRow) {
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs});
+    open();
+    ASSERT_EQ(messages(), QStringList({u"A"_qs, u"B"_qs, u"C"_qs}));
+    setCurrent(1);
+
+    key(Qt::Key_Insert);
+    EXPECT_EQ(messages(), QStringList({u""_qs, u"A"_qs, u"B"_qs, u"C"_qs}));
+    EXPECT_EQ(cell(0, 0), u"с 17.12.2007 09:05"_qs);
+    EXPECT_EQ(current(), 1);  // the position stays; it now shows A
+    EXPECT_EQ(tasks->Count(), 4);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The views hear of a refresh as rewritten rows, rows added at the end and
+// rows taken from the end; never as a new list (which would lose the current row).
+TEST_F(TaskListWindow, RefreshTellsTheViewsOnlyWhatChanged) {
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs});
+    open();
+    QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
+
+    key(Qt::Key_Insert);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][0]).row(), 0);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][1]).row(), 2);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][1]).column(), 2);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 3);
+    EXPECT_EQ(inserted[0][2].toInt(), 3);
+    EXPECT_EQ(removed.size(), 0);
+
+    changed.clear();
+    setCurrent(0);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(qvariant_cast<QModelIndex>(changed[0][1]).row(), 2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 3);
+    EXPECT_EQ(removed[0][2].toInt(), 3);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
+}
+
+TEST_F(TaskListWindow, RemoveAsksAndShrinksOrShiftsTheRows) {
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs});
+    open();
+    const auto idOf = [&](const QString& text) {
+        return db.queryInt(u"SELECT ID FROM TBL_TASKS WHERE TEXT_ = "_qs + sqlText(text));
+    };
+
+    setCurrent(3);
+    boxes.answers = {MsgResult::No};
+    key(Qt::Key_Delete);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, u"Действительно удалить задачу?"_qs);
+    EXPECT_EQ(boxes.shown[0].title, u"Удаление"_qs);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(db.queryInt(u"SELECT COUNT(*) FROM TBL_TASKS WHERE DELT_"_qs), 0);
+
+    // the last row: the list shrinks from the end
+    key(Qt::Key_Delete);
+    EXPECT_EQ(messages(), QStringList({u"A"_qs, u"B"_qs, u"C"_qs}));
+    EXPECT_EQ(db.queryInt(u"SELECT DELT_ FROM TBL_TASKS WHERE ID = %1"_qs.arg(idOf(u"D"_qs))), 1);
+
+    // a middle row: the later tasks move up
+    setCurrent(1);
+    clickButton(u"btnRemove"_qs);
+    EXPECT_EQ(messages(), QStringList({u"A"_qs, u"C"_qs}));
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(db.queryInt(u"SELECT DELT_ FROM TBL_TASKS WHERE ID = %1"_qs.arg(idOf(u"B"_qs))), 1);
+    EXPECT_EQ(boxes.shown.size(), 3u);
+    EXPECT_TRUE(errorBoxes().isEmpty());
+}
+
+TEST_F(TaskListWindow, ModifierKeysAreIgnored) {
+    insertMessages({u"A"_qs, u"B"_qs});
+    open();
+    setCurrent(1);
+    key(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(messages(), QStringList({u"A"_qs}));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+
+    key(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(messages(), QStringList({u""_qs, u"A"_qs}));
+
+    for (const auto mods : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+        SCOPED_TRACE(static_cast<int>(mods));
+        EXPECT_EQ(withEditor([&] { key(Qt::Key_Return, mods); }), 1);
+    }
+    EXPECT_EQ(withEditor([&] { key(Qt::Key_Enter, Qt::KeypadModifier); }), 1);
+    // any other key runs nothing
+    EXPECT_EQ(withEditor([&] { key(Qt::Key_Space); }), 0);
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_F(TaskListWindow, ChangeEditsACopyAndSavesOnlyOnOK) {
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs});
+    open();
+    setCurrent(1);
+    clsTask* const original = tasks->task(1).get();
+    const QString before = dump();
+
+    // Cancel: the copy's change goes nowhere
+    const int cancelled = withEditor([&] { key(Qt::Key_Return); },
+                                     [&](frmChangeTask& dlg) {
+                                         EXPECT_EQ(dlg.task().TEXT_(), u"B"_qs);
+                                         EXPECT_NE(&dlg.task(), original);
+                                         dlg.task().TEXT_(u"changed"_qs);
+                                         dlg.task().TYPE_(TypeDaily);
+                                         EXPECT_EQ(original->TEXT_(), u"B"_qs);
+                                         dlg.OK = false;
+                                     });
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(original->TEXT_(), u"B"_qs);
+    EXPECT_EQ(messages(), QStringList({u"A"_qs, u"B"_qs, u"C"_qs}));
+
+    // OK: copied back into the collection's own task and saved, no reload
+    const int confirmed = withEditor([&] { doubleClick(2); },
+                                     [&](frmChangeTask& dlg) {
+                                         EXPECT_EQ(dlg.task().TEXT_(), u"C"_qs);
+                                         dlg.task().TEXT_(u"C it's \"new\""_qs);
+                                         dlg.task().TYPE_(TypeDaily);
+                                         dlg.task().TIME_(u"18:45"_qs);
+                                         dlg.OK = true;
+                                     });
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(tasks->task(2)->TEXT_(), u"C it's \"new\""_qs);
+    EXPECT_EQ(tasks->task(1).get(), original);
+    EXPECT_EQ(cell(2, 0), u"Ежедневно 18:45"_qs);
+    EXPECT_EQ(cell(2, 1), u"Сообщение: C it's \"new\" "_qs);
+    EXPECT_EQ(db.queryText(u"SELECT TEXT_ FROM TBL_TASKS WHERE TYPE_ = 2"_qs),
+              u"C it's \"new\""_qs);
+    EXPECT_EQ(db.queryText(u"SELECT DATE_ FROM TBL_TASKS WHERE TYPE_ = 2"_qs), u"17.12.2007"_qs);
+    EXPECT_EQ(current(), 2);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TaskListWindow, ChangeAndRemoveNeedACurrentRow) {
+    insertMessages({u"A"_qs, u"B"_qs});
+    open();
+    // (a refresh makes the first row current again when none is)
+    list()->selectionModel()->clearCurrentIndex();
+    ASSERT_EQ(current(), -1);
+    EXPECT_EQ(withEditor([&] { form->Toolbar_ButtonClick(form->button(u"btnChange"_qs)); }), 0);
+    EXPECT_EQ(current(), 0);
+    list()->selectionModel()->clearCurrentIndex();
+    form->Toolbar_ButtonClick(form->button(u"btnRemove"_qs));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(messages(), QStringList({u"A"_qs, u"B"_qs}));
+}
+
+TEST_F(TaskListWindow, ClosingOnlyHides) {
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs});
+    open();
+    setCurrent(2);
+    EXPECT_FALSE(form->close());  // the close request is refused
+    EXPECT_FALSE(form->isVisible());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(messages(), QStringList({u"A"_qs, u"B"_qs, u"C"_qs}));
+    EXPECT_EQ(current(), 2);
+}
+
+TEST_F(TaskListWindow, DatabaseErrorsStillEndWithARefreshedList) {
+    insertMessages({u"A"_qs, u"B"_qs});
+    open();
+
+    // The save fails: the collection's task holds the new values, and so does the list.
+    db.exec(u"ALTER TABLE TBL_TASKS RENAME TO GONE"_qs);
+    setCurrent(0);
+    withEditor([&] { key(Qt::Key_Return); },
+               [](frmChangeTask& dlg) {
+                   dlg.task().TEXT_(u"A2"_qs);
+                   dlg.OK = true;
+               });
+    EXPECT_EQ(errorBoxes().size(), 1);
+    EXPECT_EQ(messages(), QStringList({u"A2"_qs, u"B"_qs}));
+
+    // The add fails: no row, the list as the collection is.
+    key(Qt::Key_Insert);
+    EXPECT_EQ(errorBoxes().size(), 2);
+    EXPECT_EQ(messages(), QStringList({u"A2"_qs, u"B"_qs}));
+    db.exec(u"ALTER TABLE GONE RENAME TO TBL_TASKS"_qs);
+    EXPECT_EQ(db.queryText(u"SELECT TEXT_ FROM TBL_TASKS ORDER BY ID DESC"_qs), u"A"_qs);
+}
+
+TEST_F(TaskListWindow, RefreshErrorKeepsTheRowsDoneAndCommandsStaySafe) {
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs});
+    open();
+    ASSERT_EQ(rows(), 3);
+    // The newest row gets a weekday number that has no name, then C is removed.
+    db.exec(u"UPDATE TBL_TASKS SET TYPE_ = 1, WDAY_ = 9 WHERE TEXT_ = 'A'"_qs);
+    setCurrent(2);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(tasks->Count(), 2);
+    ASSERT_EQ(errorBoxes().size(), 1);
+    EXPECT_TRUE(errorBoxes()[0].startsWith(u"9\r\n"_qs)) << errorBoxes()[0].toStdString();
+    EXPECT_EQ(rows(), 3);  // the refresh stopped at row 1: no surplus row removed
+    EXPECT_EQ(model()->index(0, 0).data(TaskListModel::PictureRole).toInt(), 2);
+
+    // The current row now shows no task of the collection: the change is
+    // reported, not carried out.
+    ASSERT_EQ(current(), 2);
+    EXPECT_EQ(withEditor([&] { key(Qt::Key_Return); }), 0);
+    EXPECT_EQ(errorBoxes().size(), 3);  // the missing task, then the refresh again
+
+    // Once the task reads well again the next refresh brings the list back in line.
+    tasks->task(0)->WDAY_(3);
+    form->RefreshList();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, 0), u"Среда 09:00"_qs);
+    EXPECT_EQ(messages(), QStringList({u"A"_qs, u"B"_qs}));
+}
+
+}  // namespace
+}  // namespace velmora
