@@ -16,7 +16,7 @@ import desktop  # noqa: E402
 
 TASKS = """
 INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
-  (2, '', '10:30', 1, 0, 0, 'первая', ''),
+  (2, '', '10:30', 1, 0, 0, 'первая', 'true'),
   (2, '', '10:31', 1, 0, 0, 'вторая', '');
 """
 
@@ -69,7 +69,7 @@ class BalloonNotificationTest(unittest.TestCase):
                 # 10:30 (0.3 s in): the first balloon.
                 first = desktop.wait_for(lambda: [c for c in log.calls() if c[0] == "notify"], 8)
                 self.assertTrue(first, "no notification; log: %s" % app.output_so_far())
-                self.assertEqual(first[0][1:], (0, "Velmora", "первая\n"))
+                self.assertEqual(first[0][1:], (0, "Velmora", "первая\nСтарт: true\n"))
                 self.assertEqual(desktop.wait_for(lambda: desk.notifications_shown() == 1, 5),
                                  True)
                 desk.screenshot("notification-first.png")
