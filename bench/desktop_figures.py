@@ -51,7 +51,8 @@ def startup(args):
             begin = time.monotonic()
             with desk.velmora(sql=quiet_tasks(1000)) as app:
                 icon = desktop.wait_for(
-                    lambda: any(desk.has_property(w, "_XEMBED_INFO") for w in app.windows()),
+                    lambda: any(desk.has_property(w, "_XEMBED_INFO") and desk.embedded(w)
+                                for w in app.windows()),
                     timeout=20, interval=0.005)
                 took = time.monotonic() - begin
                 if not icon:
@@ -94,6 +95,8 @@ def idle(args):
         time.sleep(3)
         c0, t0 = cpu_seconds(app.pid), time.monotonic()
         time.sleep(args.seconds)
+        if not app.running():
+            sys.exit("the program ended (%s): %s" % (app.process.returncode, app.output_so_far()))
         c1, t1 = cpu_seconds(app.pid), time.monotonic()
         rss = resident_kib(app.pid)
     used = c1 - c0

@@ -177,6 +177,15 @@ class Desktop:
         out = self.run("xprop", "-id", str(window), name, check=False)
         return "=" in out
 
+    def embedded(self, window):
+        """True when the window's parent is not the root window (no window
+        manager runs here, so only a tray reparents)."""
+        out = self.run("xwininfo", "-children", "-id", str(window), check=False)
+        for line in out.splitlines():
+            if line.strip().startswith("Parent window id:"):
+                return "(the root window)" not in line
+        return False
+
     def move_to(self, window):
         x, y, w, h = self.geometry(window)
         self.xdotool("mousemove", str(x + w // 2), str(y + h // 2))
@@ -285,10 +294,12 @@ class Velmora:
         return self.desktop.search(*args)
 
     def tray_icon(self, timeout=10.0):
-        """The icon's window docked in the tray (the one with _XEMBED_INFO)."""
+        """The icon's window docked in the tray: the one with _XEMBED_INFO
+        that the tray has taken in (Qt puts _XEMBED_INFO on every window,
+        the balloon's too)."""
         def docked():
             for w in self.windows():
-                if self.desktop.has_property(w, "_XEMBED_INFO"):
+                if self.desktop.has_property(w, "_XEMBED_INFO") and self.desktop.embedded(w):
                     return [w]
             return None
         found = wait_for(docked, timeout)
