@@ -230,7 +230,8 @@ class Velmora:
         self.log = open(os.path.join(self.folder, "velmora.log"), "w+")
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.folder)
         if self.database:
-            schema = open(os.path.join(SOURCE_DIR, "db", "schema.sql")).read()
+            with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
+                schema = f.read()
             script = schema + "\n" + (self.sql or "")
             subprocess.run(["sqlite3", self.database_path],
                            input=script, text=True, check=True)
