@@ -3,7 +3,7 @@ the tray menu shows the prepared tasks; Insert adds a row to tasks.mdb; Enter
 opens the editor, where the task becomes a once-only daily task a minute or
 two ahead with a message and a program; OK saves it; at its minute the
 program runs and the balloon shows; Delete and Yes mark the row deleted;
-"Выход" ends the program. The clock runs four times as fast."""
+"Выход" ends the program. The clock runs six times as fast."""
 
 import datetime
 import math
@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 
 START = datetime.datetime(2024, 3, 14, 10, 29, 20)
-SPEED = 4
+SPEED = 6
 PREPARED = """
 INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
   (1, '', '07:00', 1, 0, 5, 'Зарядка', ''),
