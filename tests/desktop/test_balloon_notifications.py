@@ -1,7 +1,7 @@
 """No tray, but a notification service (dunst on a private session bus):
 the program keeps scheduling and its balloons are desktop notifications,
 each one replacing the one before, and the check that collects nothing
-closes the one still shown. The clock runs ten times as fast from a few
+closes the one still shown; a click on one comes back as the balloon click. The clock runs ten times as fast from a few
 seconds before the first task's minute."""
 
 import os
@@ -17,7 +17,8 @@ import desktop  # noqa: E402
 TASKS = """
 INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
   (2, '', '10:30', 1, 0, 0, 'первая', 'true'),
-  (2, '', '10:31', 1, 0, 0, 'вторая', '');
+  (2, '', '10:31', 1, 0, 0, 'вторая', ''),
+  (2, '', '10:33', 1, 0, 0, 'третья', '');
 """
 
 NOTIFY = re.compile(r'member=Notify\n\s+string "Velmora"\n\s+uint32 (\d+)\n\s+string "[^"]*"\n'
@@ -93,6 +94,20 @@ class BalloonNotificationTest(unittest.TestCase):
                 self.assertTrue(app.running())
                 # Only the one notification was ever made: no stacking.
                 self.assertEqual(len(set(log.ids())), 1, log.ids())
+
+                # 10:33 (18.3 s in): a new balloon; a click on it is the
+                # balloon click, which opens the tray menu.
+                third = desktop.wait_for(
+                    lambda: [c for c in log.calls() if c[0] == "notify"][2:], 10)
+                self.assertTrue(third, log.calls())
+                self.assertEqual(third[0][1:], (0, "Velmora", "третья\n"))
+                self.assertTrue(desktop.wait_for(lambda: desk.notifications_shown() == 1, 5))
+                before = app.windows(True)
+                self.assertEqual(desk.dunstctl("action", "0").returncode, 0)
+                menu = app.new_visible_window(before, timeout=5)
+                self.assertIsNotNone(menu, "the click on the notification opened no menu")
+                desk.screenshot("notification-click-menu.png")
+                desk.key("Escape")
 
                 # A second start opens the running program's task list.
                 self.assertEqual(app.start_again(), 0)
