@@ -48,13 +48,12 @@ def startup(args):
     times, memory = [], []
     with desktop.Desktop() as desk:
         for _ in range(args.runs):
-            begin = time.monotonic()
             with desk.velmora(sql=quiet_tasks(1000)) as app:
                 icon = desktop.wait_for(
                     lambda: any(desk.has_property(w, "_XEMBED_INFO") and desk.embedded(w)
                                 for w in app.windows()),
                     timeout=20, interval=0.005)
-                took = time.monotonic() - begin
+                took = time.monotonic() - app.started  # taken right before the start
                 if not icon:
                     sys.exit("the icon did not dock")
                 times.append(took)
