@@ -19,6 +19,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // The start-up question about the tray must not hold the program up long.
 constexpr int kWatcherTimeoutMs = 1000;
+// A program about to end waits this long for its balloon to go.
+constexpr int kCloseTimeoutMs = 1000;
 // Asked once, before the first balloon.
 constexpr int kCapabilitiesTimeoutMs = 1000;
 
@@ -58,6 +60,24 @@ void FreedesktopNotifier::close() {
     send({});
 }
 
+void FreedesktopNotifier::closeNow() {
+    queued_.reset();
+    if (pending_ && pendingCall_) {
+        QDBusPendingReply<uint> reply = *pendingCall_;
+        reply.waitForFinished();
+        id_ = reply.isError() ? 0 : reply.value();
+        delete pendingCall_;
+        pendingCall_ = nullptr;
+        pending_ = false;
+    }
+    if (!bus_.isConnected() || id_ == 0) return;
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                    QStringLiteral("CloseNotification"));
+    m << id_;
+    bus_.call(m, QDBus::Block, kCloseTimeoutMs);
+    id_ = 0;
+}
+
 void FreedesktopNotifier::send(const Request& r) {
     if (pending_) {
         // Until the answer names our balloon, a new one would stack beside it.
@@ -86,6 +106,7 @@ void FreedesktopNotifier::send(const Request& r) {
       << qint32(-1);
     pending_ = true;
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
+    pendingCall_ = call;
     connect(call, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* c) { onNotifyFinished(c); });
 }
@@ -103,6 +124,7 @@ bool FreedesktopNotifier::serviceReadsMarkup() {
 
 void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
     call->deleteLater();
+    pendingCall_ = nullptr;
     pending_ = false;
     const QDBusPendingReply<uint> reply = *call;
     if (reply.isError()) {

@@ -37,6 +37,10 @@ class FreedesktopNotifier final : public QObject {
     void show(const QString& title, const QString& text);
     // Takes our balloon away, if one is shown.
     void close();
+    // The same, done before it returns (a balloon still on its way is
+    // waited for, at most about a second each): for a program about to end,
+    // whose queued calls would never be sent.
+    void closeNow();
 
     // The service's id of our balloon on screen; 0 when none.
     std::uint32_t currentId() const { return id_; }
@@ -60,7 +64,8 @@ class FreedesktopNotifier final : public QObject {
     QDBusConnection bus_;
     QString appIcon_;
     std::uint32_t id_ = 0;
-    bool pending_ = false;             // a Notify call waits for its answer
+    bool pending_ = false;  // a Notify call waits for its answer
+    QDBusPendingCallWatcher* pendingCall_ = nullptr;
     std::optional<Request> queued_;    // the newest request behind it
     std::optional<bool> readsMarkup_;  // the service's "body-markup", once known
 };

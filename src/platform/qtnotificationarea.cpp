@@ -1,9 +1,11 @@
 #include "platform/qtnotificationarea.h"
 
+#include "platform/freedesktopnotifier.h"
 #include "platform/notifyrequest.h"
 #include "platform/screenmetrics.h"
 #include "platform/shellversion.h"
 
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,7 +58,10 @@ std::int16_t buttonOf(std::int32_t callbackMessage) {
 }  // namespace
 
 QtNotificationArea::QtNotificationArea() = default;
-QtNotificationArea::~QtNotificationArea() = default;
+
+QtNotificationArea::~QtNotificationArea() {
+    if (notifier_ && notifierOwner_) notifier_->closeNow();
+}
 
 std::vector<std::int32_t> QtNotificationArea::messagesFor(
     QSystemTrayIcon::ActivationReason reason) {
@@ -107,7 +112,7 @@ std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
                         deliver(key, wm::NIN_BALLOONUSERCLICK);
                 });
             });
-            apply(icon, r);
+            apply(key, icon, r);
             // Shown also when no tray is there yet: the icon docks as soon
             // as a tray appears.
             tray->show();
@@ -115,7 +120,7 @@ std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
         }
         case NotifyRequest::Kind::Modify:
             if (it == icons_.end()) return 0;
-            apply(it->second, r);
+            apply(key, it->second, r);
             return 1;
         case NotifyRequest::Kind::SetVersion:
             if (it == icons_.end()) return 0;
@@ -123,6 +128,11 @@ std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
             return 1;
         case NotifyRequest::Kind::Delete:
             if (it == icons_.end()) return 0;
+            // The program usually ends right after removing its icon.
+            if (notifierOwner_ == key) {
+                notifier_->closeNow();
+                notifierOwner_.reset();
+            }
             it->second.tray->hide();
             icons_.erase(it);
             return 1;
@@ -130,7 +140,7 @@ std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
     return 0;
 }
 
-void QtNotificationArea::apply(Icon& icon, const NotifyRequest& r) {
+void QtNotificationArea::apply(Key key, Icon& icon, const NotifyRequest& r) {
     QSystemTrayIcon& tray = *icon.tray;
     if (r.sets(nid::NIF_MESSAGE)) icon.callbackMessage = r.callbackMessage;
     if (r.sets(nid::NIF_ICON)) {
@@ -138,15 +148,54 @@ void QtNotificationArea::apply(Icon& icon, const NotifyRequest& r) {
         tray.setIcon(p != pictures_.end() ? p->second : QIcon());
     }
     if (r.sets(nid::NIF_TIP)) tray.setToolTip(r.tip);
-    if (r.sets(nid::NIF_INFO) && r.hasBalloonMembers) {
-        // An empty title and text remove a balloon still shown; a new
-        // balloon replaces the one before.
-        if (r.info.isEmpty())
-            tray.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
-        else
-            tray.showMessage(r.infoTitle, r.infoLines(), balloonIcon(r.infoFlags),
-                             MinimumBalloonMsecs);
+    if (r.sets(nid::NIF_INFO) && r.hasBalloonMembers) showBalloon(key, icon, r);
+}
+
+void QtNotificationArea::showBalloon(Key key, Icon& icon, const NotifyRequest& r) {
+    QSystemTrayIcon& tray = *icon.tray;
+    // Decided per balloon: a tray may come or go while the program runs.
+    FreedesktopNotifier* n = notifier();
+    const bool useNotifier =
+        n && (statusNotifierHostPresent() || !QSystemTrayIcon::isSystemTrayAvailable()) &&
+        n->available();
+    if (useNotifier) {
+        // An empty text closes the one still shown; a new balloon replaces it.
+        if (r.info.isEmpty()) {
+            if (notifierOwner_ == key) {
+                n->close();
+                notifierOwner_.reset();
+            }
+        } else {
+            n->show(r.infoTitle, r.infoLines());
+            notifierOwner_ = key;
+        }
+        return;
     }
+    // A notification left from before the tray appeared goes with the next balloon.
+    if (n && notifierOwner_ == key) {
+        n->close();
+        notifierOwner_.reset();
+    }
+    // An empty title and text remove a balloon still shown; a new
+    // balloon replaces the one before.
+    if (r.info.isEmpty())
+        tray.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
+    else
+        tray.showMessage(r.infoTitle, r.infoLines(), balloonIcon(r.infoFlags), MinimumBalloonMsecs);
+}
+
+FreedesktopNotifier* QtNotificationArea::notifier() {
+    if (!notifierTried_) {
+        notifierTried_ = true;
+        // No session bus: the XEmbed tray's balloons, as before.
+        if (QDBusConnection::sessionBus().isConnected()) {
+            notifier_ = std::make_unique<FreedesktopNotifier>();
+            QObject::connect(notifier_.get(), &FreedesktopNotifier::clicked, &context_, [this] {
+                if (notifierOwner_) post(*notifierOwner_, wm::NIN_BALLOONUSERCLICK);
+            });
+        }
+    }
+    return notifier_.get();
 }
 
 void QtNotificationArea::post(Key key, std::int32_t message) {

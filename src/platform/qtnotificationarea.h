@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace velmora {
 
+class FreedesktopNotifier;
 struct NotifyRequest;
 
 // The notification area on a Linux desktop, through QSystemTrayIcon: an added
@@ -22,6 +24,13 @@ struct NotifyRequest;
 // record names as the mouse-down events that the notification area's
 // callback would give (X = message number in pixels, as twips; Y = 0).
 // When the desktop has no tray yet, the icon appears as soon as one does.
+//
+// Balloons go as desktop notifications (FreedesktopNotifier) where the tray
+// shows D-Bus icons (StatusNotifierItem: Qt would stack its own
+// notifications there) and where there is no tray at all, as long as a
+// notification service runs: one balloon at a time, an empty text closes it,
+// a click on it comes back as the balloon click. Without a session bus they
+// are the XEmbed tray's own balloons.
 class QtNotificationArea final : public NotificationArea {
   public:
     QtNotificationArea();
@@ -54,11 +63,18 @@ class QtNotificationArea final : public NotificationArea {
     };
     using Key = std::pair<std::int32_t, std::int32_t>;  // hWnd, uID
 
-    void apply(Icon& icon, const NotifyRequest& r);
+    void apply(Key key, Icon& icon, const NotifyRequest& r);
+    void showBalloon(Key key, Icon& icon, const NotifyRequest& r);
+    FreedesktopNotifier* notifier();
     void post(Key key, std::int32_t message);
     void deliver(Key key, std::int32_t message);
 
     QObject context_;
+    // Made at the first balloon, and only when there is a session bus.
+    std::unique_ptr<FreedesktopNotifier> notifier_;
+    bool notifierTried_ = false;
+    // The icon whose balloon the notifier shows (its click goes there).
+    std::optional<Key> notifierOwner_;
     std::map<Key, Icon> icons_;
     std::map<std::int32_t, MouseDownSink> windows_;
     std::map<std::int32_t, QIcon> pictures_;

@@ -12,6 +12,7 @@ folders are found from this file's place. Screenshots go to
 <build>/desktop-artifacts/.
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -26,6 +27,26 @@ SESSION = os.path.join(SOURCE_DIR, "scripts", "desktop-session")
 # ImageMagick's own tools; another "convert" may stand earlier on PATH.
 IMPORT = "/usr/bin/import"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={dir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+# Notifications stay until closed, so nothing expires under a slow test.
+DUNSTRC = """[global]
+    timeout = 0
+    markup = full
+"""
 
 
 def wait_for(predicate, timeout=10.0, interval=0.1):
@@ -43,19 +64,34 @@ def wait_for(predicate, timeout=10.0, interval=0.1):
 class Desktop:
     """An Xvfb display with trayer, private to this test."""
 
-    def __init__(self, tray=True):
+    def __init__(self, tray=True, notifications=False):
+        """notifications: a private session bus with dunst on it, so that
+        programs on this display have a notification service."""
         self.tray = tray
+        self.notifications = notifications
         self.state = tempfile.mkdtemp(prefix="velmora-desktop-")
         self.display = None
+        self.bus_address = None
+        self._services = []
 
     def __enter__(self):
         args = [SESSION, "start"] + ([] if self.tray else ["--no-tray"])
         out = subprocess.run(args, env=self._session_env(), check=True,
                              capture_output=True, text=True).stdout
         self.display = out.strip().split("=", 1)[1]
+        if self.notifications:
+            self._start_notifications()
         return self
 
     def __exit__(self, *exc):
+        for proc in reversed(self._services):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
         subprocess.run([SESSION, "stop"], env=self._session_env(), check=False)
         shutil.rmtree(self.state, ignore_errors=True)
         return False
@@ -69,13 +105,50 @@ class Desktop:
         return env
 
     def env(self):
-        """The environment of a program on this display: no session bus, so
-        Qt takes the XEmbed tray."""
+        """The environment of a program on this display: no session bus (so
+        Qt takes the XEmbed tray), or the private one with dunst."""
         env = dict(os.environ)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         env.pop("QT_QPA_PLATFORM", None)
         env["DISPLAY"] = self.display
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
+
+    def _start_notifications(self):
+        config = os.path.join(self.state, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(dir=self.state))
+        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                                "--print-address=1"], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        self._services.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        bus.stdout.close()
+        rc = os.path.join(self.state, "dunstrc")
+        with open(rc, "w") as f:
+            f.write(DUNSTRC)
+        log = open(os.path.join(self.state, "dunst.log"), "w")
+        self._services.append(subprocess.Popen(["dunst", "-config", rc], env=self.env(),
+                                               stdout=log, stderr=subprocess.STDOUT))
+        log.close()
+        if wait_for(lambda: self.notifications_shown() is not None, 10) is None:
+            raise RuntimeError("dunst did not come up")
+
+    def dunstctl(self, *args):
+        return subprocess.run(["dunstctl", *args], env=self.env(), capture_output=True,
+                              text=True, timeout=10)
+
+    def notifications_shown(self):
+        """How many notifications dunst shows, or None when it does not answer."""
+        out = self.dunstctl("count", "displayed")
+        text = out.stdout.strip()
+        return int(text) if out.returncode == 0 and text.isdigit() else None
+
+    def notification_history(self):
+        """The closed notifications, newest first, as dicts of their fields."""
+        data = json.loads(self.dunstctl("history").stdout)["data"][0]
+        return [{k: v["data"] for k, v in n.items()} for n in data]
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env(), check=check,
@@ -104,6 +177,15 @@ class Desktop:
         out = self.run("xprop", "-id", str(window), name, check=False)
         return "=" in out
 
+    def embedded(self, window):
+        """True when the window's parent is not the root window (no window
+        manager runs here, so only a tray reparents)."""
+        out = self.run("xwininfo", "-children", "-id", str(window), check=False)
+        for line in out.splitlines():
+            if line.strip().startswith("Parent window id:"):
+                return "(the root window)" not in line
+        return False
+
     def move_to(self, window):
         x, y, w, h = self.geometry(window)
         self.xdotool("mousemove", str(x + w // 2), str(y + h // 2))
@@ -122,38 +204,49 @@ class Desktop:
         self.run(IMPORT, "-window", "root", path)
         return path
 
-    def velmora(self, sql=None, faketime=None):
-        return Velmora(self, sql=sql, faketime=faketime)
+    def velmora(self, sql=None, faketime=None, database=True):
+        return Velmora(self, sql=sql, faketime=faketime, database=database)
 
 
 class Velmora:
     """build/velmora run from a temporary folder with its own tasks.mdb made
-    from db/schema.sql (plus the test's SQL)."""
+    from db/schema.sql (plus the test's SQL); database=False leaves it out.
+    faketime: libfaketime's FAKETIME, e.g. "@2024-03-14 10:29:57" (the clock
+    starts there and runs) or "@2024-03-14 10:29:57 x10" (ten times as fast).
+    The programs that tasks start inherit it."""
 
-    def __init__(self, desktop, sql=None, faketime=None):
+    def __init__(self, desktop, sql=None, faketime=None, database=True):
         self.desktop = desktop
         self.sql = sql
         self.faketime = faketime
+        self.database = database
+        self.log = None
         self.folder = None
         self.process = None
         self.output = ""
 
     def __enter__(self):
         self.folder = tempfile.mkdtemp(prefix="velmora-app-")
+        self.log = open(os.path.join(self.folder, "velmora.log"), "w+")
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.folder)
-        schema = open(os.path.join(SOURCE_DIR, "db", "schema.sql")).read()
-        script = schema + "\n" + (self.sql or "")
-        subprocess.run(["sqlite3", os.path.join(self.folder, "tasks.mdb")],
-                       input=script, text=True, check=True)
+        if self.database:
+            with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
+                schema = f.read()
+            script = schema + "\n" + (self.sql or "")
+            subprocess.run(["sqlite3", self.database_path],
+                           input=script, text=True, check=True)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([os.path.join(self.folder, "velmora")], cwd=self.folder,
+                                        env=self._env(), stdout=self.log, stderr=subprocess.STDOUT)
+        return self
+
+    def _env(self):
         env = self.desktop.env()
         env["XDG_RUNTIME_DIR"] = self.folder
         if self.faketime:
             env["LD_PRELOAD"] = FAKETIME_LIB
             env["FAKETIME"] = self.faketime
-        self.log = open(os.path.join(self.folder, "velmora.log"), "w+")
-        self.process = subprocess.Popen([os.path.join(self.folder, "velmora")], cwd=self.folder,
-                                        env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        return self
+        return env
 
     def __exit__(self, *exc):
         if self.process and self.process.poll() is None:
@@ -165,6 +258,28 @@ class Velmora:
             self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
         return False
+
+    @property
+    def database_path(self):
+        return os.path.join(self.folder, "tasks.mdb")
+
+    def query(self, sql):
+        """Rows of a query on the program's tasks.mdb, as lists of texts."""
+        out = subprocess.run(["sqlite3", "-separator", "|", self.database_path, sql],
+                             capture_output=True, text=True, check=True).stdout
+        return [line.split("|") for line in out.splitlines()]
+
+    def start_again(self, timeout=10.0):
+        """Starts the program a second time from the same folder; its exit code."""
+        second = subprocess.run([os.path.join(self.folder, "velmora")], cwd=self.folder,
+                                env=self._env(), capture_output=True, text=True,
+                                timeout=timeout)
+        return second.returncode
+
+    def output_so_far(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()
 
     @property
     def pid(self):
@@ -180,10 +295,12 @@ class Velmora:
         return self.desktop.search(*args)
 
     def tray_icon(self, timeout=10.0):
-        """The icon's window docked in the tray (the one with _XEMBED_INFO)."""
+        """The icon's window docked in the tray: the one with _XEMBED_INFO
+        that the tray has taken in (Qt puts _XEMBED_INFO on every window,
+        the balloon's too)."""
         def docked():
             for w in self.windows():
-                if self.desktop.has_property(w, "_XEMBED_INFO"):
+                if self.desktop.has_property(w, "_XEMBED_INFO") and self.desktop.embedded(w):
                     return [w]
             return None
         found = wait_for(docked, timeout)

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Makes the README's pictures of the real program on the virtual desktop:
+tray-menu.png, balloon.png and tasks.png in this folder (editor.png comes
+from the editor's own test). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tests", "desktop"))
+import desktop  # noqa: E402
+
+TASKS = """
+INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
+  (1, '', '07:00', 1, 0, 5, 'Зарядка', ''),
+  (2, '', '09:00', 0, 60, 0, 'Размяться', ''),
+  (0, '20.03.2024', '18:30', 1, 0, 0, 'Билеты в театр', ''),
+  (3, '01.04.2024', '08:15', 1, 0, 0, 'Полить цветы', ''),
+  (2, '', '10:30', 1, 0, 0, 'Обед', ''),
+  (2, '', '10:30', 1, 0, 0, 'хокку', ''),
+  (2, '', '10:30', 1, 0, 0, '', 'backup --home');
+"""
+
+
+def crop(desk, name, x, y, w, h):
+    path = os.path.join(HERE, name)
+    desk.run(desktop.IMPORT, "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+             "+repage", path)
+    print("wrote", path)
+
+
+def main():
+    bindir = tempfile.mkdtemp(prefix="velmora-shoot-")
+    backup = os.path.join(bindir, "backup")
+    with open(backup, "w") as f:
+        f.write("#!/bin/sh\nexit 0\n")
+    os.chmod(backup, 0o755)
+    os.environ["PATH"] = bindir + ":" + os.environ["PATH"]
+    try:
+        with desktop.Desktop() as desk, \
+                desk.velmora(sql=TASKS, faketime="@2024-03-14 10:29:56") as app:
+            icon = app.tray_icon()
+            before = app.windows(True)
+            desk.right_click(icon)
+            app.new_visible_window(before)
+            time.sleep(0.4)
+            crop(desk, "tray-menu.png", 1080, 0, 200, 120)
+            desk.key("Escape")
+            # The balloon of 10:30.
+            before = app.windows(True)
+            balloon = app.new_visible_window(before, timeout=8)
+            time.sleep(0.5)
+            x, y, w, h = desk.geometry(balloon)
+            crop(desk, "balloon.png", x - 10, 0, 1280 - x + 10, y + h + 8)
+            time.sleep(11)  # the balloon's time is up
+            # The task list.
+            before = app.windows(True)
+            desk.right_click(icon)
+            app.new_visible_window(before)
+            time.sleep(0.3)
+            desk.key("Down", "Return")
+            window = desk.window_by_title("Задачи")
+            time.sleep(0.6)
+            x, y, w, h = desk.geometry(window)
+            crop(desk, "tasks.png", x, y, w, h)
+    finally:
+        shutil.rmtree(bindir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
