@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (encoded.size() != text.size()) fuzz::broken("not one byte per unit");
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(encoded[i]);
-        if (b != '?' && fromAnsi(&b, 1) != text.mid(i, 1)) fuzz::broken("a byte decodes to another unit");
+        if (b != '?' && fromAnsi(&b, 1) != text.mid(i, 1))
+            fuzz::broken("a byte decodes to another unit");
     }
 
     const QString decoded = fromAnsi(data, size);

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::broken("time of day out of range");
         if (v.days() != 0 && v.year() >= 1000 && v.year() <= 9999) {
             const auto again = parseDateText(shortDateText(v.datePart()));
-            if (!again || *again != v.datePart()) fuzz::broken("short date text does not read back");
+            if (!again || *again != v.datePart())
+                fuzz::broken("short date text does not read back");
         }
     }
     return 0;

@@ -19,7 +19,8 @@ namespace {
 
 QString fuzzedText(FuzzedDataProvider& in) {
     const std::string bytes = in.ConsumeRandomLengthString(40);
-    if (in.ConsumeBool()) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (in.ConsumeBool())
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return fuzz::utf16Text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -71,23 +72,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     while (in.remaining_bytes() > 0) {
         switch (in.ConsumeIntegralInRange<int>(0, 10)) {
-            case 0: task.TYPE_(in.ConsumeIntegral<std::int16_t>()); break;
-            case 1: task.DATE_(fuzzedText(in)); break;
-            case 2: task.TIME_(fuzzedText(in)); break;
-            case 3: task.CYCL_(in.ConsumeIntegral<std::int16_t>()); break;
-            case 4: task.FREQ_(in.ConsumeIntegral<std::int16_t>()); break;
-            case 5: task.WDAY_(in.ConsumeIntegral<std::int16_t>()); break;
-            case 6: task.TEXT_(fuzzedText(in)); break;
-            case 7: task.RUNA_(fuzzedText(in)); break;
+            case 0:
+                task.TYPE_(in.ConsumeIntegral<std::int16_t>());
+                break;
+            case 1:
+                task.DATE_(fuzzedText(in));
+                break;
+            case 2:
+                task.TIME_(fuzzedText(in));
+                break;
+            case 3:
+                task.CYCL_(in.ConsumeIntegral<std::int16_t>());
+                break;
+            case 4:
+                task.FREQ_(in.ConsumeIntegral<std::int16_t>());
+                break;
+            case 5:
+                task.WDAY_(in.ConsumeIntegral<std::int16_t>());
+                break;
+            case 6:
+                task.TEXT_(fuzzedText(in));
+                break;
+            case 7:
+                task.RUNA_(fuzzedText(in));
+                break;
             case 8: {
                 // One reader alone first, as the check and the editor do.
                 switch (in.ConsumeIntegralInRange<int>(0, 6)) {
-                    case 0: (void)task.TYPE_(); break;
-                    case 1: (void)task.DATE_(); break;
-                    case 2: (void)task.TIME_(); break;
-                    case 3: (void)task.CYCL_(); break;
-                    case 4: (void)task.FREQ_(); break;
-                    case 5: (void)task.WDAY_(); break;
+                    case 0:
+                        (void)task.TYPE_();
+                        break;
+                    case 1:
+                        (void)task.DATE_();
+                        break;
+                    case 2:
+                        (void)task.TIME_();
+                        break;
+                    case 3:
+                        (void)task.CYCL_();
+                        break;
+                    case 4:
+                        (void)task.FREQ_();
+                        break;
+                    case 5:
+                        (void)task.WDAY_();
+                        break;
                     default:
                         try {
                             (void)task.WDAYasString();
