@@ -5,9 +5,17 @@ if(VELMORA_WERROR OR "$ENV{CI}")
   list(APPEND VELMORA_WARNINGS -Werror)
 endif()
 
+# AddressSanitizer brings LeakSanitizer with it on Linux. Any report ends the
+# test program with a failure; Qt's own leaks at exit are suppressed by
+# library frame in tests/lsan.supp, never by a frame of ours.
+set(VELMORA_SANITIZER_ENV "")
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  set(VELMORA_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endif()
 
 # velmora_library(NAME SOURCES... ) : one static library per subsystem folder.
@@ -38,7 +46,7 @@ function(add_velmora_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VELMORA_SCHEMA=${PROJECT_SOURCE_DIR}/db/schema.sql")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VELMORA_SCHEMA=${PROJECT_SOURCE_DIR}/db/schema.sql;${VELMORA_SANITIZER_ENV}")
 endfunction()
 
 # add_velmora_test_folder(PREFIX lib...): every *_test.cpp of the calling
