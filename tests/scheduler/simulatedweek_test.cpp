@@ -67,7 +67,7 @@ std::int64_t utcOf(int y, int m, int d, int h, int mi, int s) {
 
 // One task as the test made it, its values already consistent, so that the
 // record's readers return them unchanged.
-struct Spec {
+struct TaskPlan {
     int id;
     int type;
     std::int64_t dateDay;  // types 0 and 3
@@ -79,7 +79,7 @@ struct Spec {
 
 // The rules: whether the task fires in the check at `at` (a regular check
 // has seconds 0).
-bool fires(const Spec& t, const Local& at, bool startup) {
+bool fires(const TaskPlan& t, const Local& at, bool startup) {
     const int wd = static_cast<int>(std::chrono::weekday{kDayZero + days{at.day}}.iso_encoding());
     bool due = false;
     switch (t.type) {
@@ -146,7 +146,7 @@ struct Checks {
     std::vector<std::string> expected;
 };
 
-Checks simulate(const std::vector<Spec>& specs, clsTasks& tasks, std::int64_t fromUtcMs,
+Checks simulate(const std::vector<TaskPlan>& plans, clsTasks& tasks, std::int64_t fromUtcMs,
                 std::int64_t toUtcMs, const std::vector<Step>& steps, std::mt19937& jitter) {
     Checks run;
     ManualClock clock;
@@ -180,7 +180,7 @@ Checks simulate(const std::vector<Spec>& specs, clsTasks& tasks, std::int64_t fr
     };
     auto expect = [&](const Local& at, bool startup) {
         std::string line = momentText(at);
-        for (const Spec& s : specs)  // the collection's order: ID descending
+        for (const TaskPlan& s : plans)  // the collection's order: ID descending
             if (fires(s, at, startup)) line += " T" + std::to_string(s.id);
         run.expected.push_back(line);
     };
@@ -267,10 +267,10 @@ TEST(SimulatedWeek, EveryMinuteAndEveryFiringMatchesTheRules) {
                                10 * 3600 + 28 * 60,
                                12 * 3600 + 1 * 60};
 
-    std::vector<Spec> specs;
+    std::vector<TaskPlan> plans;
     QString sql;
     for (int id = 200; id >= 1; --id) {
-        Spec s{};
+        TaskPlan s{};
         s.id = id;
         s.type = id % 4;
         s.cycl = (id / 4) % 2;
@@ -279,7 +279,7 @@ TEST(SimulatedWeek, EveryMinuteAndEveryFiringMatchesTheRules) {
         s.dateDay = (s.type == 0 || s.type == 3) ? dayChoices[gen() % std::size(dayChoices)] : 0;
         s.timeSeconds = gen() % 3 == 0 ? static_cast<int>(gen() % 1440) * 60
                                        : timeChoices[gen() % std::size(timeChoices)];
-        specs.push_back(s);
+        plans.push_back(s);
         const std::string date = s.dateDay ? dateText(s.dateDay, id) : std::string();
         const std::string time =
             (id % 5 == 0 ? std::to_string(s.timeSeconds / 3600)
@@ -304,14 +304,14 @@ TEST(SimulatedWeek, EveryMinuteAndEveryFiringMatchesTheRules) {
     const std::vector<Step> marchSteps = {// Friday 10:30:20 local: set back 5 minutes.
                                           {utcOf(2026, 3, 27, 9, 30, 20) * 1000, -5 * 60 * 1000}};
     const Checks march =
-        simulate(specs, tasks, marchFrom, marchFrom + 84LL * 3600 * 1000, marchSteps, gen);
+        simulate(plans, tasks, marchFrom, marchFrom + 84LL * 3600 * 1000, marchSteps, gen);
     compare(march, "March: clocks go forward");
 
     const std::int64_t octFrom = utcOf(2026, 10, 22, 10, 0, 17) * 1000;
     const std::vector<Step> octSteps = {// Friday 12:00:40 local: forward 2 hours.
                                         {utcOf(2026, 10, 23, 10, 0, 40) * 1000, 2 * 3600 * 1000}};
     const Checks october =
-        simulate(specs, tasks, octFrom, octFrom + 84LL * 3600 * 1000, octSteps, gen);
+        simulate(plans, tasks, octFrom, octFrom + 84LL * 3600 * 1000, octSteps, gen);
     compare(october, "October: clocks go back");
 
     // What the clock did, seen in the checks made: a minute of the skipped
