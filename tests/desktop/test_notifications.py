@@ -18,30 +18,17 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR",
                         os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BUILD = os.environ.get("VELMORA_BUILD_DIR", os.path.join(SOURCE, "build"))
 PROBE = os.path.join(BUILD, "tests", "desktop", "velmora_notifierprobe")
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={dir}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-# Notifications stay until closed, so nothing expires under a slow test.
-DUNSTRC = """[global]
-    timeout = 0
-    markup = full
-"""
+# The private bus and dunst's settings are the desktop helpers' own.
+BUS_CONFIG = desktop.BUS_CONFIG
+DUNSTRC = desktop.DUNSTRC
 
 
 def wait_for(what, predicate, timeout=10.0):

@@ -81,4 +81,9 @@ private:
     QString dir_;
 };
 
+// The bytes of a file ("<missing>" when it cannot be read), to show that a
+// failed operation left it unchanged; and a writer for odd files.
+QByteArray fileBytes(const QString& path);
+bool writeFileBytes(const QString& path, const QByteArray& bytes);
+
 }  // namespace velmora::testing

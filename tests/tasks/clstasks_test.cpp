@@ -22,17 +22,10 @@ using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::TempDatabase;
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-    return f.readAll();
-}
+using testing::fileBytes;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    ASSERT_TRUE(testing::writeFileBytes(path, bytes));
 }
 
 // A row with every column given; the texts are SQL literals.

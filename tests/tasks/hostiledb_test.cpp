@@ -33,17 +33,9 @@ using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::TempDatabase;
+using testing::fileBytes;
+using testing::writeFileBytes;
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-    return f.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QString insertRow(const QString& values) {
     return QStringLiteral(
@@ -176,7 +168,7 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
                 insertRow("1, 3, '', '08:00', 0, 5, 0, 'one', ''"));
         return fileBytes(db.path());
     }();
-    auto restore = [good](const QString& path) { writeFile(path, good); };
+    auto restore = [good](const QString& path) { writeFileBytes(path, good); };
     auto sql = [](const QString& path, const QString& statements) {
         sqlite3* h = nullptr;
         ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE,
@@ -201,7 +193,7 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
 
     const std::vector<Case> cases = {
         {"an empty file",
-         [](const QString& path) { return writeFile(path, {}) ? QString() : "cannot write"; },
+         [](const QString& path) { return writeFileBytes(path, {}) ? QString() : "cannot write"; },
          {"add", "save", "remove", "load"},
          "add: 3 [1 | no such table: TBL_TASKS]\n"
          "save: 3 [1 | no such table: TBL_TASKS]\n"
@@ -311,7 +303,7 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
                     [&](const QString&) { disk.makeRoom(); },
                     "3 []"};
     if (disk.mounted()) {
-        ASSERT_TRUE(writeFile(smallDir + QStringLiteral("/tasks.mdb"), good));
+        ASSERT_TRUE(writeFileBytes(smallDir + QStringLiteral("/tasks.mdb"), good));
     }
     run(full, smallDir);
     if (disk.mounted()) {
