@@ -1,5 +1,6 @@
 #include "platform/qtnotificationarea.h"
 
+#include "platform/balloonwindow.h"
 #include "platform/freedesktopnotifier.h"
 #include "platform/notifyrequest.h"
 #include "platform/screenmetrics.h"
@@ -94,24 +95,9 @@ std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
             QSystemTrayIcon* tray = icon.tray.get();
             QObject::connect(tray, &QSystemTrayIcon::activated, &context_,
                              [this, key](QSystemTrayIcon::ActivationReason reason) {
-                                 auto found = icons_.find(key);
-                                 if (found == icons_.end()) return;
-                                 ++found->second.activations;
+                                 if (icons_.count(key) == 0) return;
                                  for (std::int32_t m : messagesFor(reason)) post(key, m);
                              });
-            QObject::connect(tray, &QSystemTrayIcon::messageClicked, &context_, [this, key] {
-                auto found = icons_.find(key);
-                if (found == icons_.end()) return;
-                // Qt also reports a press on the icon while a balloon shows
-                // as a balloon click, right before the activation; only a
-                // click on the balloon itself counts.
-                const std::uint64_t seen = found->second.activations;
-                QTimer::singleShot(0, &context_, [this, key, seen] {
-                    auto again = icons_.find(key);
-                    if (again != icons_.end() && again->second.activations == seen)
-                        deliver(key, wm::NIN_BALLOONUSERCLICK);
-                });
-            });
             apply(key, icon, r);
             // Shown also when no tray is there yet: the icon docks as soon
             // as a tray appears.
@@ -132,6 +118,10 @@ std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
             if (notifierOwner_ == key) {
                 notifier_->closeNow();
                 notifierOwner_.reset();
+            }
+            if (balloonOwner_ == key) {
+                balloon_->hideBalloon();
+                balloonOwner_.reset();
             }
             it->second.tray->hide();
             icons_.erase(it);
@@ -176,12 +166,29 @@ void QtNotificationArea::showBalloon(Key key, Icon& icon, const NotifyRequest& r
         n->close();
         notifierOwner_.reset();
     }
-    // An empty title and text remove a balloon still shown; a new
-    // balloon replaces the one before.
-    if (r.info.isEmpty())
-        tray.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
-    else
-        tray.showMessage(r.infoTitle, r.infoLines(), balloonIcon(r.infoFlags), MinimumBalloonMsecs);
+    // An empty text removes a balloon still shown; a new balloon replaces
+    // the one before. Our own window, not QSystemTrayIcon::showMessage,
+    // whose new window for every balloon makes memory grow without end.
+    if (r.info.isEmpty()) {
+        if (balloonOwner_ == key) {
+            balloon_->hideBalloon();
+            balloonOwner_.reset();
+        }
+        return;
+    }
+    balloonWindow().showBalloon(r.infoTitle, r.infoLines(), balloonIcon(r.infoFlags),
+                                tray.geometry(), MinimumBalloonMsecs);
+    balloonOwner_ = key;
+}
+
+BalloonWindow& QtNotificationArea::balloonWindow() {
+    if (!balloon_) {
+        balloon_ = std::make_unique<BalloonWindow>();
+        QObject::connect(balloon_.get(), &BalloonWindow::clicked, &context_, [this] {
+            if (balloonOwner_) post(*balloonOwner_, wm::NIN_BALLOONUSERCLICK);
+        });
+    }
+    return *balloon_;
 }
 
 FreedesktopNotifier* QtNotificationArea::notifier() {

@@ -16,6 +16,7 @@
 namespace velmora {
 
 class FreedesktopNotifier;
+class BalloonWindow;
 struct NotifyRequest;
 
 // The notification area on a Linux desktop, through QSystemTrayIcon: an added
@@ -57,15 +58,13 @@ class QtNotificationArea final : public NotificationArea {
         std::unique_ptr<QSystemTrayIcon> tray;
         std::int32_t callbackMessage = 0;
         std::int32_t version = 0;
-        // Counts the icon's activations, to tell a click on the balloon from
-        // a click on the icon while a balloon shows (Qt reports both).
-        std::uint64_t activations = 0;
     };
     using Key = std::pair<std::int32_t, std::int32_t>;  // hWnd, uID
 
     void apply(Key key, Icon& icon, const NotifyRequest& r);
     void showBalloon(Key key, Icon& icon, const NotifyRequest& r);
     FreedesktopNotifier* notifier();
+    BalloonWindow& balloonWindow();
     void post(Key key, std::int32_t message);
     void deliver(Key key, std::int32_t message);
 
@@ -75,6 +74,10 @@ class QtNotificationArea final : public NotificationArea {
     bool notifierTried_ = false;
     // The icon whose balloon the notifier shows (its click goes there).
     std::optional<Key> notifierOwner_;
+    // The tray's balloon, one window for the program's life; made at the
+    // first balloon. balloonOwner_ is the icon it shows for.
+    std::unique_ptr<BalloonWindow> balloon_;
+    std::optional<Key> balloonOwner_;
     std::map<Key, Icon> icons_;
     std::map<std::int32_t, MouseDownSink> windows_;
     std::map<std::int32_t, QIcon> pictures_;

@@ -1,0 +1,100 @@
+#include "platform/balloonwindow.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+
+namespace velmora {
+
+BalloonWindow::BalloonWindow() : QWidget(nullptr, Qt::ToolTip | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("velmoraBalloon"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Set once: a palette made anew for every balloon would give the style's
+    // caches new names every time.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xff, 0xff, 0xe1));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    pictures_[QSystemTrayIcon::Information] =
+        style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(side, side);
+    pictures_[QSystemTrayIcon::Warning] =
+        style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side);
+    pictures_[QSystemTrayIcon::Critical] =
+        style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(side, side);
+
+    picture_ = new QLabel(this);
+    title_ = new QLabel(this);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setTextFormat(Qt::PlainText);
+    text_ = new QLabel(this);
+    text_->setTextFormat(Qt::PlainText);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 6, 10, 8);
+    grid->setHorizontalSpacing(6);
+    grid->addWidget(picture_, 0, 0, Qt::AlignTop);
+    grid->addWidget(title_, 0, 1);
+    grid->addWidget(text_, 1, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    hideTimer_.setSingleShot(true);
+    connect(&hideTimer_, &QTimer::timeout, this, &BalloonWindow::hideBalloon);
+}
+
+void BalloonWindow::showBalloon(const QString& title, const QString& text,
+                                QSystemTrayIcon::MessageIcon icon, const QRect& iconRect,
+                                int msecs) {
+    const auto kind = static_cast<std::size_t>(icon);
+    const QPixmap& picture = kind < pictures_.size() ? pictures_[kind] : pictures_[0];
+    picture_->setPixmap(picture);
+    picture_->setVisible(!picture.isNull());
+    title_->setText(title);
+    title_->setVisible(!title.isEmpty());
+    text_->setText(text);
+    adjustSize();
+    placeBy(iconRect);
+    show();
+    raise();
+    hideTimer_.start(msecs);
+}
+
+void BalloonWindow::hideBalloon() {
+    hideTimer_.stop();
+    hide();
+}
+
+void BalloonWindow::placeBy(const QRect& iconRect) {
+    QScreen* screen = iconRect.isValid() ? QGuiApplication::screenAt(iconRect.center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect icon = iconRect.isValid() ? iconRect : QRect(area.topRight(), QSize(1, 1));
+    // Below an icon in the upper half of the screen, above one in the lower
+    // half; its right edge at the icon's, kept on the screen.
+    int x = icon.right() - width() + 1;
+    int y = icon.center().y() < area.center().y() ? icon.bottom() + 1 : icon.top() - height();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width() + 1));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height() + 1));
+    move(x, y);
+}
+
+void BalloonWindow::mousePressEvent(QMouseEvent*) {
+    hideBalloon();
+    emit clicked();
+}
+
+void BalloonWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(0x76, 0x76, 0x76));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace velmora
