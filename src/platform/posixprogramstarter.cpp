@@ -26,7 +26,6 @@ bool isBlank(QChar c) {
 
 namespace errnum_start {
 constexpr std::int32_t InvalidCall = 5;
-constexpr std::int32_t OutOfMemory = 7;
 constexpr std::int32_t PathFileAccess = 75;
 }  // namespace errnum_start
 
@@ -46,7 +45,7 @@ AppError startError(int err, const QString& program) {
                         QStringLiteral(" (") + reason + QStringLiteral(")")};
         case ENOMEM:
         case EAGAIN:
-            return {errnum_start::OutOfMemory,
+            return {errnum::OutOfMemory,
                     QStringLiteral("Недостаточно памяти для запуска программы ") + name +
                         QStringLiteral(" (") + reason + QStringLiteral(")")};
         default:
