@@ -61,6 +61,17 @@ def wait_for(predicate, timeout=10.0, interval=0.1):
         time.sleep(interval)
 
 
+def stop_process(proc):
+    """Ends a helper process: politely, then for good after 5 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class Desktop:
     """An Xvfb display with trayer, private to this test."""
 
@@ -85,13 +96,7 @@ class Desktop:
 
     def __exit__(self, *exc):
         for proc in reversed(self._services):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop_process(proc)
         subprocess.run([SESSION, "stop"], env=self._session_env(), check=False)
         shutil.rmtree(self.state, ignore_errors=True)
         return False

@@ -125,15 +125,7 @@ class DesktopSession(unittest.TestCase):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def stop_later(self, proc):
-        def stop():
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        self.addCleanup(stop)
+        self.addCleanup(desktop.stop_process, proc)
 
     def probe(self, *args):
         p = Probe(self.env, *args)
