@@ -50,10 +50,10 @@ class ScriptedHost final : public frmTimer {
     int checks = 0;
 
   protected:
-    std::vector<AppError> runCheck() override {
+    std::vector<AppError> runCheck(const MinuteCheck& plan) override {
         ++checks;
         if (script) return script();
-        return frmTimer::runCheck();
+        return frmTimer::runCheck(plan);
     }
 };
 
@@ -85,7 +85,7 @@ class HostTest : public ::testing::Test {
         tasks.Load();
         area.onNotify = [this](std::int32_t message, const NotifyIconRecord& r) {
             if (message == nid::NIM_MODIFY && getInt32(r, nid::uFlags) == nid::NIF_INFO)
-                seen.push_back({host.check().checkTime, host.check().isStartup});
+                seen.push_back({host.check().checkTime(), host.check().isStartup()});
         };
     }
 
@@ -105,7 +105,7 @@ TEST_F(HostTest, StartupChecksAtOnceThenAtTheNextWholeMinute) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].checkTime, DateTime::fromTime(14, 7, 35));
     EXPECT_TRUE(seen[0].isStartup);
-    EXPECT_FALSE(host.check().isStartup);
+    EXPECT_FALSE(host.check().isStartup());
 
     for (int s = 36; s <= 59; ++s) tickAt(14, 7, s, 1);
     EXPECT_EQ(seen.size(), 1u);
@@ -303,13 +303,13 @@ TEST_F(HostTest, ChecksNeverOverlap) {
     host.script = nullptr;
     tickAt(14, 9, 1, 1);
     EXPECT_EQ(host.checks, 3);
-    EXPECT_EQ(host.check().checkTime, DateTime::fromTime(14, 9, 0));
+    EXPECT_EQ(host.check().checkTime(), DateTime::fromTime(14, 9, 0));
 }
 
 TEST_F(HostTest, AFailedProgramStartInTheStartupCheckIsShownAndTheProgramGoesOn) {
     host.script = [] { return std::vector<AppError>{notFound("x")}; };
     bool startupFlagDuringBox = true;
-    boxes.whileOpen = [&] { startupFlagDuringBox = host.check().isStartup; };
+    boxes.whileOpen = [&] { startupFlagDuringBox = host.check().isStartup(); };
     host.Form_Load();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("53\r\nФайл не найден: x"));
@@ -335,7 +335,7 @@ TEST_F(HostTest, AnErrorInTheStartupCheckShowsTheBoxAndEndsTheProgram) {
     EXPECT_EQ(checksDuringBox, 1);  // no check while the box is open
     EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
     EXPECT_EQ(requests().back(), nid::NIM_DELETE);
-    EXPECT_FALSE(host.check().isStartup);
+    EXPECT_FALSE(host.check().isStartup());
 }
 
 TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
