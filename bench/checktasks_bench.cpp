@@ -2,9 +2,8 @@
 #include "allocationcounter.h"
 #include "fakes.h"
 #include "scheduler/taskcheck.h"
-#include "taskcheckpeer.h"
+#include "scheduler/tasksource.h"
 #include "taskmix.h"
-#include "tasks/clstasks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,23 +12,21 @@ namespace {
 
 void runChecks(benchmark::State& state, bool withFiring) {
     testing::ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
-    testing::ScriptedMessageBoxes boxes;
     testing::RecordingProgramStarter starter;
     testing::ScriptedRandom random;
-    clsTasks collection(QStringLiteral("/nonexistent"), clock, boxes);
-    TaskCheck check(collection, clock, starter, random);
     std::size_t balloonSize = 0;
+    const auto tasks = testing::makeTaskMix(clock, 32767, withFiring);
+    const TaskListSource source(tasks);
+    TaskCheck check(source, clock, starter, random);
     check.displayBalloon = [&](const QString&, const QString& text, std::int32_t) {
         balloonSize = static_cast<std::size_t>(text.size());
     };
-    check.checkTime = DateTime::fromTime(12, 0, 0);
-    const auto tasks = testing::makeTaskMix(clock, 32767, withFiring);
-    TaskCheckTestPeer::walk(check, tasks);  // the readers' corrections settle
+    check.CheckTasks(clock.now());  // the readers' corrections settle
 
     long long allocations = 0;
     for (auto _ : state) {
         const long long before = testing::allocationCount();
-        TaskCheckTestPeer::walk(check, tasks);
+        check.CheckTasks(clock.now());
         allocations += testing::allocationCount() - before;
         benchmark::DoNotOptimize(balloonSize);
     }

@@ -42,7 +42,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     : QWidget(parent),
       tasks_(tasks),
       services_(services),
-      check_(tasks, services.clock, services.starter, services.random) {
+      source_(tasks),
+      check_(source_, services.clock, services.starter, services.random) {
     setObjectName(QStringLiteral("frmTimer"));
     setWindowTitle(QStringLiteral("frmTimer"));
     setWindowIcon(programIcon());
@@ -98,6 +99,7 @@ void frmTimer::armTimer() {
 }
 
 void frmTimer::Form_Load() {
+    std::vector<AppError> failures;
     try {
         cTray_ = std::make_unique<TrayIconAndBalloon>(services_.area, services_.twipsPerPixelX);
         cTray_->OnIcon = [this](std::int16_t& MouseButton) { cTray_OnIcon(MouseButton); };
@@ -106,18 +108,14 @@ void frmTimer::Form_Load() {
         cTray_->ToolTipText(QStringLiteral("Velmora"));
         cTray_->Add();
 
-        check_.isStartup = true;
-        tmrTimer_Timer();
-        check_.isStartup = false;
+        armTimer();
+        failures = checkOnce(gate_.startupCheck(services_.clock.nowMsecs()));
     } catch (const AppError& e) {
-        check_.isStartup = false;
         startupFailed(e);
         return;
     }
     // A program that could not be started is reported and the program goes
-    // on; the flag is already down, so ticks during these boxes are regular.
-    std::vector<AppError> failures = std::move(startupFailures_);
-    startupFailures_.clear();
+    // on; the start-up check is over, so ticks during these boxes are regular.
     for (const AppError& f : failures) reportError(f);
 }
 
@@ -134,38 +132,35 @@ void frmTimer::tmrTimer_Timer() {
     armTimer();
     if (ending_ || checking_) return;
 
-    const std::int64_t now = services_.clock.nowMsecs();
-    if (check_.isStartup) {
-        check_.checkTime =
-            DateTime::fromSeconds(now >= 0 ? now / 1000 : -((-now + 999) / 1000)).timePart();
-        gate_.startupCheck(now);
-    } else {
-        const std::optional<DateTime> at = gate_.tick(now);
-        if (!at) return;
-        check_.checkTime = *at;
-    }
-
+    const std::optional<MinuteCheck> plan = gate_.tick(services_.clock.nowMsecs());
+    if (!plan) return;
     std::vector<AppError> failures;
-    checking_ = true;
     try {
-        failures = runCheck();
+        failures = checkOnce(*plan);
     } catch (const AppError& e) {
-        checking_ = false;
-        if (check_.isStartup) throw;
         reportError(e);
-        return;
-    }
-    checking_ = false;
-
-    if (check_.isStartup) {
-        startupFailures_ = std::move(failures);
         return;
     }
     for (const AppError& f : failures) reportError(f);
 }
 
-std::vector<AppError> frmTimer::runCheck() {
-    check_.CheckTasks();
+std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
+    checking_ = true;
+    try {
+        std::vector<AppError> failures = runCheck(plan);
+        checking_ = false;
+        return failures;
+    } catch (...) {
+        checking_ = false;
+        throw;
+    }
+}
+
+std::vector<AppError> frmTimer::runCheck(const MinuteCheck& plan) {
+    if (plan.startup)
+        check_.StartupCheck(plan.at);
+    else
+        check_.CheckTasks(plan.at, plan.skipped);
     return check_.failures();
 }
 

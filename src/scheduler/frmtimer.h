@@ -4,6 +4,7 @@
 #include "scheduler/hostservices.h"
 #include "scheduler/minutegate.h"
 #include "scheduler/taskcheck.h"
+#include "scheduler/tasksource.h"
 #include "tray/popupmenuhost.h"
 
 #include <QWidget>
@@ -69,18 +70,20 @@ class frmTimer : public QWidget, public PopupMenuHost {
     QAction* mnuTrayClose = nullptr;
 
   protected:
-    // Runs the minute check and returns its failures. An AppError out of it
-    // is an error of the check as a whole.
-    virtual std::vector<AppError> runCheck();
+    // Runs the check the gate asked for and returns its failures. An
+    // AppError out of it is an error of the check as a whole.
+    virtual std::vector<AppError> runCheck(const MinuteCheck& plan);
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void armTimer();
     void reportError(const AppError& error);
     void startupFailed(const AppError& error);
+    std::vector<AppError> checkOnce(const MinuteCheck& plan);
 
     clsTasks& tasks_;
     HostServices services_;
+    CollectionSource source_;
     TaskCheck check_;
     MinuteGate gate_;
     std::unique_ptr<TrayIconAndBalloon> cTray_;
@@ -89,7 +92,6 @@ class frmTimer : public QWidget, public PopupMenuHost {
     bool checking_ = false;
     bool errorBoxOpen_ = false;
     bool ending_ = false;
-    std::vector<AppError> startupFailures_;
 };
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "scheduler/minutegate.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -7,17 +9,31 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
+
+DateTime minuteAt(std::int64_t minute) {
+    return DateTime::fromSeconds(minute * 60);
+}
 }  // namespace
 
-void MinuteGate::startupCheck(std::int64_t nowMsecs) {
+MinuteCheck MinuteGate::startupCheck(std::int64_t nowMsecs) {
     lastMinute_ = floorDiv(nowMsecs, 60000);
+    return {DateTime::fromSeconds(floorDiv(nowMsecs, 1000)), true, std::nullopt};
 }
 
-std::optional<DateTime> MinuteGate::tick(std::int64_t nowMsecs) {
+std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
     const std::int64_t minute = floorDiv(nowMsecs, 60000);
-    if (lastMinute_ == minute) return std::nullopt;
+    MinuteCheck check{minuteAt(minute), false, std::nullopt};
+    if (lastMinute_ && minute <= *lastMinute_) {
+        if (*lastMinute_ - minute <= StepBackMinutes) return std::nullopt;
+        lastMinute_ = minute;  // a new start
+        return check;
+    }
+    if (lastMinute_ && minute > *lastMinute_ + 1) {
+        const std::int64_t first = std::max(*lastMinute_ + 1, minute - CatchUpMinutes + 1);
+        check.skipped = SkippedMinutes{minuteAt(first), minuteAt(minute - 1)};
+    }
     lastMinute_ = minute;
-    return DateTime::fromSeconds(minute * 60).timePart();
+    return check;
 }
 
 int MinuteGate::nextTickDelay(std::int64_t nowMsecs) {

@@ -7,19 +7,56 @@
 
 namespace velmora {
 
-// Decides on each timer tick whether the minute check runs, and with which
-// check time. Every minute of the clock is checked once, by the first tick
-// that sees it, with the check time at second 0 of that minute, however late
-// in the minute the tick comes; a timer of one second does not promise a
-// tick inside second 0. Minutes that the clock jumps over are not checked;
-// after the clock is set back, minutes are checked again as they come.
+// Minutes of the clock that no check saw, because the clock jumped over them
+// (sleep and resume, a clock set forward, the spring change) or no tick came
+// in them: first to last, both included, as local date and time at second 0.
+struct SkippedMinutes {
+    DateTime first;
+    DateTime last;
+};
+
+// One check the gate asks for.
+struct MinuteCheck {
+    // The local date and time of the check: the reading itself (whole
+    // seconds) for the start-up check, second 0 of its minute otherwise.
+    DateTime at;
+    bool startup = false;
+    // The minutes before this one that the check catches up, if any.
+    std::optional<SkippedMinutes> skipped;
+};
+
+// Decides on each timer tick whether a check runs, for which minute, and
+// which skipped minutes it catches up. Its only input is the local wall
+// clock of each tick; the rules work on the gap between the minutes it has
+// checked and the minute a tick shows:
+//
+// - Every minute is checked once, by the first tick that sees it, at its
+//   second 0, however late in the minute the tick comes.
+// - The clock moved forward past minutes no check saw: the first check after
+//   the jump also catches up the skipped minutes of the last 24 hours.
+// - The clock moved back by at most 3 hours behind the last minute checked
+//   (the autumn change, a correction): nothing is checked until the clock
+//   reaches the first minute not yet checked.
+// - The clock moved back further (another day set): a new start, minutes are
+//   checked as they come from there on.
+//
+// The wall clock alone is enough: whatever kept a minute from being checked
+// (a sleep, a clock change, a stopped process), its reminders are due, and a
+// monotonic clock would not tell a sleep from a clock change on Linux, where
+// it stops while the machine sleeps.
 class MinuteGate {
   public:
-    // The start-up check: it covers the minute of its reading.
-    void startupCheck(std::int64_t nowMsecs);
-    // The check time for a tick at nowMsecs, or nothing when its minute has
-    // been checked already.
-    std::optional<DateTime> tick(std::int64_t nowMsecs);
+    // Skipped minutes less than this many minutes before the checked one are
+    // caught up, so a time of day comes at most once in a check.
+    static constexpr std::int64_t CatchUpMinutes = 24 * 60;
+    // A step back of at most this many minutes behind the last checked
+    // minute checks no minute twice; a longer one is a new start.
+    static constexpr std::int64_t StepBackMinutes = 3 * 60;
+
+    // The start-up check at nowMsecs: it covers the minute of its reading.
+    MinuteCheck startupCheck(std::int64_t nowMsecs);
+    // The check for a tick at nowMsecs, or nothing when no minute is due.
+    std::optional<MinuteCheck> tick(std::int64_t nowMsecs);
 
     // Milliseconds from nowMsecs to just after the clock's next whole second,
     // where the next tick is due: 1 to 1000, plus a small margin so that a
@@ -28,6 +65,7 @@ class MinuteGate {
     static constexpr int TickMarginMsecs = 1;
 
   private:
+    // The latest minute checked since the last start (minutes since day zero).
     std::optional<std::int64_t> lastMinute_;
 };
 

@@ -3,8 +3,8 @@
 #include "hokku/mhokku.h"
 #include "platform/clock.h"
 #include "platform/programstarter.h"
+#include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
-#include "tasks/clstasks.h"
 
 #include <QStringView>
 
@@ -13,6 +13,19 @@ namespace velmora {
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
+
+// Sets what a walk fires for as long as the entry runs.
+template <typename Pass>
+class PassScope {
+  public:
+    PassScope(Pass& pass, Pass now) : pass_(pass) { pass_ = now; }
+    ~PassScope() { pass_ = Pass::Minute; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+  private:
+    Pass& pass_;
+};
 
 // The hokku word: the message in lower case with leading and trailing
 // spaces removed (tabs and line breaks stay) is "хокку". Compared character
@@ -33,28 +46,71 @@ bool isHokkuWord(QStringView text) {
 
 }  // namespace
 
-TaskCheck::TaskCheck(clsTasks& tasks, const Clock& clock, ProgramStarter& starter,
+TaskCheck::TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter& starter,
                      RandomSource& random)
     : tasks_(tasks), clock_(clock), starter_(starter), random_(random) {}
 
-void TaskCheck::CheckTasks() {
-    walk(tasks_.Count(), [this](std::int16_t i) -> clsTask& { return *tasks_.task(i); });
+void TaskCheck::begin() {
+    balloonText_.clear();
+    failures_.clear();
 }
 
-void TaskCheck::walk(std::int16_t count, const std::function<clsTask&(std::int16_t)>& taskAt) {
-    balloonText.clear();
-    failures_.clear();
+void TaskCheck::end() {
+    if (displayBalloon) displayBalloon(QStringLiteral("Velmora"), balloonText_, 1);
+}
+
+template <typename Visit>
+void TaskCheck::walk(Visit&& visit) {
+    const std::int16_t count = tasks_.Count();
     for (std::int16_t i = 0; i < count; ++i) {
         // One task that fails (a program that cannot be started, a date that
         // does not compute) costs neither the program nor the other tasks
         // their turn: the error is kept for the host and the walk goes on.
         try {
-            checkTask(taskAt(i));
+            visit(tasks_.task(i));
         } catch (const AppError& e) {
             failures_.push_back(e);
         }
     }
-    if (displayBalloon) displayBalloon(QStringLiteral("Velmora"), balloonText, 1);
+}
+
+void TaskCheck::StartupCheck(DateTime now) {
+    const PassScope scope(pass_, Pass::Startup);
+    begin();
+    today_ = now.datePart();
+    checkTime_ = now.timePart();
+    walk([this](clsTask& task) { checkTask(task); });
+    end();
+}
+
+void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped) {
+    begin();
+    if (skipped) {
+        const PassScope scope(pass_, Pass::CatchUp);
+        catchUp(*skipped);
+    }
+    today_ = minute.datePart();
+    checkTime_ = minute.timePart();
+    walk([this](clsTask& task) { checkTask(task); });
+    end();
+}
+
+void TaskCheck::catchUp(const SkippedMinutes& skipped) {
+    const DateTime firstDay = skipped.first.datePart();
+    const DateTime lastDay = skipped.last.datePart();
+    const DateTime lastMinuteOfDay = DateTime::fromTime(23, 59, 0);
+    // One walk in the collection's order; each task is tried on every day of
+    // the span, and fires at most once.
+    walk([&](clsTask& task) {
+        fired_ = false;
+        for (DateTime day = firstDay; day <= lastDay && !fired_;
+             day = DateTime::fromSeconds(day.seconds() + 86400)) {
+            today_ = day;
+            catchUpFrom_ = day == firstDay ? skipped.first.timePart() : DateTime();
+            checkTime_ = day == lastDay ? skipped.last.timePart() : lastMinuteOfDay;
+            checkTask(task);
+        }
+    });
 }
 
 void TaskCheck::checkTask(clsTask& task) {
@@ -64,34 +120,34 @@ void TaskCheck::checkTask(clsTask& task) {
             const QString dateText = task.DATE_();
             if (dateText.isEmpty()) return;
             const DateTime date = parseDateText(dateText).value_or(DateTime());
-            if (date != clock_.today()) return;
+            if (date != today_) return;
             const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
-            if (time > checkTime) return;
+            if (time > checkTime_) return;
             CheckRepeat(task, {type, date, time});
             return;
         }
         case TypeOnWeekday: {
-            if (clock_.today().weekdayFromMonday() != task.WDAY_()) return;
+            if (today_.weekdayFromMonday() != task.WDAY_()) return;
             const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
-            if (time > checkTime) return;
+            if (time > checkTime_) return;
             CheckRepeat(task, {type, DateTime(), time});
             return;
         }
         case TypeDaily: {
             const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
-            if (time > checkTime) return;
-            CheckRepeat(task, {type, clock_.today(), time});
+            if (time > checkTime_) return;
+            CheckRepeat(task, {type, today_, time});
             return;
         }
         case TypeFromDate: {
             const QString dateText = task.DATE_();
             if (dateText.isEmpty()) return;
             const DateTime date = parseDateText(dateText).value_or(DateTime());
-            if (date > clock_.today()) return;
+            if (date > today_) return;
             // On its first day the task is due from its time of day on; on
             // every later day in every check.
             const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
-            if (time <= checkTime || date < clock_.today()) CheckRepeat(task, {type, date, time});
+            if (time <= checkTime_ || date < today_) CheckRepeat(task, {type, date, time});
             return;
         }
         default:
@@ -101,10 +157,23 @@ void TaskCheck::checkTask(clsTask& task) {
 
 void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {
     if (task.CYCL_() == CycleOnce) {
-        // The start-up check also fires a once-only task whose time has passed.
-        if (isStartup ? due.time <= checkTime : due.time == checkTime) FireTask(task);
+        switch (pass_) {
+            case Pass::Minute:
+                if (due.time == checkTime_) FireTask(task);
+                return;
+            case Pass::Startup:
+                // The start-up check also fires a once-only task whose time has passed.
+                if (due.time <= checkTime_) FireTask(task);
+                return;
+            case Pass::CatchUp:
+                // A catch-up fires a once-only task whose time fell in the skipped span.
+                if (catchUpFrom_ <= due.time && due.time <= checkTime_) FireTask(task);
+                return;
+        }
         return;
     }
+    // Periodic tasks are not caught up: their next grid minute comes as usual.
+    if (pass_ == Pass::CatchUp) return;
     const std::int16_t freq = task.FREQ_();
     if (freq == 0) {
         FireTask(task);
@@ -118,31 +187,32 @@ void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {
         due.type == TypeOnWeekday
             ? due.time
             : DateTime::fromSeconds(due.date.datePart().seconds() + due.time.timePart().seconds());
-    const DateTime checkMoment =
-        DateTime::fromSeconds(clock_.today().seconds() + checkTime.seconds());
+    const DateTime checkMoment = DateTime::fromSeconds(today_.seconds() + checkTime_.seconds());
     const std::int32_t span = minuteBoundaries(anchor, checkMoment);
     if (span % freq == 0) FireTask(task);
 }
 
 void TaskCheck::FireTask(clsTask& task) {
+    fired_ = true;
     const QString text = task.TEXT_();
     if (isHokkuWord(text)) {
-        // A hokku task adds nothing in the start-up check; its program is never started.
-        if (isStartup) return;
-        balloonText += MakeHokku(random_, clock_);
-        balloonText += kLineBreak;
+        // A hokku task adds nothing in the start-up check nor in a catch-up;
+        // its program is never started.
+        if (pass_ != Pass::Minute) return;
+        balloonText_ += MakeHokku(random_, clock_);
+        balloonText_ += kLineBreak;
         return;
     }
     if (!text.isEmpty()) {
-        balloonText += text;
-        balloonText += kLineBreak;
+        balloonText_ += text;
+        balloonText_ += kLineBreak;
     }
     const QString program = task.RUNA_();
     if (program.isEmpty()) return;
     starter_.start(program);
-    balloonText += QStringLiteral("Старт: ");
-    balloonText += program;
-    balloonText += kLineBreak;
+    balloonText_ += QStringLiteral("Старт: ");
+    balloonText_ += program;
+    balloonText_ += kLineBreak;
 }
 
 }  // namespace velmora

@@ -2,11 +2,13 @@
 
 #include "platform/apperror.h"
 #include "platform/datetime.h"
+#include "scheduler/minutegate.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -14,42 +16,53 @@ namespace velmora {
 class Clock;
 class ProgramStarter;
 class RandomSource;
+class TaskSource;
 class clsTask;
-class clsTasks;
 
-// The minute check and its state, owned by the host window: checkTime,
-// balloonText and isStartup are the host window's fields of the current
-// check. The host sets checkTime (and isStartup for the start-up check),
-// then calls CheckTasks.
+// The checks that fire tasks: the start-up check, and the minute check with
+// the catch-up of the minutes the clock skipped. Each check walks the task
+// source once per part, in its order, and ends with one balloon. The state of
+// the current check (checkTime, balloonText, isStartup) is set by the check's
+// own entry and can be read, never set, from outside.
 class TaskCheck {
   public:
     using BalloonFn =
         std::function<void(const QString& title, const QString& text, std::int32_t flags)>;
 
-    TaskCheck(clsTasks& tasks, const Clock& clock, ProgramStarter& starter, RandomSource& random);
+    TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter& starter,
+              RandomSource& random);
     TaskCheck(const TaskCheck&) = delete;
     TaskCheck& operator=(const TaskCheck&) = delete;
-
-    // The time of day of the current check (date part zero).
-    DateTime checkTime;
-    // The notification text collected during the current check.
-    QString balloonText;
-    // True only while the start-up check runs.
-    bool isStartup = false;
 
     // Called once at the end of every check with the product name, the
     // collected text and 1 (the information icon).
     BalloonFn displayBalloon;
 
-    // Walks the collection once and fires the due tasks. A task that fails
-    // (a program that cannot be started) keeps its message line, the walk
-    // goes on, and the error is kept in failures() for the host to report.
-    void CheckTasks();
-    // The errors of the last check, in the order they happened.
+    // The start-up check at the local moment now (whole seconds): due tasks
+    // fire as in a minute check, and so does every due once-only task whose
+    // time of day has passed; a hokku task adds nothing.
+    void StartupCheck(DateTime now);
+    // The minute check at minute (local date and time, second 0). With
+    // skipped minutes, the once-only tasks due in them fire first, once
+    // each, as the start-up check fires a passed once-only task; periodic
+    // tasks are not caught up. Then the minute's own due tasks fire.
+    void CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped = std::nullopt);
+
+    // A task that fails (a program that cannot be started) keeps its
+    // message line, the walk goes on, and the error is kept here for the
+    // host to report: the errors of the last check, in the order they happened.
     const std::vector<AppError>& failures() const { return failures_; }
+    // The time of day of the current (or last) check, date part zero.
+    DateTime checkTime() const { return checkTime_; }
+    // The notification text collected during the current (or last) check.
+    const QString& balloonText() const { return balloonText_; }
+    // True only while the start-up check runs.
+    bool isStartup() const { return pass_ == Pass::Startup; }
 
   private:
-    friend class TaskCheckTestPeer;
+    // What the current walk fires: a minute's due tasks, the start-up
+    // check's, or the once-only tasks of skipped minutes.
+    enum class Pass { Minute, Startup, CatchUp };
 
     // What the due rule has already read of a task, so that the repeat rule
     // does not parse the same texts again.
@@ -59,19 +72,32 @@ class TaskCheck {
         DateTime time;  // the parsed time
     };
 
-    // The walk over any ordered collection: count read once, then index 0 up.
-    void walk(std::int16_t count, const std::function<clsTask&(std::int16_t)>& taskAt);
+    void begin();
+    void end();
+    // Each task of the source in order, one failure costing only its task.
+    template <typename Visit>
+    void walk(Visit&& visit);
+    void catchUp(const SkippedMinutes& skipped);
     // Decides whether the task is due and hands it on. Allocates nothing for
     // a task that is not due.
     void checkTask(clsTask& task);
     void CheckRepeat(clsTask& task, const DueTask& due);
     void FireTask(clsTask& task);
 
-    clsTasks& tasks_;
+    const TaskSource& tasks_;
     const Clock& clock_;
     ProgramStarter& starter_;
     RandomSource& random_;
     std::vector<AppError> failures_;
+    QString balloonText_;
+    Pass pass_ = Pass::Minute;
+    // The date of the current check; the due rules read it as today.
+    DateTime today_;
+    DateTime checkTime_;
+    // In a catch-up: the first time of day of the skipped span on today_,
+    // whose last one is checkTime_.
+    DateTime catchUpFrom_;
+    bool fired_ = false;
 };
 
 }  // namespace velmora

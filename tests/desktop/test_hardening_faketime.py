@@ -2,7 +2,8 @@
 the speed, from Saturday 28 March 2026 23:50 (Europe/Berlin) across the
 night the clocks go forward: 200 tasks whose programs append their task id
 to a marker file. The markers match the firings the rules give, minute by
-minute; resident memory and open descriptors do not grow; no zombie is left.
+minute (the once-only tasks of the skipped hour at 03:00); resident memory
+and open descriptors do not grow; no zombie is left.
 
 Three simulated hours (three minutes) by default; VELMORA_SIMULATED_HOURS=24
 runs the full day (24 minutes; run this file directly, ctest stops a desktop
@@ -182,14 +183,30 @@ class FaketimeDayTest(unittest.TestCase):
 
         # Minute by minute, from 3 simulated minutes after the start to 2
         # before the end: every minute of the wall clock that exists, and in
-        # each exactly the tasks the rules fire.
+        # each exactly the tasks the rules fire. The first minute after the
+        # clocks skip also fires the once-only tasks of the skipped minutes;
+        # a minute the clocks repeat (up to 3 hours back) fires nothing again.
         first = fake_at(real_start) + datetime.timedelta(minutes=3)
         last = fake_at(real_end) - datetime.timedelta(minutes=2)
         at = first.replace(second=0, microsecond=0)
         compared = fired = 0
+        latest = None
         while at <= last:
             day, minute = local_minute(at)
+            here = datetime.datetime.combine(day, datetime.time()) + datetime.timedelta(
+                minutes=minute)
             expected = sorted(t.id for t in tasks if t.fires(day, minute))
+            if latest is not None and latest - datetime.timedelta(hours=3) <= here <= latest:
+                expected = []
+            elif latest is not None and here - latest > datetime.timedelta(minutes=1):
+                gap = int((here - latest).total_seconds() // 60)
+                skipped = [latest + datetime.timedelta(minutes=k)
+                           for k in range(max(1, gap - 1439), gap)]
+                expected = sorted(expected + [
+                    t.id for t in tasks if t.cycl == 1 and any(
+                        t.fires(s.date(), s.hour * 60 + s.minute) for s in skipped)])
+            if latest is None or here > latest or latest - here > datetime.timedelta(hours=3):
+                latest = here
             got = sorted(made.get((day, minute), []))
             self.assertEqual(got, expected, "at %s %02d:%02d" % (day, minute // 60, minute % 60))
             compared += 1

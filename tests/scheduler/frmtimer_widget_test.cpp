@@ -50,10 +50,10 @@ class ScriptedHost final : public frmTimer {
     int checks = 0;
 
   protected:
-    std::vector<AppError> runCheck() override {
+    std::vector<AppError> runCheck(const MinuteCheck& plan) override {
         ++checks;
         if (script) return script();
-        return frmTimer::runCheck();
+        return frmTimer::runCheck(plan);
     }
 };
 
@@ -85,7 +85,7 @@ class HostTest : public ::testing::Test {
         tasks.Load();
         area.onNotify = [this](std::int32_t message, const NotifyIconRecord& r) {
             if (message == nid::NIM_MODIFY && getInt32(r, nid::uFlags) == nid::NIF_INFO)
-                seen.push_back({host.check().checkTime, host.check().isStartup});
+                seen.push_back({host.check().checkTime(), host.check().isStartup()});
         };
     }
 
@@ -105,7 +105,7 @@ TEST_F(HostTest, StartupChecksAtOnceThenAtTheNextWholeMinute) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].checkTime, DateTime::fromTime(14, 7, 35));
     EXPECT_TRUE(seen[0].isStartup);
-    EXPECT_FALSE(host.check().isStartup);
+    EXPECT_FALSE(host.check().isStartup());
 
     for (int s = 36; s <= 59; ++s) tickAt(14, 7, s, 1);
     EXPECT_EQ(seen.size(), 1u);
@@ -303,13 +303,13 @@ TEST_F(HostTest, ChecksNeverOverlap) {
     host.script = nullptr;
     tickAt(14, 9, 1, 1);
     EXPECT_EQ(host.checks, 3);
-    EXPECT_EQ(host.check().checkTime, DateTime::fromTime(14, 9, 0));
+    EXPECT_EQ(host.check().checkTime(), DateTime::fromTime(14, 9, 0));
 }
 
 TEST_F(HostTest, AFailedProgramStartInTheStartupCheckIsShownAndTheProgramGoesOn) {
     host.script = [] { return std::vector<AppError>{notFound("x")}; };
     bool startupFlagDuringBox = true;
-    boxes.whileOpen = [&] { startupFlagDuringBox = host.check().isStartup; };
+    boxes.whileOpen = [&] { startupFlagDuringBox = host.check().isStartup(); };
     host.Form_Load();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("53\r\nФайл не найден: x"));
@@ -335,7 +335,102 @@ TEST_F(HostTest, AnErrorInTheStartupCheckShowsTheBoxAndEndsTheProgram) {
     EXPECT_EQ(checksDuringBox, 1);  // no check while the box is open
     EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
     EXPECT_EQ(requests().back(), nid::NIM_DELETE);
-    EXPECT_FALSE(host.check().isStartup);
+    EXPECT_FALSE(host.check().isStartup());
+}
+
+// The clock jumps as the host meets them, with the settable clock ticking
+// once a second: asleep, the clock changes of spring and autumn, the clock
+// set back. A once-only task fires once; periodic tasks stay on their grid.
+TEST(HostClockTest, WhatFiresAcrossClockJumps) {
+    // Newest first in the collection, as listed.
+    const QString rows = QStringLiteral(
+        "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES "
+        "(5, 2, '', '14:00', 1, 0, 0, 'Совещание', ''), "
+        "(4, 2, '', '02:30', 1, 0, 0, 'Ночь', ''), "
+        "(3, 2, '', '00:00', 0, 15, 0, 'Каждые 15', ''), "
+        "(2, 2, '', '14:02', 1, 0, 0, ' хокку', '/bin/true'), "
+        "(1, 2, '', '14:05', 1, 0, 0, 'В 14:05', '');");
+    struct Run {  // a tick every second from the first moment to the last
+        DateTime from;
+        DateTime to;
+    };
+    const auto on = [](int y, int mo, int d, int h, int m, int s) {
+        return DateTime::fromParts(y, mo, d, h, m, s);
+    };
+    struct Case {
+        const char* what;
+        std::vector<Run> runs;              // the program starts at the first moment
+        std::vector<std::string> balloons;  // every one with a text: its check time and lines
+    };
+    const Case cases[] = {
+        {"asleep from 13:55 to 14:05: the 14:00 task with the 14:05 one, the hokku silent",
+         {{on(2007, 12, 17, 13, 54, 30), on(2007, 12, 17, 13, 55, 10)},
+          {on(2007, 12, 17, 14, 5, 0), on(2007, 12, 17, 14, 16, 0)}},
+         {"13:54:30 Ночь", "14:05:00 Совещание|В 14:05", "14:15:00 Каждые 15"}},
+        {"asleep for 30 hours: only the last 24 hours caught up",
+         {{on(2007, 12, 17, 13, 50, 30), on(2007, 12, 17, 13, 51, 0)},
+          {on(2007, 12, 18, 19, 51, 0), on(2007, 12, 18, 19, 52, 0)}},
+         {"13:50:30 Ночь", "19:51:00 Совещание|Ночь|В 14:05"}},
+        {"spring: the 02:30 task at 03:00, the skipped grid minutes not caught up",
+         {{on(2026, 3, 29, 1, 58, 30), on(2026, 3, 29, 1, 59, 59)},
+          {on(2026, 3, 29, 3, 0, 0), on(2026, 3, 29, 3, 16, 0)}},
+         {"03:00:00 Ночь|Каждые 15", "03:15:00 Каждые 15"}},
+        {"autumn: the repeated hour checked once",
+         {{on(2026, 10, 25, 2, 28, 30), on(2026, 10, 25, 2, 59, 59)},
+          {on(2026, 10, 25, 2, 0, 0), on(2026, 10, 25, 3, 16, 0)}},
+         {"02:30:00 Ночь|Каждые 15", "02:45:00 Каждые 15", "03:00:00 Каждые 15",
+          "03:15:00 Каждые 15"}},
+        {"set back 5 minutes: no minute fires twice",
+         {{on(2007, 12, 17, 13, 58, 30), on(2007, 12, 17, 14, 0, 20)},
+          {on(2007, 12, 17, 13, 55, 20), on(2007, 12, 17, 14, 1, 30)}},
+         {"13:58:30 Ночь", "14:00:00 Совещание|Каждые 15"}},
+        {"set back 4 hours: a new start, minutes fire as they come",
+         {{on(2007, 12, 17, 13, 59, 30), on(2007, 12, 17, 14, 1, 0)},
+          {on(2007, 12, 17, 10, 1, 0), on(2007, 12, 17, 10, 31, 0)}},
+         {"13:59:30 Ночь", "14:00:00 Совещание|Каждые 15", "10:15:00 Каждые 15",
+          "10:30:00 Каждые 15"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDatabase db;
+        db.exec(rows);
+        ManualClock clock{c.runs.front().from};
+        HookedMessageBoxes boxes;
+        RecordingNotificationArea area;
+        RecordingProgramStarter starter;
+        ScriptedRandom random;
+        RecordingProgramEnd programEnd;
+        const HostServices services{
+            clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+        clsTasks tasks(db.directory(), clock, boxes);
+        tasks.Load();
+        frmTimer host(tasks, services);
+        std::vector<std::string> balloons;
+        area.onNotify = [&](std::int32_t message, const NotifyIconRecord& r) {
+            const QString& text = host.check().balloonText();
+            if (message != nid::NIM_MODIFY || getInt32(r, nid::uFlags) != nid::NIF_INFO ||
+                text.isEmpty())
+                return;
+            const DateTime t = host.check().checkTime();
+            balloons.push_back(
+                QString::asprintf("%02d:%02d:%02d ", t.hour(), t.minute(), t.second())
+                    .toStdString() +
+                text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                    .join(QLatin1Char('|'))
+                    .toStdString());
+        };
+        host.Form_Load();
+        for (const Run& run : c.runs) {
+            for (std::int64_t ms = run.from.seconds() * 1000 + 300; ms <= run.to.seconds() * 1000;
+                 ms += 1000) {
+                clock.setMsecs(ms);
+                host.tmrTimer_Timer();
+            }
+        }
+        EXPECT_EQ(balloons, c.balloons);
+        EXPECT_TRUE(starter.started.isEmpty());
+        EXPECT_TRUE(boxes.shown.empty());
+    }
 }
 
 TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {

@@ -1,13 +1,15 @@
 // A week of timer ticks through the minute gate and the minute check, with
 // the clock of Europe/Berlin: ticks 1000 ms apart with up to 300 ms of
 // jitter either way, both daylight-saving changes, the clock set back 5
-// minutes and forward 2 hours, and 200 tasks of every type and repeat mode
-// read from a database. Every check and every firing is compared with the
-// rules computed here on their own, from the calendar of <chrono>.
+// minutes, forward 2 hours and back 4 hours, and 200 tasks of every type and
+// repeat mode read from a database. Every check and every firing, the
+// once-only tasks caught up after a jump forward among them, is compared with
+// the rules computed here on their own, from the calendar of <chrono>.
 #include "scheduler/minutegate.h"
 #include "scheduler/taskcheck.h"
 
 #include "fakes.h"
+#include "scheduler/tasksource.h"
 #include "tasks/clstasks.h"
 #include "tasks/weekdaynames.h"
 
@@ -144,7 +146,16 @@ struct Step {
 struct Checks {
     std::vector<std::string> actual;
     std::vector<std::string> expected;
+    std::size_t caughtUp = 0;  // expected firings of skipped minutes
 };
+
+// A local moment as a minute number, and back.
+std::int64_t minuteOf(const Local& l) {
+    return l.day * 1440 + l.seconds / 60;
+}
+Local localMinute(std::int64_t minute) {
+    return {minute / 1440, static_cast<int>(minute % 1440) * 60};
+}
 
 Checks simulate(const std::vector<TaskPlan>& plans, clsTasks& tasks, std::int64_t fromUtcMs,
                 std::int64_t toUtcMs, const std::vector<Step>& steps, std::mt19937& jitter) {
@@ -152,7 +163,8 @@ Checks simulate(const std::vector<TaskPlan>& plans, clsTasks& tasks, std::int64_
     ManualClock clock;
     RecordingProgramStarter starter;
     ScriptedRandom random;
-    TaskCheck check(tasks, clock, starter, random);
+    const CollectionSource source(tasks);
+    TaskCheck check(source, clock, starter, random);
     QString balloon;
     check.displayBalloon = [&](const QString&, const QString& text, std::int32_t) {
         balloon = text;
@@ -178,8 +190,8 @@ Checks simulate(const std::vector<TaskPlan>& plans, clsTasks& tasks, std::int64_
             line += " " + part.toStdString();
         run.actual.push_back(line);
     };
-    auto expect = [&](const Local& at, bool startup) {
-        std::string line = momentText(at);
+    auto expect = [&](const Local& at, bool startup, const std::string& caughtUp = {}) {
+        std::string line = momentText(at) + caughtUp;
         for (const TaskPlan& s : plans)  // the collection's order: ID descending
             if (fires(s, at, startup)) line += " T" + std::to_string(s.id);
         run.expected.push_back(line);
@@ -188,43 +200,56 @@ Checks simulate(const std::vector<TaskPlan>& plans, clsTasks& tasks, std::int64_
     // The start-up check at the first reading, with its seconds.
     MinuteGate gate;
     const Local start = setClock(fromUtcMs);
-    gate.startupCheck(clock.nowMsecs());
-    check.checkTime = DateTime::fromSeconds(start.seconds);
-    check.isStartup = true;
-    check.CheckTasks();
-    check.isStartup = false;
+    check.StartupCheck(gate.startupCheck(clock.nowMsecs()).at);
     record(start);
     expect(start, true);
 
     std::uniform_int_distribution<int> spread(-300, 300);
     for (std::int64_t utc = fromUtcMs + 1000 + spread(jitter); utc < toUtcMs;
          utc += 1000 + spread(jitter)) {
-        const Local now = setClock(utc);
-        if (const auto t = gate.tick(clock.nowMsecs())) {
-            check.checkTime = *t;
-            check.CheckTasks();
+        setClock(utc);
+        if (const auto plan = gate.tick(clock.nowMsecs())) {
+            check.CheckTasks(plan->at, plan->skipped);
             EXPECT_TRUE(check.failures().empty());
-            record({now.day, static_cast<int>(t->seconds())});
+            record({plan->at.days(), static_cast<int>(plan->at.timePart().seconds())});
         }
     }
 
     // The minutes the wall clock shows, on their own: at every whole UTC
-    // minute and right after every step, each minute once for as long as it
-    // lasts; a minute the clock jumps over never shows, one it repeats shows
-    // again.
+    // minute and right after every step. A minute the clock jumps over never
+    // shows, one it repeats shows again.
     std::vector<std::int64_t> samples;
     for (std::int64_t m = fromUtcMs / 60000 + 1; m * 60000 < toUtcMs; ++m)
         samples.push_back(m * 60000);
     for (const Step& s : steps) samples.push_back(s.atUtcMs);
     std::sort(samples.begin(), samples.end());
-    Local last = start;
+    // Which of them are checked: each minute once, up to a step back of 3
+    // hours behind the latest minute checked; a longer step back starts
+    // anew. The first minute after a jump forward also fires the once-only
+    // tasks of the minutes skipped in the 24 hours before it, in the
+    // collection's order.
+    std::int64_t latest = minuteOf(start);
     for (const std::int64_t utc : samples) {
         const std::int64_t wallMs = utc + offsetAt(utc);
         Local l = localAt(wallMs / 1000);
         l.seconds -= l.seconds % 60;
-        if (l.day == last.day && l.seconds / 60 == last.seconds / 60) continue;
-        last = l;
-        expect(l, false);
+        const std::int64_t m = minuteOf(l);
+        if (m <= latest && latest - m <= 3 * 60) continue;
+        std::string caughtUp;
+        if (m > latest + 1) {
+            for (const TaskPlan& s : plans) {
+                if (s.cycl != 1) continue;
+                for (std::int64_t k = std::max(latest + 1, m - 1439); k < m; ++k) {
+                    if (fires(s, localMinute(k), false)) {
+                        caughtUp += " T" + std::to_string(s.id);
+                        ++run.caughtUp;
+                        break;
+                    }
+                }
+            }
+        }
+        latest = m;
+        expect(l, false, caughtUp);
     }
     return run;
 }
@@ -309,32 +334,40 @@ TEST(SimulatedWeek, EveryMinuteAndEveryFiringMatchesTheRules) {
 
     const std::int64_t octFrom = utcOf(2026, 10, 22, 10, 0, 17) * 1000;
     const std::vector<Step> octSteps = {// Friday 12:00:40 local: forward 2 hours.
-                                        {utcOf(2026, 10, 23, 10, 0, 40) * 1000, 2 * 3600 * 1000}};
+                                        {utcOf(2026, 10, 23, 10, 0, 40) * 1000, 2 * 3600 * 1000},
+                                        // Saturday 20:00:30 on the clock, which
+                                        // runs 2 hours ahead since: back 4 hours.
+                                        {utcOf(2026, 10, 24, 16, 0, 30) * 1000, -4 * 3600 * 1000}};
     const Checks october =
         simulate(plans, tasks, octFrom, octFrom + 84LL * 3600 * 1000, octSteps, gen);
     compare(october, "October: clocks go back");
 
     // What the clock did, seen in the checks made: a minute of the skipped
-    // hour never, one of the repeated hour twice, one of the 5 minutes set
-    // back twice, one of the 2 hours jumped over never.
+    // hour never (its once-only tasks fire at 03:00), one of the repeated
+    // hour once, one of the 5 minutes set back once, one of the 2 hours
+    // jumped over never (caught up at 14:00), one of the 4 hours set back
+    // twice.
     auto checksAt = [](const Checks& r, const std::string& moment) {
         return std::count_if(r.actual.begin(), r.actual.end(),
                              [&](const std::string& l) { return l.rfind(moment, 0) == 0; });
     };
     EXPECT_EQ(checksAt(march, "2026-03-29 02:30:00"), 0);
     EXPECT_EQ(checksAt(march, "2026-03-29 03:00:00"), 1);
-    EXPECT_EQ(checksAt(march, "2026-03-27 10:27:00"), 2);
+    EXPECT_EQ(checksAt(march, "2026-03-27 10:27:00"), 1);
     EXPECT_EQ(checksAt(march, "2026-03-27 10:31:00"), 1);
-    EXPECT_EQ(checksAt(october, "2026-10-25 02:30:00"), 2);
+    EXPECT_EQ(checksAt(october, "2026-10-25 02:30:00"), 1);
     EXPECT_EQ(checksAt(october, "2026-10-23 13:00:00"), 0);
     EXPECT_EQ(checksAt(october, "2026-10-23 14:00:00"), 1);
+    EXPECT_EQ(checksAt(october, "2026-10-24 17:00:00"), 2);
+    EXPECT_GT(march.caughtUp, 0u);
+    EXPECT_GT(october.caughtUp, 0u);
 
     std::size_t firings = 0;
     for (const auto* r : {&march, &october})
         for (const std::string& line : r->actual)
             firings += std::count(line.begin(), line.end(), 'T');
     std::cout << "checks " << march.actual.size() + october.actual.size() << ", firings " << firings
-              << std::endl;
+              << ", caught up " << march.caughtUp + october.caughtUp << std::endl;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "fakes.h"
 #include "qtprinters.h"
-#include "taskcheckpeer.h"
+#include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 
@@ -19,6 +19,7 @@ using testing::ManualClock;
 using testing::RecordingProgramStarter;
 using testing::ScriptedMessageBoxes;
 using testing::ScriptedRandom;
+using testing::TempDatabase;
 
 // Monday 17 December 2007 and the days around it.
 const DateTime kMonday = DateTime::fromDate(2007, 12, 17);
@@ -78,25 +79,26 @@ class TaskCheckTest : public ::testing::Test {
         return *t;
     }
 
-    // One check as the host runs it: the clock shows the moment, checkTime
-    // is its time of day; returns the collected text.
+    // One check at the moment, with the clock showing it: the start-up
+    // check or a minute check; returns the collected text.
     QString runAt(const Moment& at) {
-        clock.set(DateTime::fromSeconds(at.day.seconds() +
-                                        DateTime::fromTime(at.h, at.m, at.s).seconds()));
-        check.checkTime = DateTime::fromTime(at.h, at.m, at.s);
-        check.isStartup = at.startup;
-        TaskCheckTestPeer::walk(check, tasks);
-        check.isStartup = false;
-        return check.balloonText;
+        const DateTime moment = DateTime::fromSeconds(
+            at.day.seconds() + DateTime::fromTime(at.h, at.m, at.s).seconds());
+        clock.set(moment);
+        if (at.startup)
+            check.StartupCheck(moment);
+        else
+            check.CheckTasks(moment);
+        EXPECT_FALSE(check.isStartup());
+        return check.balloonText();
     }
 
     ManualClock clock;
-    ScriptedMessageBoxes boxes;
     RecordingProgramStarter starter;
     ScriptedRandom random;
-    clsTasks collection{QStringLiteral("/nonexistent"), clock, boxes};
-    TaskCheck check{collection, clock, starter, random};
     std::vector<std::shared_ptr<clsTask>> tasks;
+    TaskListSource source{tasks};
+    TaskCheck check{source, clock, starter, random};
     std::vector<Balloon> balloons;
 };
 
@@ -378,11 +380,83 @@ TEST_F(TaskCheckTest, FailingProgramCostsNeitherTheOtherTasksNorTheBalloon) {
     EXPECT_TRUE(check.failures().empty());
 }
 
-TEST_F(TaskCheckTest, CheckTasksWalksTheCollection) {
-    // An empty collection: nothing is examined, the balloon still comes.
-    check.CheckTasks();
-    ASSERT_EQ(balloons.size(), 1u);
-    EXPECT_EQ(balloons[0].text, QString());
+// The catch-up after a jump: the once-only tasks of the skipped minutes fire
+// once each, as in the start-up check, before the lines of the minute's own
+// check; periodic tasks are not caught up; a hokku task stays silent.
+TEST_F(TaskCheckTest, CatchUpOfSkippedMinutes) {
+    add({TypeDaily, "", "14:05", CycleOnce, 0, 0, "A 14:05"});
+    add({TypeDaily, "", "14:00", CycleOnce, 0, 0, "B 14:00"});
+    add({TypeDaily, "", "23:55", CycleOnce, 0, 0, "C 23:55"});
+    add({TypeDaily, "", "00:10", CycleOnce, 0, 0, "D 00:10"});
+    add({TypeDaily, "", "09:00", CyclePeriodic, 5, 0, "E every 5"});
+    add({TypeDaily, "", "14:02", CycleOnce, 0, 0, " хокку", "/bin/hokku"});
+    add({TypeOnDate, "17.12.2007", "14:01", CycleOnce, 0, 0, "G Monday 14:01", "/bin/g"});
+    add({TypeOnWeekday, "", "13:58", CyclePeriodic, 0, 2, "H Tuesdays"});
+
+    struct Case {
+        const char* what;
+        Moment first;  // skipped minutes, both ends included
+        Moment last;
+        Moment minute;  // the check's own minute
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ten minutes asleep, the minute's own lines after the caught-up ones",
+         {kMonday, 13, 56},
+         {kMonday, 14, 4},
+         {kMonday, 14, 5},
+         "B 14:00\r\nG Monday 14:01\r\nСтарт: /bin/g\r\nA 14:05\r\nE every 5\r\n"},
+        {"across midnight, each day's own tasks",
+         {kMonday, 23, 50},
+         {kTuesday, 0, 14},
+         {kTuesday, 0, 15},
+         "C 23:55\r\nD 00:10\r\n"},
+        {"a day less a minute: every time of day once, the minute's own in its check",
+         {kMonday, 14, 6},
+         {kTuesday, 14, 4},
+         {kTuesday, 14, 5},
+         "B 14:00\r\nC 23:55\r\nD 00:10\r\nA 14:05\r\nE every 5\r\nH Tuesdays\r\n"},
+        {"no skipped minutes", {}, {}, {kMonday, 14, 0}, "B 14:00\r\nE every 5\r\n"},
+    };
+    auto at = [](const Moment& m) {
+        return DateTime::fromSeconds(m.day.seconds() + DateTime::fromTime(m.h, m.m, 0).seconds());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        starter.started.clear();
+        random.reseeds.clear();
+        std::optional<SkippedMinutes> skipped;
+        if (c.first.day != DateTime()) skipped = SkippedMinutes{at(c.first), at(c.last)};
+        clock.set(at(c.minute));
+        check.CheckTasks(at(c.minute), skipped);
+        EXPECT_EQ(check.balloonText(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(check.checkTime(), at(c.minute).timePart());
+        EXPECT_FALSE(starter.started.contains(QStringLiteral("/bin/hokku")));
+        EXPECT_TRUE(random.reseeds.empty());
+        EXPECT_TRUE(check.failures().empty());
+    }
+}
+
+TEST(TaskCheckCollectionTest, CheckTasksWalksTheCollectionNewestFirst) {
+    TempDatabase db;
+    db.exec(QStringLiteral(
+        "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+        "VALUES (1, 2, '', '12:00', 1, 0, 0, 'старая', ''), "
+        "(2, 2, '', '12:00', 1, 0, 0, 'новая', '');"));
+    ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
+    ScriptedMessageBoxes boxes;
+    RecordingProgramStarter starter;
+    ScriptedRandom random;
+    clsTasks collection(db.directory(), clock, boxes);
+    collection.Load();
+    CollectionSource source(collection);
+    TaskCheck check(source, clock, starter, random);
+    QStringList balloons;
+    check.displayBalloon = [&](const QString&, const QString& text, std::int32_t) {
+        balloons.push_back(text);
+    };
+    check.CheckTasks(clock.now());
+    EXPECT_EQ(balloons, QStringList{QStringLiteral("новая\r\nстарая\r\n")});
 }
 
 }  // namespace
