@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +54,21 @@ QString typedCharacter(const QKeyEvent& e) {
     if (dialogKey(e.key())) return QString();
     if (e.key() == Qt::Key_Backspace) return QStringLiteral("\b");
     return e.text();
+}
+
+// The message box's text as typed, with "\r\n" for its line breaks. The
+// document's raw text is read, not toPlainText(), which also turns every
+// no-break space (common in Russian text) into a plain one.
+QString messageFromDocument(const QString& raw) {
+    QString text;
+    text.reserve(raw.size());
+    for (const QChar ch : raw) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            text += QStringLiteral("\r\n");
+        else
+            text += ch;
+    }
+    return text;
 }
 
 }  // namespace
@@ -322,9 +338,7 @@ void frmChangeTask::txtFreq_Change() {
 
 void frmChangeTask::txtText_Change() {
     if (loading_) return;
-    QString text = txtText->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    task_->TEXT_(text);
+    task_->TEXT_(messageFromDocument(txtText->document()->toRawText()));
     RefreshControls();
 }
 

@@ -1,9 +1,9 @@
 #include "ui/frmchangetask.h"
 
 #include "fakes.h"
+#include "platform/screenmetrics.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
-#include "platform/screenmetrics.h"
 #include "ui/twips.h"
 
 #include <gtest/gtest.h>
@@ -446,10 +446,26 @@ TEST_F(EditorTest, MessageAndProgramAreStoredAsTyped) {
     EXPECT_TRUE(dlg->isVisible());
     type(QStringLiteral("готов"));
     EXPECT_EQ(dlg->task().TEXT_(), QStringLiteral("Чай\r\nготов"));
+    // No-break spaces, typed or already in the message, stay what they are.
+    const QString nbsp(QChar(0x00A0));
+    type(nbsp + QStringLiteral("к 5") + nbsp + QStringLiteral("ч"));
+    EXPECT_EQ(dlg->task().TEXT_(), QStringLiteral("Чай\r\nготов") + nbsp + QStringLiteral("к 5") +
+                                       nbsp + QStringLiteral("ч"));
     dlg->txtRuna->setFocus();
     dlg->txtRuna->selectAll();
-    type(QStringLiteral("/usr/bin/true"));
-    EXPECT_EQ(dlg->task().RUNA_(), QStringLiteral("/usr/bin/true"));
+    type(QStringLiteral("/usr/bin/true") + nbsp);
+    EXPECT_EQ(dlg->task().RUNA_(), QStringLiteral("/usr/bin/true") + nbsp);
+
+    auto kept = open([&nbsp](clsTask& t) {
+        t.TEXT_(QStringLiteral("10") + nbsp + QStringLiteral("км\r\nбег"));
+    });
+    kept->txtText->setFocus();
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral("!"));
+    key(Qt::Key_Return, Qt::ShiftModifier);  // a line break of its own inside the paragraph
+    type(QStringLiteral("."));
+    EXPECT_EQ(kept->task().TEXT_(),
+              QStringLiteral("10") + nbsp + QStringLiteral("км\r\nбег!\r\n."));
 }
 
 // Weekday box: the keyboard does not type into it; the list does.
