@@ -219,11 +219,8 @@ void frmChangeTask::buildControls() {
 
     fitCaptions(tpp);
 
-    const QWidget* order[] = {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,
-                              txtRuna,    optCycl[1], optCycl[0], optType[0], optType[1],
-                              optType[2], optType[3], cmdOK,      cmdCancel};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    const std::array<QWidget*, 14> order = tabOrder();
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 // The twips grid was drawn for a narrower font than ours: an option whose
@@ -408,13 +405,18 @@ void frmChangeTask::txtTime_KeyUp(int, Qt::KeyboardModifiers) {
 }
 
 void frmChangeTask::cmdOK_Click() {
-    // Enter, or a click that the weekday lookup refused, leaves the focus in
-    // the weekday box: a name chosen there is stored before the dialog ends,
-    // and a text that names no weekday keeps the dialog open.
-    if (cmbWday->isEnabled() && inWeekdayBox(QApplication::focusWidget())) {
+    // OK saves the weekday the box shows. The lookup has not run when the
+    // focus is still in the box (Enter, a click the lookup refused, a click on
+    // a window that was not active) or when it left for a control the guard
+    // lets go (a press on Cancel that slid off): it runs now, and a text that
+    // names no weekday keeps the dialog open with the focus in the box.
+    if (weekdayLookupPending()) {
         bool cancel = false;
         cmbWday_Validate(cancel);
-        if (cancel) return;
+        if (cancel) {
+            cmbWday->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     OK = true;
     done(QDialog::Accepted);
@@ -463,7 +465,7 @@ std::array<QWidget*, 14> frmChangeTask::tabOrder() const {
 // none is selected.
 bool frmChangeTask::focusNextPrevChild(bool next) {
     const std::array<QWidget*, 14> order = tabOrder();
-    const QWidget* current = QApplication::focusWidget();
+    const QWidget* current = focusWidget();
     const int n = static_cast<int>(order.size());
     int at = -1;
     for (int i = 0; i < n; ++i) {
@@ -505,15 +507,30 @@ bool frmChangeTask::inWeekdayBox(const QWidget* w) const {
 // The lookup guards a focus change from the weekday box to another control of
 // this dialog. Cancel ends the dialog without it; a change of window (the
 // box's own list, another program) is no focus change within the dialog.
+bool frmChangeTask::leavesWeekdayBox(const QWidget* from, const QWidget* to) const {
+    return cmbWday->isEnabled() && inWeekdayBox(from) && to != nullptr && to->window() == this &&
+           !inWeekdayBox(to) && to != cmdCancel;
+}
+
+// The dialog's own focus, which it keeps while another window is active.
 bool frmChangeTask::weekdayGuardApplies(const QWidget* target) const {
-    return target != nullptr && target->window() == this && !inWeekdayBox(target) &&
-           target != cmdCancel && cmbWday->isEnabled() && inWeekdayBox(QApplication::focusWidget());
+    return leavesWeekdayBox(focusWidget(), target);
+}
+
+bool frmChangeTask::weekdayLookupPending() const {
+    if (!cmbWday->isEnabled()) return false;
+    if (inWeekdayBox(focusWidget())) return true;
+    QString stored;
+    try {
+        stored = task_->WDAYasString();
+    } catch (const AppError&) {
+        // A number outside 0..7 has no name: an empty box shows it as it is.
+    }
+    return cmbWday->currentText() != stored;
 }
 
 void frmChangeTask::focusChanged(QWidget* old, QWidget* now) {
-    if (guarding_ || !inWeekdayBox(old) || now == nullptr || now->window() != this ||
-        inWeekdayBox(now) || now == cmdCancel || !cmbWday->isEnabled())
-        return;
+    if (guarding_ || !leavesWeekdayBox(old, now)) return;
     bool cancel = false;
     cmbWday_Validate(cancel);
     if (cancel) {
