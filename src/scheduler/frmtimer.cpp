@@ -14,7 +14,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <iostream>
+#include <exception>
 #include <utility>
 
 namespace velmora {
@@ -65,12 +65,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 
     hwnd_ = services_.area.registerWindow(
         [this](std::int16_t button, std::int16_t shift, float x, float y) {
-            // Nothing may leave an event handler into the event loop.
-            try {
-                Form_MouseDown(button, shift, x, y);
-            } catch (const AppError& e) {
-                reportError(e);
-            }
+            reportingFailures([&] { Form_MouseDown(button, shift, x, y); });
         });
 
     check_.displayBalloon = [this](const QString& title, const QString& text, std::int32_t flags) {
@@ -84,7 +79,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     tmrTimer->setTimerType(Qt::PreciseTimer);
     tmrTimer->setSingleShot(true);
     tmrTimer->setInterval(TimerInterval);
-    connect(tmrTimer, &QTimer::timeout, this, [this] { tmrTimer_Timer(); });
+    connect(tmrTimer, &QTimer::timeout, this,
+            [this] { reportingFailures([this] { tmrTimer_Timer(); }); });
     armTimer();
 }
 
@@ -109,9 +105,9 @@ void frmTimer::Form_Load() {
         check_.isStartup = true;
         tmrTimer_Timer();
         check_.isStartup = false;
-    } catch (const AppError& e) {
+    } catch (const std::exception& e) {
         check_.isStartup = false;
-        startupFailed(e);
+        startupFailed(AppError::fromException(e));
         return;
     }
     // A program that could not be started is reported and the program goes
@@ -149,10 +145,10 @@ void frmTimer::tmrTimer_Timer() {
     checking_ = true;
     try {
         failures = runCheck();
-    } catch (const AppError& e) {
+    } catch (const std::exception& e) {
         checking_ = false;
         if (check_.isStartup) throw;
-        reportError(e);
+        reportError(AppError::fromException(e));
         return;
     }
     checking_ = false;
@@ -169,20 +165,21 @@ std::vector<AppError> frmTimer::runCheck() {
     return check_.failures();
 }
 
+// One box at a time: a failure while an error box is open is kept and listed
+// when it closes (showErrorBox).
 void frmTimer::reportError(const AppError& error) {
-    if (errorBoxOpen_) {
-        std::cerr << "velmora: " << error.number() << ": " << error.description().toStdString()
-                  << std::endl;
-        return;
-    }
-    errorBoxOpen_ = true;
+    showErrorBox(services_.boxes, error);
+}
+
+template <typename F>
+void frmTimer::reportingFailures(F&& handler) {
+    // Nothing may leave an event handler into the event loop: a failure is
+    // shown and the program goes on.
     try {
-        showErrorBox(services_.boxes, error);
-    } catch (...) {
-        errorBoxOpen_ = false;
-        throw;
+        handler();
+    } catch (const std::exception& e) {
+        reportError(AppError::fromException(e));
     }
-    errorBoxOpen_ = false;
 }
 
 void frmTimer::mnuTrayOpen_Click() {

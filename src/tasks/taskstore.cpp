@@ -10,7 +10,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <new>
 #include <utility>
 
 namespace velmora {
@@ -238,10 +237,8 @@ void TaskStore::save(clsTask& task) {
     try {
         SqliteDb db = open();
         update(db, task);
-    } catch (const AppError& e) {
-        showErrorBox(boxes_, e);
-    } catch (const std::bad_alloc&) {
-        showErrorBox(boxes_, AppError::outOfMemory());
+    } catch (const std::exception& e) {
+        showErrorBox(boxes_, AppError::fromException(e));
     }
 }
 
