@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -24,6 +25,14 @@ constexpr const char* kUpdateSql =
     "UPDATE TBL_TASKS SET TYPE_ = ?1, DATE_ = ?2, TIME_ = ?3, CYCL_ = ?4, FREQ_ = ?5, "
     "WDAY_ = ?6, TEXT_ = ?7, RUNA_ = ?8 WHERE ID = ?9";
 constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ";
+// The largest ID handed out so far: the table's AUTOINCREMENT counter, which
+// remembers IDs whose rows are gone, and the largest ID present (a table made
+// without the counter, or rows given their IDs by other means).
+constexpr const char* kSequenceSql = "SELECT seq FROM sqlite_sequence WHERE name = 'TBL_TASKS'";
+constexpr const char* kHasSequenceSql =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'";
+constexpr const char* kMaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
+constexpr std::int64_t kLargestId = 32767;
 
 // Rounds halves to the even neighbour, then checks the 16-bit range.
 std::int16_t roundToInt16(double v) {
@@ -177,6 +186,23 @@ struct Settings {
     QString text, runa;
 };
 
+// The largest ID handed out so far, 0 for none. An ID that is no integer (a
+// table made by other means) counts for nothing here: the load reports it.
+std::int64_t largestIdHandedOut(SqliteDb& db) {
+    std::int64_t largest = 0;
+    {
+        SqliteStatement st(db, kMaxIdSql);
+        if (st.step() && st.columnType(0) == SQLITE_INTEGER) largest = st.columnInt64(0);
+    }
+    SqliteStatement has(db, kHasSequenceSql);
+    if (has.step() && has.columnInt64(0) > 0) {
+        SqliteStatement seq(db, kSequenceSql);
+        if (seq.step() && seq.columnType(0) == SQLITE_INTEGER)
+            largest = std::max(largest, seq.columnInt64(0));
+    }
+    return largest;
+}
+
 }  // namespace
 
 TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
@@ -211,6 +237,15 @@ void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) 
 }
 
 void TaskStore::insert(SqliteDb& db, clsTask& task) const {
+    // A row with an ID above 32767 could never be loaded again (the ID is
+    // 16-bit): once that many IDs are handed out, adding is refused before
+    // anything is written. IDs are not reused and removed rows stay.
+    if (largestIdHandedOut(db) >= kLargestId)
+        throw AppError(errnum::Overflow,
+                       QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
+                                      "до %2, новую задачу добавить нельзя")
+                           .arg(databasePath())
+                           .arg(kLargestId));
     const Settings values(task);
     SqliteStatement st(db, kInsertSql);
     values.bindTo(st);

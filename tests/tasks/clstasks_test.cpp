@@ -18,11 +18,11 @@
 namespace velmora {
 namespace {
 
+using testing::fileBytes;
 using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::TempDatabase;
-using testing::fileBytes;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(testing::writeFileBytes(path, bytes));
@@ -405,6 +405,76 @@ TEST_F(Store, MoreThan32767RowsOverflowTheCount) {
     EXPECT_EQ(tasks.Count(), 32767);
     EXPECT_EQ(tasks.task(0)->TEXT_(), "last");
     EXPECT_EQ(tasks.task(32766)->TEXT_(), "t2");
+}
+
+// IDs are 16-bit: the add that would hand out 32768 is refused before anything
+// is written, so the file stays loadable. IDs are never reused, so the rows
+// and the table's counter both count.
+TEST_F(Store, AnAddThatWouldHandOutId32768IsRefused) {
+    struct Case {
+        const char* name;
+        const char* prepare;
+        int count;  // tasks loaded before and after
+    };
+    const Case cases[] = {
+        {"the newest row has ID 32767",
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(5, 3, '', '08:00', 0, 5, 0, 'a', ''), (32767, 3, '', '08:00', 0, 5, 0, 'b', '');",
+         2},
+        {"the row with ID 32767 removed",
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(5, 3, '', '08:00', 0, 5, 0, 'a', ''), (32767, 3, '', '08:00', 0, 5, 0, 'b', '');"
+         "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = 32767;",
+         1},
+        {"only the counter remembers 32767 (rows purged by other means)",
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(5, 3, '', '08:00', 0, 5, 0, 'a', ''), (32767, 3, '', '08:00', 0, 5, 0, 'b', '');"
+         "DELETE FROM TBL_TASKS WHERE ID = 32767;",
+         1},
+        {"a table made without the counter",
+         "DROP TABLE TBL_TASKS; CREATE TABLE TBL_TASKS (ID INTEGER PRIMARY KEY, TYPE_, DATE_, "
+         "TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_, DELT_ NOT NULL DEFAULT FALSE);"
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(32767, 3, '', '08:00', 0, 5, 0, 'b', '');",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase file;
+        file.exec(QString::fromUtf8(c.prepare));
+        ScriptedMessageBoxes shown;
+        clsTasks full(file.directory(), clock, shown);
+        full.Load();
+        ASSERT_EQ(full.Count(), c.count);
+        const QByteArray before = fileBytes(file.path());
+        full.addNewTask();
+        EXPECT_EQ(boxesText(shown),
+                  QStringLiteral("6 | Переполнение: в файле задач %1 выданы все номера задач до "
+                                 "32767, новую задачу добавить нельзя")
+                      .arg(file.path()));
+        EXPECT_EQ(full.Count(), c.count);
+        EXPECT_EQ(fileBytes(file.path()), before);
+        // Later starts still load every task.
+        ScriptedMessageBoxes later;
+        clsTasks again(file.directory(), clock, later);
+        again.Load();
+        EXPECT_EQ(again.Count(), c.count);
+        EXPECT_EQ(boxesText(later), "");
+    }
+
+    // ID 32767 itself is still handed out, once.
+    db.exec(insertRow("32766, 3, '', '08:00', 0, 5, 0, 'a', ''"));
+    tasks.Load();
+    tasks.addNewTask();
+    EXPECT_EQ(ids(), (std::vector<int>{32767, 32766}));
+    EXPECT_EQ(boxesText(boxes), "");
+    tasks.addNewTask();
+    EXPECT_TRUE(boxesText(boxes).startsWith(QStringLiteral("6 | Переполнение")));
+    EXPECT_EQ(ids(), (std::vector<int>{32767, 32766}));
 }
 
 // Files that are no task database. Every operation reports SQLite's error, the
