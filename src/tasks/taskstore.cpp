@@ -151,7 +151,7 @@ struct TaskColumns {
 
 int present(int column, const char* name) {
     if (column < 0)
-        throw AppError(SQLITE_ERROR, QStringLiteral("no such column: ") + QLatin1String(name));
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such column: ") + QLatin1String(name));
     return column;
 }
 
@@ -186,6 +186,20 @@ struct Settings {
     QString text, runa;
 };
 
+// Runs one step of an operation on the file at path. A failure of SQLite keeps
+// its number; its description says first, in Russian, what failed and names
+// the file, then gives SQLite's own message in parentheses. The store's own
+// errors (a row value that does not convert) pass unchanged.
+template <typename F>
+decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
+    try {
+        return step();
+    } catch (const DatabaseError& e) {
+        throw AppError(e.number(), QString::fromUtf8(what).arg(path) + QStringLiteral(" (") +
+                                       e.description() + QLatin1Char(')'));
+    }
+}
+
 // The largest ID handed out so far, 0 for none. An ID that is no integer (a
 // table made by other means) counts for nothing here: the load reports it.
 std::int64_t largestIdHandedOut(SqliteDb& db) {
@@ -215,10 +229,18 @@ QString TaskStore::databasePath() const {
 SqliteDb TaskStore::open() const {
     // NOMUTEX: a connection lives for one operation on one thread, so SQLite
     // need not lock it on every call (a full load makes some 600000 calls).
-    return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs);
+    return describingFailures("Не удалось открыть файл задач %1", databasePath(), [&] {
+        return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        kBusyTimeoutMs);
+    });
 }
 
 void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
+    describingFailures("Не удалось прочитать файл задач %1", databasePath(),
+                       [&] { readRows(db, newTask); });
+}
+
+void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
     SqliteStatement st(db, kLoadSql);
     if (!st.step()) return;
     const TaskColumns c(st);
@@ -240,32 +262,39 @@ void TaskStore::insert(SqliteDb& db, clsTask& task) const {
     // A row with an ID above 32767 could never be loaded again (the ID is
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.
-    if (largestIdHandedOut(db) >= kLargestId)
-        throw AppError(errnum::Overflow,
-                       QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
-                                      "до %2, новую задачу добавить нельзя")
-                           .arg(databasePath())
-                           .arg(kLargestId));
-    const Settings values(task);
-    SqliteStatement st(db, kInsertSql);
-    values.bindTo(st);
-    st.run();
+    describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
+        if (largestIdHandedOut(db) >= kLargestId)
+            throw AppError(errnum::Overflow,
+                           QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
+                                          "до %2, новую задачу добавить нельзя")
+                               .arg(databasePath())
+                               .arg(kLargestId));
+        const Settings values(task);
+        SqliteStatement st(db, kInsertSql);
+        values.bindTo(st);
+        st.run();
+    });
 }
 
 void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
     // The ID is a 16-bit number of ours, so appending its decimal form is safe.
     const QByteArray sql = QByteArray(kDeleteSql) + QByteArray::number(id);
-    SqliteStatement st(db, std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
-    st.run();
+    describingFailures("Не удалось удалить задачу из файла задач %1", databasePath(), [&] {
+        SqliteStatement st(db,
+                           std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
+        st.run();
+    });
 }
 
 void TaskStore::update(SqliteDb& db, clsTask& task) const {
     const Settings values(task);
     const std::int16_t id = task.ID;
-    SqliteStatement st(db, kUpdateSql);
-    values.bindTo(st);
-    st.bind(9, std::int64_t{id});
-    st.run();
+    describingFailures("Не удалось сохранить задачу в файле задач %1", databasePath(), [&] {
+        SqliteStatement st(db, kUpdateSql);
+        values.bindTo(st);
+        st.bind(9, std::int64_t{id});
+        st.run();
+    });
 }
 
 void TaskStore::save(clsTask& task) {

@@ -18,9 +18,12 @@ class clsTask;
 // value as a parameter and closes everything before it returns. Each write is
 // one statement, so it is atomic: a failed write changes nothing.
 //
-// readAll, insert, markDeleted and update throw AppError (SQLite's code and
-// message, or 6, 13, 94 for a row value that does not convert); save reports
-// in the error box through MessageBoxes and returns normally.
+// open, readAll, insert, markDeleted and update throw AppError: for a failure
+// of SQLite its code, and a description that says in Russian what failed and
+// names the file, then SQLite's own message in parentheses («Не удалось
+// открыть файл задач /…/tasks.mdb (unable to open database file)»); or 6, 13,
+// 94 for a row value that does not convert. save reports in the error box
+// through MessageBoxes and returns normally.
 class TaskStore {
   public:
     static constexpr int kBusyTimeoutMs = 3000;
@@ -59,6 +62,8 @@ class TaskStore {
     void save(clsTask& task);
 
   private:
+    void readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const;
+
     QString directory_;
     const Clock& clock_;
     MessageBoxes& boxes_;

@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "platform/apperror.h"
 #include "qtprinters.h"
+#include "storefailure.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 
@@ -22,6 +23,7 @@ using testing::fileBytes;
 using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
+using testing::storeFailure;
 using testing::TempDatabase;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -379,7 +381,7 @@ TEST_F(Store, IdsThatAreNoNumberOrMissing) {
         "(ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, RUNA_) "
         "VALUES (1, 0, '01.01.2001', '08:00', 1, 0, 0, 'b');");
     tasks.Load();
-    EXPECT_EQ(boxesText(boxes), "1 | no such column: TEXT_");
+    EXPECT_EQ(boxesText(boxes), "1 | " + storeFailure("load", db.path(), "no such column: TEXT_"));
     ASSERT_EQ(tasks.Count(), 1);  // read up to the missing column
     EXPECT_EQ(tasks.task(0)->ID, 1);
     EXPECT_EQ(tasks.task(0)->CYCL_(), 1);
@@ -477,7 +479,8 @@ TEST_F(Store, AnAddThatWouldHandOutId32768IsRefused) {
     EXPECT_EQ(ids(), (std::vector<int>{32767, 32766}));
 }
 
-// Files that are no task database. Every operation reports SQLite's error, the
+// Files that are no task database. Every operation reports SQLite's error
+// with its number, says in Russian what failed and names the file; the
 // program goes on, and the file stays as it was.
 TEST_F(Store, FilesThatAreNoTaskDatabaseAreReportedAndLeftAlone) {
     std::mt19937 gen(7);
@@ -489,14 +492,17 @@ TEST_F(Store, FilesThatAreNoTaskDatabaseAreReportedAndLeftAlone) {
     struct Case {
         const char* name;
         std::function<void()> prepare;
-        const char* error;
+        int number;
+        const char* sqlite;
+        bool atOpen;  // every operation fails opening the file
     };
     const Case cases[] = {
-        {"no file", [&] { QFile::remove(db.path()); }, "14 | unable to open database file"},
-        {"random bytes", [&] { writeFile(db.path(), random); }, "26 | file is not a database"},
-        {"an Access file", [&] { writeFile(db.path(), jet); }, "26 | file is not a database"},
-        {"no task table", [&] { db.exec("DROP TABLE TBL_TASKS; CREATE TABLE other (x);"); },
-         "1 | no such table: TBL_TASKS"},
+        {"no file", [&] { QFile::remove(db.path()); }, 14, "unable to open database file", true},
+        {"random bytes", [&] { writeFile(db.path(), random); }, 26, "file is not a database",
+         false},
+        {"an Access file", [&] { writeFile(db.path(), jet); }, 26, "file is not a database", false},
+        {"no task table", [&] { db.exec("DROP TABLE TBL_TASKS; CREATE TABLE other (x);"); }, 1,
+         "no such table: TBL_TASKS", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,8 +527,11 @@ TEST_F(Store, FilesThatAreNoTaskDatabaseAreReportedAndLeftAlone) {
         EXPECT_EQ(tasks.task(0)->TEXT_(), "new");  // the collection keeps what the table did not
         tasks.Load();
         EXPECT_EQ(tasks.Count(), 0);
-        const QString e = QString::fromUtf8(c.error);
-        EXPECT_EQ(boxesText(boxes), e + '\n' + e + '\n' + e + '\n' + e);
+        QStringList expected;
+        for (const char* op : {"add", "remove", "save", "load"})
+            expected << QString::number(c.number) + QStringLiteral(" | ") +
+                            storeFailure(c.atOpen ? "open" : op, db.path(), c.sqlite);
+        EXPECT_EQ(boxesText(boxes), expected.join(QLatin1Char('\n')));
         EXPECT_EQ(fileBytes(db.path()), before);
     }
 }
@@ -561,11 +570,14 @@ TEST_F(Store, AReadOnlyFileLoadsButRefusesEveryWrite) {
         },
         true);
     if (report == "cannot drop to nobody") GTEST_SKIP() << report.toStdString();
-    EXPECT_EQ(report,
-              "load: 2 []\n"
-              "add: 2 [8 | attempt to write a readonly database]\n"
-              "remove: 2 [8 | attempt to write a readonly database]\n"
-              "save: 2 [8 | attempt to write a readonly database]\n");
+    const char* readOnly = "attempt to write a readonly database";
+    EXPECT_EQ(report, QStringLiteral("load: 2 []\n"
+                                     "add: 2 [8 | %1]\n"
+                                     "remove: 2 [8 | %2]\n"
+                                     "save: 2 [8 | %3]\n")
+                          .arg(storeFailure("add", db.path(), readOnly),
+                               storeFailure("remove", db.path(), readOnly),
+                               storeFailure("save", db.path(), readOnly)));
     EXPECT_EQ(fileBytes(db.path()), before);
     ::chmod(QFile::encodeName(db.path()).constData(), 0644);
 }
@@ -574,19 +586,23 @@ TEST_F(Store, ALockHeldElsewhereIsWaitedForThenReported) {
     db.exec(insertRow("1, 3, '', '08:00', 0, 5, 0, 'a', ''"));
     tasks.Load();
     const QByteArray before = fileBytes(db.path());
-    const char* busy = "5 | database is locked";
+    auto busy = [&](const char* op) {
+        return QStringLiteral("5 | ") + storeFailure(op, db.path(), "database is locked");
+    };
     {
         LockHolder lock(db.path());
         ASSERT_TRUE(lock.locked());
         tasks.addNewTask();
-        EXPECT_EQ(boxesText(boxes), busy);
+        EXPECT_EQ(boxesText(boxes), busy("add"));
         tasks.removeTask(0);
         tasks.task(0)->TEXT_(QStringLiteral("b"));
         tasks.task(0)->Save();
         EXPECT_EQ(tasks.Count(), 1);
         tasks.Load();
         EXPECT_EQ(tasks.Count(), 0);
-        EXPECT_EQ(boxesText(boxes), QStringLiteral("%1\n%1\n%1\n%1").arg(busy));
+        EXPECT_EQ(boxesText(boxes),
+                  QStringList({busy("add"), busy("remove"), busy("save"), busy("load")})
+                      .join(QLatin1Char('\n')));
     }
     EXPECT_EQ(fileBytes(db.path()), before);
 
