@@ -5,6 +5,7 @@
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 #include "ui/twips.h"
+#include "withmodal.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -688,12 +688,13 @@ TEST_F(EditorTest, ModalRunEndsWithOk) {
     sampleTask(source);
     dlg.task().CopyInfoFrom(source);
     dlg.RefreshControls();
-    QTimer::singleShot(0, [] {
-        auto* modal = qobject_cast<frmChangeTask*>(QApplication::activeModalWidget());
-        ASSERT_NE(modal, nullptr);
-        QTest::mouseClick(modal->cmdOK, Qt::LeftButton);
-    });
-    dlg.exec();
+    const int answered =
+        testing::withModal<frmChangeTask>([&] { dlg.exec(); },
+                                          [&](frmChangeTask& modal) {
+                                              EXPECT_EQ(&modal, &dlg);
+                                              QTest::mouseClick(modal.cmdOK, Qt::LeftButton);
+                                          });
+    EXPECT_EQ(answered, 1);
     EXPECT_TRUE(dlg.OK);
     EXPECT_FALSE(dlg.isVisible());
 }

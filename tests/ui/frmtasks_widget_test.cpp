@@ -8,6 +8,7 @@
 #include "ui/frmtasks.h"
 #include "ui/moduleshared.h"
 #include "ui/tasklistmodel.h"
+#include "withmodal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -111,17 +111,7 @@ class TaskListWindow : public ::testing::Test {
     // a modal wait ends) and counted. Without an editor nothing is left queued.
     int withEditor(const std::function<void()>& command,
                    const std::function<void(frmChangeTask&)>& answer = {}) {
-        auto seen = std::make_shared<int>(0);
-        QTimer::singleShot(0, [seen, answer] {
-            auto* dlg = qobject_cast<frmChangeTask*>(QApplication::activeModalWidget());
-            if (!dlg) return;
-            ++*seen;
-            if (answer) answer(*dlg);
-            dlg->hide();
-        });
-        command();
-        QCoreApplication::processEvents();
-        return *seen;
+        return testing::withModal<frmChangeTask>(command, answer);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(list(), k, mods);
