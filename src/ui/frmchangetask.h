@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -103,9 +104,13 @@ class frmChangeTask : public QDialog {
     bool focusNextPrevChild(bool next) override;
 
   private:
+    // The controls and their places (frmchangetasklayout.cpp).
     void buildControls();
     void fitCaptions(double tpp);
+    // The tab order, the one list of it: Tab and Backtab walk it and the
+    // first enabled control in it has the focus when the dialog opens.
     std::array<QWidget*, 14> tabOrder() const;
+    void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);
     bool inWeekdayBox(const QWidget* w) const;
@@ -116,6 +121,8 @@ class frmChangeTask : public QDialog {
     bool weekdayLookupPending() const;
     static void selectAllOf(QLineEdit* box);
 
+    QButtonGroup* typeGroup_ = nullptr;
+    QButtonGroup* cyclGroup_ = nullptr;
     std::unique_ptr<clsTask> task_;
     QMetaObject::Connection focusGuard_;
     bool loaded_ = false;
