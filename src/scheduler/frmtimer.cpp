@@ -59,9 +59,12 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     mnuTraySep1->setObjectName(QStringLiteral("mnuTraySep1"));
     mnuTrayClose = mnuTray->addAction(QStringLiteral("Выход"));
     mnuTrayClose->setObjectName(QStringLiteral("mnuTrayClose"));
-    connect(mnuTrayOpen, &QAction::triggered, this, [this] { mnuTrayOpen_Click(); });
-    connect(mnuTrayInfo, &QAction::triggered, this, [this] { mnuTrayInfo_Click(); });
-    connect(mnuTrayClose, &QAction::triggered, this, [this] { mnuTrayClose_Click(); });
+    connect(mnuTrayOpen, &QAction::triggered, this,
+            [this] { reportingFailures([this] { mnuTrayOpen_Click(); }); });
+    connect(mnuTrayInfo, &QAction::triggered, this,
+            [this] { reportingFailures([this] { mnuTrayInfo_Click(); }); });
+    connect(mnuTrayClose, &QAction::triggered, this,
+            [this] { reportingFailures([this] { mnuTrayClose_Click(); }); });
 
     hwnd_ = services_.area.registerWindow(
         [this](std::int16_t button, std::int16_t shift, float x, float y) {

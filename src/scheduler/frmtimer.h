@@ -32,9 +32,9 @@ class frmTasks;
 // error box after the check, one box at a time: a failure while a box is open
 // is listed, with how often it happened, in one box when that box closes
 // (showErrorBox). The timer keeps ticking while a box is open; two checks
-// never overlap. The tick, the tray's mouse-down and the start-up catch every
-// std::exception (7 for out of memory): the tick and the mouse-down show it
-// and go on, the start-up shows it and ends the program.
+// never overlap. The tick, the tray's mouse-down, the tray menu's commands
+// and the start-up catch every std::exception (7 for out of memory): the
+// first three show it and go on, the start-up shows it and ends the program.
 class frmTimer : public QWidget, public PopupMenuHost {
   public:
     static constexpr int TimerInterval = 1000;

@@ -291,39 +291,47 @@ TEST_F(HostTest, FailuresWhileABoxIsOpenAreListedOnceWhenItCloses) {
     EXPECT_EQ(boxes.shown[2].text, QStringLiteral("53\r\nФайл не найден: /bin/x"));
 }
 
-// Any exception at the tick or the tray's mouse-down is shown and the program
-// goes on: the next minute is checked.
-TEST_F(HostTest, ExceptionsAtTheTickAndTheMouseDownAreShownAndTheProgramGoesOn) {
+// Any exception at the tick, the tray's mouse-down or a tray menu command is
+// shown and the program goes on: the next minute is checked.
+TEST_F(HostTest, ExceptionsAtTheTickAndTheTrayAreShownAndTheProgramGoesOn) {
     host.Form_Load();
+    enum class At { Tick, MouseDown, MenuCommand };
     struct Case {
         const char* name;
-        bool atTheTick;  // else at the mouse-down (opening the tray menu)
+        At at;
         std::function<void()> raise;
         const char* box;
     };
     const Case cases[] = {
-        {"out of memory at the tick", true, [] { throw std::bad_alloc(); },
+        {"out of memory at the tick", At::Tick, [] { throw std::bad_alloc(); },
          "7\r\nНедостаточно памяти"},
-        {"another exception at the tick", true, [] { throw std::out_of_range("at"); },
+        {"another exception at the tick", At::Tick, [] { throw std::out_of_range("at"); },
          "51\r\nВнутренняя ошибка (at)"},
-        {"out of memory at the mouse-down", false, [] { throw std::bad_alloc(); },
+        {"out of memory at the mouse-down", At::MouseDown, [] { throw std::bad_alloc(); },
          "7\r\nНедостаточно памяти"},
-        {"another exception at the mouse-down", false, [] { throw std::runtime_error("menu"); },
-         "51\r\nВнутренняя ошибка (menu)"},
+        {"another exception at the mouse-down", At::MouseDown,
+         [] { throw std::runtime_error("menu"); }, "51\r\nВнутренняя ошибка (menu)"},
+        {"out of memory in the information box", At::MenuCommand, [] { throw std::bad_alloc(); },
+         "7\r\nНедостаточно памяти"},
     };
     int minute = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.shown.clear();
-        if (c.atTheTick) {
+        if (c.at == At::Tick) {
             host.script = [&c]() -> std::vector<AppError> {
                 c.raise();
                 return {};
             };
             tickAt(14, minute++, 0, 1);
-        } else {
+        } else if (c.at == At::MouseDown) {
             host.popup = c.raise;
             area.mouseDown(host.handle(), 2, 517.0f * 15.0f, 0.0f);  // right button up
+        } else {
+            boxes.whileOpen = c.raise;
+            host.mnuTrayInfo->trigger();
+            ASSERT_FALSE(boxes.shown.empty());
+            boxes.shown.erase(boxes.shown.begin());  // the information box itself
         }
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.box));
