@@ -445,5 +445,26 @@ TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
     EXPECT_TRUE(programEnd.exitCodes.empty());
 }
 
+// Memory that runs out in the start-up itself (here while the collection's
+// box about the missing file is open) ends on the start-up error path.
+TEST(StartupTest, OutOfMemoryInTheStartupShowsTheBoxAndEndsTheProgram) {
+    QTemporaryDir emptyFolder;
+    ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
+    RecordingNotificationArea area;
+    HookedMessageBoxes boxes;
+    boxes.whileOpen = [] { throw std::bad_alloc(); };
+    RecordingProgramStarter starter;
+    ScriptedRandom random;
+    RecordingProgramEnd programEnd;
+    const HostServices services{
+        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+    Startup startup(emptyFolder.path(), services);
+    startup.Main();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("14\r\n")));
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("7\r\nНедостаточно памяти"));
+    EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
+}
+
 }  // namespace
 }  // namespace velmora
