@@ -99,15 +99,13 @@ void frmChangeTask::connectHandlers() {
                        static_cast<QObject*>(txtFreq), static_cast<QObject*>(cmbWday),
                        static_cast<QObject*>(cmbWday->lineEdit())})
         o->installEventFilter(this);
-    // Mouse presses on the other controls: a press that would take the focus
-    // out of the weekday box runs its lookup first.
-    for (QWidget* w : {static_cast<QWidget*>(txtDate), static_cast<QWidget*>(txtTime),
-                       static_cast<QWidget*>(txtFreq), txtText->viewport(),
-                       static_cast<QWidget*>(txtRuna), static_cast<QWidget*>(optCycl[0]),
-                       static_cast<QWidget*>(optCycl[1]), static_cast<QWidget*>(optType[0]),
-                       static_cast<QWidget*>(optType[1]), static_cast<QWidget*>(optType[2]),
-                       static_cast<QWidget*>(optType[3]), static_cast<QWidget*>(cmdOK)})
-        w->installEventFilter(this);
+    // Mouse presses on the other controls (Cancel ends the dialog without the
+    // lookup): a press that would take the focus out of the weekday box runs
+    // its lookup first.
+    for (QWidget* w : tabOrder()) {
+        if (w == cmbWday || w == cmdCancel) continue;
+        (w == txtText ? txtText->viewport() : w)->installEventFilter(this);
+    }
 }
 
 // The controls go in the base class's destructor and move the focus as they
