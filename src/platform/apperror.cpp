@@ -1,5 +1,6 @@
 #include "platform/apperror.h"
 
+#include <new>
 #include <utility>
 
 namespace velmora {
@@ -25,6 +26,13 @@ AppError AppError::typeMismatch() {
 
 AppError AppError::missingValue() {
     return {errnum::MissingValue, QStringLiteral("Недопустимое использование пустого значения")};
+}
+
+AppError AppError::fromException(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return *app;
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return outOfMemory();
+    return {errnum::InternalError, QStringLiteral("Внутренняя ошибка (") +
+                                       QString::fromLocal8Bit(e.what()) + QLatin1Char(')')};
 }
 
 QString AppError::boxText() const {

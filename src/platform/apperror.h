@@ -9,7 +9,8 @@ namespace velmora {
 
 // The program's one run-time error: a signed number and a description.
 // Numbers of our own: 6 overflow, 7 out of memory, 9 index out of range, 13 type mismatch,
-// 94 missing value, 53 program file not found. The database layer passes
+// 94 missing value, 53 program file not found, 51 internal error (any other
+// exception caught where a handler ends). The database layer passes
 // SQLite's extended result code and its message unchanged.
 class AppError : public std::exception {
   public:
@@ -24,6 +25,10 @@ class AppError : public std::exception {
     static AppError indexOutOfRange();
     static AppError typeMismatch();
     static AppError missingValue();
+    // The error an exception caught at a handler's end stands for: an
+    // AppError itself, 7 for std::bad_alloc, 51 with the exception's own
+    // text for any other.
+    static AppError fromException(const std::exception& e);
 
     // The text of the error box: the number in signed decimal, "\r\n", the description.
     QString boxText() const;
@@ -39,6 +44,7 @@ inline constexpr std::int32_t Overflow = 6;
 inline constexpr std::int32_t OutOfMemory = 7;
 inline constexpr std::int32_t IndexOutOfRange = 9;
 inline constexpr std::int32_t TypeMismatch = 13;
+inline constexpr std::int32_t InternalError = 51;
 inline constexpr std::int32_t FileNotFound = 53;
 inline constexpr std::int32_t MissingValue = 94;
 }  // namespace errnum

@@ -23,7 +23,9 @@ TimeSeededRandom::TimeSeededRandom() {
 }
 
 void TimeSeededRandom::reseed(float secondsSinceMidnight) {
-    state_ = mixSeed(std::bit_cast<std::uint32_t>(secondsSinceMidnight));
+    // The seed moves the state on from where the draws left it; equal seeds
+    // on later calls therefore lead to other sequences.
+    state_ = mixSeed(state_ + mixSeed(std::bit_cast<std::uint32_t>(secondsSinceMidnight)));
 }
 
 double TimeSeededRandom::next() {

@@ -14,7 +14,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <iostream>
+#include <exception>
 #include <utility>
 
 namespace velmora {
@@ -60,18 +60,16 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     mnuTraySep1->setObjectName(QStringLiteral("mnuTraySep1"));
     mnuTrayClose = mnuTray->addAction(QStringLiteral("Выход"));
     mnuTrayClose->setObjectName(QStringLiteral("mnuTrayClose"));
-    connect(mnuTrayOpen, &QAction::triggered, this, [this] { mnuTrayOpen_Click(); });
-    connect(mnuTrayInfo, &QAction::triggered, this, [this] { mnuTrayInfo_Click(); });
-    connect(mnuTrayClose, &QAction::triggered, this, [this] { mnuTrayClose_Click(); });
+    connect(mnuTrayOpen, &QAction::triggered, this,
+            [this] { reportingFailures([this] { mnuTrayOpen_Click(); }); });
+    connect(mnuTrayInfo, &QAction::triggered, this,
+            [this] { reportingFailures([this] { mnuTrayInfo_Click(); }); });
+    connect(mnuTrayClose, &QAction::triggered, this,
+            [this] { reportingFailures([this] { mnuTrayClose_Click(); }); });
 
     hwnd_ = services_.area.registerWindow(
         [this](std::int16_t button, std::int16_t shift, float x, float y) {
-            // Nothing may leave an event handler into the event loop.
-            try {
-                Form_MouseDown(button, shift, x, y);
-            } catch (const AppError& e) {
-                reportError(e);
-            }
+            reportingFailures([&] { Form_MouseDown(button, shift, x, y); });
         });
 
     check_.displayBalloon = [this](const QString& title, const QString& text, std::int32_t flags) {
@@ -85,7 +83,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     tmrTimer->setTimerType(Qt::PreciseTimer);
     tmrTimer->setSingleShot(true);
     tmrTimer->setInterval(TimerInterval);
-    connect(tmrTimer, &QTimer::timeout, this, [this] { tmrTimer_Timer(); });
+    connect(tmrTimer, &QTimer::timeout, this,
+            [this] { reportingFailures([this] { tmrTimer_Timer(); }); });
     armTimer();
 }
 
@@ -110,8 +109,8 @@ void frmTimer::Form_Load() {
 
         armTimer();
         failures = checkOnce(gate_.startupCheck(services_.clock.nowMsecs()));
-    } catch (const AppError& e) {
-        startupFailed(e);
+    } catch (const std::exception& e) {
+        startupFailed(AppError::fromException(e));
         return;
     }
     // A program that could not be started is reported and the program goes
@@ -137,8 +136,8 @@ void frmTimer::tmrTimer_Timer() {
     std::vector<AppError> failures;
     try {
         failures = checkOnce(*plan);
-    } catch (const AppError& e) {
-        reportError(e);
+    } catch (const std::exception& e) {
+        reportError(AppError::fromException(e));
         return;
     }
     for (const AppError& f : failures) reportError(f);
@@ -164,20 +163,21 @@ std::vector<AppError> frmTimer::runCheck(const MinuteCheck& plan) {
     return check_.failures();
 }
 
+// One box at a time: a failure while an error box is open is kept and listed
+// when it closes (showErrorBox).
 void frmTimer::reportError(const AppError& error) {
-    if (errorBoxOpen_) {
-        std::cerr << "velmora: " << error.number() << ": " << error.description().toStdString()
-                  << std::endl;
-        return;
-    }
-    errorBoxOpen_ = true;
+    showErrorBox(services_.boxes, error);
+}
+
+template <typename F>
+void frmTimer::reportingFailures(F&& handler) {
+    // Nothing may leave an event handler into the event loop: a failure is
+    // shown and the program goes on.
     try {
-        showErrorBox(services_.boxes, error);
-    } catch (...) {
-        errorBoxOpen_ = false;
-        throw;
+        handler();
+    } catch (const std::exception& e) {
+        reportError(AppError::fromException(e));
     }
-    errorBoxOpen_ = false;
 }
 
 void frmTimer::mnuTrayOpen_Click() {

@@ -31,8 +31,11 @@ class frmTasks;
 //
 // Failures of a check (programs that could not be started) are shown in the
 // error box after the check, one box at a time: a failure while a box is open
-// goes to the program's log (standard error). The timer keeps ticking while a
-// box is open; two checks never overlap.
+// is listed, with how often it happened, in one box when that box closes
+// (showErrorBox). The timer keeps ticking while a box is open; two checks
+// never overlap. The tick, the tray's mouse-down, the tray menu's commands
+// and the start-up catch every std::exception (7 for out of memory): the
+// first three show it and go on, the start-up shows it and ends the program.
 class frmTimer : public QWidget, public PopupMenuHost {
   public:
     static constexpr int TimerInterval = 1000;
@@ -78,6 +81,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
   private:
     void armTimer();
     void reportError(const AppError& error);
+    template <typename F>
+    void reportingFailures(F&& handler);
     void startupFailed(const AppError& error);
     std::vector<AppError> checkOnce(const MinuteCheck& plan);
 
@@ -90,7 +95,6 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::unique_ptr<frmTasks> tasksWindow_;
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
-    bool errorBoxOpen_ = false;
     bool ending_ = false;
 };
 

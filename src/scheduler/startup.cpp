@@ -1,5 +1,8 @@
 #include "scheduler/startup.h"
 
+#include "platform/apperror.h"
+#include "platform/messageboxes.h"
+#include "platform/programend.h"
 #include "scheduler/frmtimer.h"
 #include "tasks/clstasks.h"
 #include "tasks/weekdaynames.h"
@@ -17,11 +20,19 @@ Startup::~Startup() {
 }
 
 void Startup::Main() {
-    fillWeekdayNames();
-    tasks_ = std::make_unique<clsTasks>(directory_, services_.clock, services_.boxes);
-    tasks_->Load();
-    host_ = std::make_unique<frmTimer>(*tasks_, services_);
-    host_->Form_Load();
+    // The collection and the host window report their own failures; what
+    // escapes them (memory that runs out while they are made) ends on the
+    // start-up error path too: the error box, then the end of the program.
+    try {
+        fillWeekdayNames();
+        tasks_ = std::make_unique<clsTasks>(directory_, services_.clock, services_.boxes);
+        tasks_->Load();
+        host_ = std::make_unique<frmTimer>(*tasks_, services_);
+        host_->Form_Load();
+    } catch (const std::exception& e) {
+        showErrorBox(services_.boxes, AppError::fromException(e));
+        services_.programEnd.endProgram(1);
+    }
 }
 
 }  // namespace velmora

@@ -7,7 +7,6 @@
 #include "tasks/taskstore.h"
 
 #include <limits>
-#include <new>
 #include <utility>
 
 namespace velmora {
@@ -21,10 +20,8 @@ bool reportingErrors(MessageBoxes& boxes, F&& operation) {
     try {
         operation();
         return true;
-    } catch (const AppError& e) {
-        showErrorBox(boxes, e);
-    } catch (const std::bad_alloc&) {
-        showErrorBox(boxes, AppError::outOfMemory());
+    } catch (const std::exception& e) {
+        showErrorBox(boxes, AppError::fromException(e));
     }
     return false;
 }

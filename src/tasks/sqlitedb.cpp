@@ -13,14 +13,14 @@ SqliteDb::SqliteDb(const QString& path, int flags, int busyTimeoutMs) {
     const QByteArray name = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        if (!db_) throw AppError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-        const AppError error = lastError();
+        if (!db_) throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        const DatabaseError error = lastError();
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw error;
     }
     if (sqlite3_busy_timeout(db_, busyTimeoutMs) != SQLITE_OK) {
-        const AppError error = lastError();
+        const DatabaseError error = lastError();
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw error;
@@ -36,8 +36,8 @@ void SqliteDb::exec(const char* sql) {
     statement.run();
 }
 
-AppError SqliteDb::lastError() const {
-    return AppError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+DatabaseError SqliteDb::lastError() const {
+    return {sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
 }
 
 }  // namespace velmora

@@ -1,17 +1,25 @@
 #pragma once
 
+#include "platform/apperror.h"
+
 #include <QString>
 
 struct sqlite3;
 
 namespace velmora {
 
-class AppError;
+// A failure of SQLite itself: SQLite's code and its own (English) message,
+// both unchanged. The task store says in Russian what failed and in which
+// file before it shows one (TaskStore).
+class DatabaseError : public AppError {
+  public:
+    using AppError::AppError;
+};
 
 // One SQLite connection, closed by the destructor. A thin layer of our own
 // over the C API: nothing is cached, nothing outlives the object.
 //
-// Errors: every failure throws AppError carrying SQLite's extended result
+// Errors: every failure throws DatabaseError carrying SQLite's extended result
 // code (sqlite3_extended_errcode, so that e.g. SQLITE_READONLY_DBMOVED and
 // plain SQLITE_READONLY are told apart; the primary code is the low byte)
 // and SQLite's own message (sqlite3_errmsg), both unchanged.
@@ -29,8 +37,8 @@ class SqliteDb {
     void exec(const char* sql);
 
     sqlite3* handle() const { return db_; }
-    // The connection's last error as an AppError.
-    AppError lastError() const;
+    // The connection's last error.
+    DatabaseError lastError() const;
 
   private:
     sqlite3* db_ = nullptr;

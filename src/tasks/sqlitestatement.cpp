@@ -11,11 +11,11 @@ namespace velmora {
 
 SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : db_(db) {
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw AppError(SQLITE_TOOBIG, QString::fromUtf8(sqlite3_errstr(SQLITE_TOOBIG)));
+        throw DatabaseError(SQLITE_TOOBIG, QString::fromUtf8(sqlite3_errstr(SQLITE_TOOBIG)));
     if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
                            nullptr) != SQLITE_OK)
         throw db_.lastError();
-    if (!stmt_) throw AppError(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    if (!stmt_) throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty statement"));
 }
 
 SqliteStatement::~SqliteStatement() {

@@ -8,9 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <new>
 #include <utility>
 
 namespace velmora {
@@ -25,6 +25,14 @@ constexpr const char* kUpdateSql =
     "UPDATE TBL_TASKS SET TYPE_ = ?1, DATE_ = ?2, TIME_ = ?3, CYCL_ = ?4, FREQ_ = ?5, "
     "WDAY_ = ?6, TEXT_ = ?7, RUNA_ = ?8 WHERE ID = ?9";
 constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ";
+// The largest ID handed out so far: the table's AUTOINCREMENT counter, which
+// remembers IDs whose rows are gone, and the largest ID present (a table made
+// without the counter, or rows given their IDs by other means).
+constexpr const char* kSequenceSql = "SELECT seq FROM sqlite_sequence WHERE name = 'TBL_TASKS'";
+constexpr const char* kHasSequenceSql =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'";
+constexpr const char* kMaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
+constexpr std::int64_t kLargestId = 32767;
 
 // Rounds halves to the even neighbour, then checks the 16-bit range.
 std::int16_t roundToInt16(double v) {
@@ -143,7 +151,7 @@ struct TaskColumns {
 
 int present(int column, const char* name) {
     if (column < 0)
-        throw AppError(SQLITE_ERROR, QStringLiteral("no such column: ") + QLatin1String(name));
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such column: ") + QLatin1String(name));
     return column;
 }
 
@@ -178,6 +186,37 @@ struct Settings {
     QString text, runa;
 };
 
+// Runs one step of an operation on the file at path. A failure of SQLite keeps
+// its number; its description says first, in Russian, what failed and names
+// the file, then gives SQLite's own message in parentheses. The store's own
+// errors (a row value that does not convert) pass unchanged.
+template <typename F>
+decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
+    try {
+        return step();
+    } catch (const DatabaseError& e) {
+        throw AppError(e.number(), QString::fromUtf8(what).arg(path) + QStringLiteral(" (") +
+                                       e.description() + QLatin1Char(')'));
+    }
+}
+
+// The largest ID handed out so far, 0 for none. An ID that is no integer (a
+// table made by other means) counts for nothing here: the load reports it.
+std::int64_t largestIdHandedOut(SqliteDb& db) {
+    std::int64_t largest = 0;
+    {
+        SqliteStatement st(db, kMaxIdSql);
+        if (st.step() && st.columnType(0) == SQLITE_INTEGER) largest = st.columnInt64(0);
+    }
+    SqliteStatement has(db, kHasSequenceSql);
+    if (has.step() && has.columnInt64(0) > 0) {
+        SqliteStatement seq(db, kSequenceSql);
+        if (seq.step() && seq.columnType(0) == SQLITE_INTEGER)
+            largest = std::max(largest, seq.columnInt64(0));
+    }
+    return largest;
+}
+
 }  // namespace
 
 TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
@@ -190,10 +229,18 @@ QString TaskStore::databasePath() const {
 SqliteDb TaskStore::open() const {
     // NOMUTEX: a connection lives for one operation on one thread, so SQLite
     // need not lock it on every call (a full load makes some 600000 calls).
-    return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs);
+    return describingFailures("Не удалось открыть файл задач %1", databasePath(), [&] {
+        return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        kBusyTimeoutMs);
+    });
 }
 
 void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
+    describingFailures("Не удалось прочитать файл задач %1", databasePath(),
+                       [&] { readRows(db, newTask); });
+}
+
+void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
     SqliteStatement st(db, kLoadSql);
     if (!st.step()) return;
     const TaskColumns c(st);
@@ -212,36 +259,50 @@ void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) 
 }
 
 void TaskStore::insert(SqliteDb& db, clsTask& task) const {
-    const Settings values(task);
-    SqliteStatement st(db, kInsertSql);
-    values.bindTo(st);
-    st.run();
+    // A row with an ID above 32767 could never be loaded again (the ID is
+    // 16-bit): once that many IDs are handed out, adding is refused before
+    // anything is written. IDs are not reused and removed rows stay.
+    describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
+        if (largestIdHandedOut(db) >= kLargestId)
+            throw AppError(errnum::Overflow,
+                           QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
+                                          "до %2, новую задачу добавить нельзя")
+                               .arg(databasePath())
+                               .arg(kLargestId));
+        const Settings values(task);
+        SqliteStatement st(db, kInsertSql);
+        values.bindTo(st);
+        st.run();
+    });
 }
 
 void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
     // The ID is a 16-bit number of ours, so appending its decimal form is safe.
     const QByteArray sql = QByteArray(kDeleteSql) + QByteArray::number(id);
-    SqliteStatement st(db, std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
-    st.run();
+    describingFailures("Не удалось удалить задачу из файла задач %1", databasePath(), [&] {
+        SqliteStatement st(db,
+                           std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
+        st.run();
+    });
 }
 
 void TaskStore::update(SqliteDb& db, clsTask& task) const {
     const Settings values(task);
     const std::int16_t id = task.ID;
-    SqliteStatement st(db, kUpdateSql);
-    values.bindTo(st);
-    st.bind(9, std::int64_t{id});
-    st.run();
+    describingFailures("Не удалось сохранить задачу в файле задач %1", databasePath(), [&] {
+        SqliteStatement st(db, kUpdateSql);
+        values.bindTo(st);
+        st.bind(9, std::int64_t{id});
+        st.run();
+    });
 }
 
 void TaskStore::save(clsTask& task) {
     try {
         SqliteDb db = open();
         update(db, task);
-    } catch (const AppError& e) {
-        showErrorBox(boxes_, e);
-    } catch (const std::bad_alloc&) {
-        showErrorBox(boxes_, AppError::outOfMemory());
+    } catch (const std::exception& e) {
+        showErrorBox(boxes_, AppError::fromException(e));
     }
 }
 

@@ -18,9 +18,12 @@ class clsTask;
 // value as a parameter and closes everything before it returns. Each write is
 // one statement, so it is atomic: a failed write changes nothing.
 //
-// readAll, insert, markDeleted and update throw AppError (SQLite's code and
-// message, or 6, 13, 94 for a row value that does not convert); save reports
-// in the error box through MessageBoxes and returns normally.
+// open, readAll, insert, markDeleted and update throw AppError: for a failure
+// of SQLite its code, and a description that says in Russian what failed and
+// names the file, then SQLite's own message in parentheses («Не удалось
+// открыть файл задач /…/tasks.mdb (unable to open database file)»); or 6, 13,
+// 94 for a row value that does not convert. save reports in the error box
+// through MessageBoxes and returns normally.
 class TaskStore {
   public:
     static constexpr int kBusyTimeoutMs = 3000;
@@ -45,7 +48,9 @@ class TaskStore {
     // being filled keeps the fields set before it.
     void readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const;
     // Inserts one row with the task's eight settings, read through its
-    // readers; ID is left to the database and DELT_ to its default.
+    // readers; ID is left to the database and DELT_ to its default. Refused
+    // with 6 (nothing written) once ID 32767 has been handed out, as counted
+    // by the table's AUTOINCREMENT counter or seen in its rows.
     void insert(SqliteDb& db, clsTask& task) const;
     // Marks the row with this ID deleted.
     void markDeleted(SqliteDb& db, std::int16_t id) const;
@@ -57,6 +62,8 @@ class TaskStore {
     void save(clsTask& task);
 
   private:
+    void readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const;
+
     QString directory_;
     const Clock& clock_;
     MessageBoxes& boxes_;

@@ -7,25 +7,19 @@
 #include "tasks/weekdaynames.h"
 #include "ui/intervaltext.h"
 #include "ui/pictures.h"
-#include "ui/twips.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTimer>
-
-#include <algorithm>
-#include <limits>
-#include <vector>
 
 namespace velmora {
 
@@ -55,6 +49,21 @@ QString typedCharacter(const QKeyEvent& e) {
     return e.text();
 }
 
+// The message box's text as typed, with "\r\n" for its line breaks. The
+// document's raw text is read, not toPlainText(), which also turns every
+// no-break space (common in Russian text) into a plain one.
+QString messageFromDocument(const QString& raw) {
+    QString text;
+    text.reserve(raw.size());
+    for (const QChar ch : raw) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            text += QStringLiteral("\r\n");
+        else
+            text += ch;
+    }
+    return text;
+}
+
 }  // namespace
 
 frmChangeTask::frmChangeTask(const Clock& clock, QWidget* parent)
@@ -68,116 +77,15 @@ frmChangeTask::frmChangeTask(const Clock& clock, QWidget* parent)
     setWindowIcon(programIcon());
     setSizeGripEnabled(false);
     buildControls();
+    connectHandlers();
     focusGuard_ = connect(qApp, &QApplication::focusChanged, this, &frmChangeTask::focusChanged);
 }
 
-// The controls go in the base class's destructor and move the focus as they
-// go; by then this part of the dialog must hear nothing more.
-frmChangeTask::~frmChangeTask() {
-    disconnect(focusGuard_);
-}
-
-clsTask& frmChangeTask::task() {
-    return *task_;
-}
-
-void frmChangeTask::buildControls() {
-    const double tpp = twipsPerPixel(*this);
-    auto place = [tpp](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(twipsRect(left, top, width, height, tpp));
-    };
-    auto textBox = [](QWidget* parent, const char* name) {
-        auto* box = new QLineEdit(parent);
-        box->setObjectName(QLatin1String(name));
-        box->setMaxLength(std::numeric_limits<int>::max());
-        return box;
-    };
-    auto label = [](QWidget* parent, const QString& caption) {
-        auto* l = new QLabel(caption, parent);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return l;
-    };
-
-    const QRect client = twipsRect(0, 0, 8424, 3828, tpp);
-    setFixedSize(client.size());
-
-    fraWhen = new QGroupBox(this);
-    place(fraWhen, 120, 120, 4000, 972);
-    lblDate = label(fraWhen, QStringLiteral("Дата:"));
-    place(lblDate, 120, 240, 1092, 252);
-    txtDate = textBox(fraWhen, "txtDate");
-    place(txtDate, 840, 240, 1212, 288);
-    lblTime = label(fraWhen, QStringLiteral("Время:"));
-    place(lblTime, 2160, 240, 732, 252);
-    txtTime = textBox(fraWhen, "txtTime");
-    place(txtTime, 2880, 240, 972, 288);
-    lblWday = label(fraWhen, QStringLiteral("День недели"));
-    lblWday->setWordWrap(true);
-    place(lblWday, 120, 480, 972, 372);
-    cmbWday = new QComboBox(fraWhen);
-    cmbWday->setObjectName(QStringLiteral("cmbWday"));
-    cmbWday->setEditable(true);
-    cmbWday->setInsertPolicy(QComboBox::NoInsert);
-    cmbWday->setCompleter(nullptr);
-    cmbWday->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
-    place(cmbWday, 840, 600, 3012, 288);
-
-    fraCycl = new QGroupBox(QStringLiteral("Повторять"), this);
-    place(fraCycl, 4200, 120, 4000, 972);
-    optCycl[1] = new QRadioButton(QStringLiteral("Один раз"), fraCycl);
-    place(optCycl[1], 120, 240, 1092, 252);
-    optCycl[0] = new QRadioButton(QStringLiteral("Постоянно, интервал (мин):"), fraCycl);
-    place(optCycl[0], 120, 600, 2532, 252);
-    txtFreq = textBox(fraCycl, "txtFreq");
-    place(txtFreq, 2760, 600, 1092, 288);
-
-    fraActions = new QGroupBox(QStringLiteral("Действия"), this);
-    place(fraActions, 120, 1080, 4000, 2652);
-    lblText = label(fraActions, QStringLiteral("Вывести сообщение:"));
-    place(lblText, 120, 240, 3732, 252);
-    txtText = new QPlainTextEdit(fraActions);
-    txtText->setObjectName(QStringLiteral("txtText"));
-    txtText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    txtText->setTabChangesFocus(true);
-    place(txtText, 120, 600, 3732, 1212);
-    lblRuna = label(fraActions, QStringLiteral("Запустить программу:"));
-    place(lblRuna, 120, 1920, 3732, 252);
-    txtRuna = textBox(fraActions, "txtRuna");
-    place(txtRuna, 120, 2280, 3732, 288);
-
-    fraType = new QGroupBox(QStringLiteral("Тип"), this);
-    place(fraType, 4200, 1080, 4000, 1692);
-    const QString typeCaptions[4] = {
-        QStringLiteral("В определенную дату"), QStringLiteral("По определенным дням недели"),
-        QStringLiteral("Каждый день"), QStringLiteral("Начиная с даты")};
-    const int typeWidths[4] = {3012, 3012, 3012, 2892};
-    for (int i = 0; i < 4; ++i) {
-        optType[i] = new QRadioButton(typeCaptions[i], fraType);
-        optType[i]->setObjectName(QStringLiteral("optType%1").arg(i));
-        place(optType[i], 120, 240 + 360 * i, typeWidths[i], 252);
-    }
-    optCycl[0]->setObjectName(QStringLiteral("optCycl0"));
-    optCycl[1]->setObjectName(QStringLiteral("optCycl1"));
-
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    place(cmdOK, 5760, 3360, 1140, 360);
-    cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    place(cmdCancel, 7200, 3360, 1140, 360);
-
-    // Each group in its own frame, each with its own single selection; the
-    // groups start with no option selected.
-    auto* typeGroup = new QButtonGroup(this);
-    for (int i = 0; i < 4; ++i) typeGroup->addButton(optType[i], i);
-    auto* cyclGroup = new QButtonGroup(this);
-    for (int i = 0; i < 2; ++i) cyclGroup->addButton(optCycl[i], i);
-    connect(typeGroup, &QButtonGroup::idClicked, this, &frmChangeTask::optType_Click);
-    connect(cyclGroup, &QButtonGroup::idClicked, this, &frmChangeTask::optCycl_Click);
-
+// Every control event that has a handler reaches it here or through the
+// event filter.
+void frmChangeTask::connectHandlers() {
+    connect(typeGroup_, &QButtonGroup::idClicked, this, &frmChangeTask::optType_Click);
+    connect(cyclGroup_, &QButtonGroup::idClicked, this, &frmChangeTask::optCycl_Click);
     connect(txtDate, &QLineEdit::textChanged, this, &frmChangeTask::txtDate_Change);
     connect(txtTime, &QLineEdit::textChanged, this, &frmChangeTask::txtTime_Change);
     connect(txtFreq, &QLineEdit::textChanged, this, &frmChangeTask::txtFreq_Change);
@@ -191,46 +99,23 @@ void frmChangeTask::buildControls() {
                        static_cast<QObject*>(txtFreq), static_cast<QObject*>(cmbWday),
                        static_cast<QObject*>(cmbWday->lineEdit())})
         o->installEventFilter(this);
-    // Mouse presses on the other controls: a press that would take the focus
-    // out of the weekday box runs its lookup first.
-    for (QWidget* w : {static_cast<QWidget*>(txtDate), static_cast<QWidget*>(txtTime),
-                       static_cast<QWidget*>(txtFreq), txtText->viewport(),
-                       static_cast<QWidget*>(txtRuna), static_cast<QWidget*>(optCycl[0]),
-                       static_cast<QWidget*>(optCycl[1]), static_cast<QWidget*>(optType[0]),
-                       static_cast<QWidget*>(optType[1]), static_cast<QWidget*>(optType[2]),
-                       static_cast<QWidget*>(optType[3]), static_cast<QWidget*>(cmdOK)})
-        w->installEventFilter(this);
-
-    fitCaptions(tpp);
-
-    const QWidget* order[] = {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,
-                              txtRuna,    optCycl[1], optCycl[0], optType[0], optType[1],
-                              optType[2], optType[3], cmdOK,      cmdCancel};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    // Mouse presses on the other controls (Cancel ends the dialog without the
+    // lookup): a press that would take the focus out of the weekday box runs
+    // its lookup first.
+    for (QWidget* w : tabOrder()) {
+        if (w == cmbWday || w == cmdCancel) continue;
+        (w == txtText ? txtText->viewport() : w)->installEventFilter(this);
+    }
 }
 
-// The twips grid was drawn for a narrower font than ours: an option whose
-// caption needs more room than the grid gives widens to its caption, as far as
-// its frame allows. The interval box beside the periodic option gives up that
-// room and keeps its right edge, so the positions of the grid stay.
-void frmChangeTask::fitCaptions(double tpp) {
-    const int margin = twipsToPixels(120, tpp);
-    const int minFreqWidth = twipsToPixels(600, tpp);
-    auto fit = [&](QRadioButton* o) {
-        const int need = o->sizeHint().width();
-        if (need <= o->width()) return;
-        int limit = o->parentWidget()->width() - margin;
-        if (o == optCycl[0]) limit = txtFreq->x() + txtFreq->width() - minFreqWidth;
-        o->resize(std::max(o->width(), std::min(need, limit - o->x())), o->height());
-    };
-    for (QRadioButton* o : optType) fit(o);
-    for (QRadioButton* o : optCycl) fit(o);
-    const int freqLeft = optCycl[0]->x() + optCycl[0]->width();
-    if (freqLeft > txtFreq->x()) {
-        const int right = txtFreq->x() + txtFreq->width();
-        txtFreq->setGeometry(freqLeft, txtFreq->y(), right - freqLeft, txtFreq->height());
-    }
+// The controls go in the base class's destructor and move the focus as they
+// go; by then this part of the dialog must hear nothing more.
+frmChangeTask::~frmChangeTask() {
+    disconnect(focusGuard_);
+}
+
+clsTask& frmChangeTask::task() {
+    return *task_;
 }
 
 // Fills the controls from the task, read through its readers (so the boxes
@@ -322,9 +207,7 @@ void frmChangeTask::txtFreq_Change() {
 
 void frmChangeTask::txtText_Change() {
     if (loading_) return;
-    QString text = txtText->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    task_->TEXT_(text);
+    task_->TEXT_(messageFromDocument(txtText->document()->toRawText()));
     RefreshControls();
 }
 
@@ -394,13 +277,18 @@ void frmChangeTask::txtTime_KeyUp(int, Qt::KeyboardModifiers) {
 }
 
 void frmChangeTask::cmdOK_Click() {
-    // Enter, or a click that the weekday lookup refused, leaves the focus in
-    // the weekday box: a name chosen there is stored before the dialog ends,
-    // and a text that names no weekday keeps the dialog open.
-    if (cmbWday->isEnabled() && inWeekdayBox(QApplication::focusWidget())) {
+    // OK saves the weekday the box shows. The lookup has not run when the
+    // focus is still in the box (Enter, a click the lookup refused, a click on
+    // a window that was not active) or when it left for a control the guard
+    // lets go (a press on Cancel that slid off): it runs now, and a text that
+    // names no weekday keeps the dialog open with the focus in the box.
+    if (weekdayLookupPending()) {
         bool cancel = false;
         cmbWday_Validate(cancel);
-        if (cancel) return;
+        if (cancel) {
+            cmbWday->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     OK = true;
     done(QDialog::Accepted);
@@ -439,51 +327,6 @@ void frmChangeTask::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-std::array<QWidget*, 14> frmChangeTask::tabOrder() const {
-    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna, optCycl[1],
-            optCycl[0], optType[0], optType[1], optType[2], optType[3], cmdOK,   cmdCancel};
-}
-
-// Tab and Backtab walk the tab order, skipping disabled controls. A group of
-// options is one stop: at its selected option, or at the first one met when
-// none is selected.
-bool frmChangeTask::focusNextPrevChild(bool next) {
-    const std::array<QWidget*, 14> order = tabOrder();
-    const QWidget* current = QApplication::focusWidget();
-    const int n = static_cast<int>(order.size());
-    int at = -1;
-    for (int i = 0; i < n; ++i) {
-        const QWidget* w = order[static_cast<std::size_t>(i)];
-        if (current == w || w->isAncestorOf(current)) at = i;
-    }
-    if (at < 0) return QDialog::focusNextPrevChild(next);
-    // The options of one group; empty for any other control.
-    auto groupOf = [this](const QWidget* w) -> std::vector<const QRadioButton*> {
-        for (const QRadioButton* o : optType)
-            if (o == w) return {optType.begin(), optType.end()};
-        for (const QRadioButton* o : optCycl)
-            if (o == w) return {optCycl.begin(), optCycl.end()};
-        return {};
-    };
-    const std::vector<const QRadioButton*> fromGroup = groupOf(current);
-    for (int step = 1; step < n; ++step) {
-        const int j = ((next ? at + step : at - step) % n + n) % n;
-        QWidget* w = order[static_cast<std::size_t>(j)];
-        if (!w->isEnabled() || !w->isVisible()) continue;
-        const std::vector<const QRadioButton*> group = groupOf(w);
-        if (!group.empty()) {
-            if (group == fromGroup) continue;
-            const auto checked = std::find_if(group.begin(), group.end(), [](auto* o) {
-                return o->isChecked() && o->isEnabled();
-            });
-            if (checked != group.end() && *checked != w) continue;
-        }
-        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    return true;
-}
-
 bool frmChangeTask::inWeekdayBox(const QWidget* w) const {
     return w != nullptr && (w == cmbWday || cmbWday->isAncestorOf(w));
 }
@@ -491,15 +334,30 @@ bool frmChangeTask::inWeekdayBox(const QWidget* w) const {
 // The lookup guards a focus change from the weekday box to another control of
 // this dialog. Cancel ends the dialog without it; a change of window (the
 // box's own list, another program) is no focus change within the dialog.
+bool frmChangeTask::leavesWeekdayBox(const QWidget* from, const QWidget* to) const {
+    return cmbWday->isEnabled() && inWeekdayBox(from) && to != nullptr && to->window() == this &&
+           !inWeekdayBox(to) && to != cmdCancel;
+}
+
+// The dialog's own focus, which it keeps while another window is active.
 bool frmChangeTask::weekdayGuardApplies(const QWidget* target) const {
-    return target != nullptr && target->window() == this && !inWeekdayBox(target) &&
-           target != cmdCancel && cmbWday->isEnabled() && inWeekdayBox(QApplication::focusWidget());
+    return leavesWeekdayBox(focusWidget(), target);
+}
+
+bool frmChangeTask::weekdayLookupPending() const {
+    if (!cmbWday->isEnabled()) return false;
+    if (inWeekdayBox(focusWidget())) return true;
+    QString stored;
+    try {
+        stored = task_->WDAYasString();
+    } catch (const AppError&) {
+        // A number outside 0..7 has no name: an empty box shows it as it is.
+    }
+    return cmbWday->currentText() != stored;
 }
 
 void frmChangeTask::focusChanged(QWidget* old, QWidget* now) {
-    if (guarding_ || !inWeekdayBox(old) || now == nullptr || now->window() != this ||
-        inWeekdayBox(now) || now == cmdCancel || !cmbWday->isEnabled())
-        return;
+    if (guarding_ || !leavesWeekdayBox(old, now)) return;
     bool cancel = false;
     cmbWday_Validate(cancel);
     if (cancel) {

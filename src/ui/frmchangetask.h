@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -29,10 +30,11 @@ class clsTask;
 // defaults of a fresh task.
 //
 // Every edit is written into task() as it happens; the texts are stored as
-// typed and corrected by the task's readers. The weekday is written only when
-// the focus leaves the weekday box (or OK confirms while the focus is in it),
-// and only when the box's text is one of the weekday names; otherwise the
-// focus stays in the box.
+// typed and corrected by the task's readers. The weekday is written when the
+// focus leaves the weekday box for another control of the dialog, and by OK
+// whenever the box shows another weekday than the task holds (so OK saves the
+// weekday shown); only a text that is one of the weekday names is written,
+// otherwise the focus stays in (or goes back to) the box.
 class frmChangeTask : public QDialog {
     Q_OBJECT
   public:
@@ -102,15 +104,25 @@ class frmChangeTask : public QDialog {
     bool focusNextPrevChild(bool next) override;
 
   private:
+    // The controls and their places (frmchangetasklayout.cpp).
     void buildControls();
     void fitCaptions(double tpp);
+    // The tab order, the one list of it: Tab and Backtab walk it and the
+    // first enabled control in it has the focus when the dialog opens.
     std::array<QWidget*, 14> tabOrder() const;
+    void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);
     bool inWeekdayBox(const QWidget* w) const;
+    bool leavesWeekdayBox(const QWidget* from, const QWidget* to) const;
     bool weekdayGuardApplies(const QWidget* target) const;
+    // The box shows a weekday that the lookup has not yet stored (or the
+    // focus is still in the box, where the lookup runs on leaving).
+    bool weekdayLookupPending() const;
     static void selectAllOf(QLineEdit* box);
 
+    QButtonGroup* typeGroup_ = nullptr;
+    QButtonGroup* cyclGroup_ = nullptr;
     std::unique_ptr<clsTask> task_;
     QMetaObject::Connection focusGuard_;
     bool loaded_ = false;

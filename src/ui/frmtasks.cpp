@@ -179,9 +179,9 @@ void frmTasks::RefreshList() {
             row.text[2] = repeatText(t);
         }
         model_->end(n);
-    } catch (const AppError& e) {
+    } catch (const std::exception& e) {
         model_->end();
-        showErrorBox(boxes_, e);
+        showErrorBox(boxes_, AppError::fromException(e));
     }
     // A list that has rows offers a current row, as a fresh list does.
     if (model_->rowCount() > 0 && !ListView->currentIndex().isValid())
@@ -197,8 +197,9 @@ void frmTasks::Toolbar_ButtonClick(QAction* button) {
     const QString key = button ? button->objectName() : QString();
     std::unique_ptr<frmChangeTask> editor;
     // The store reports its own failures; what else fails here (a list that
-    // outruns the collection after a failed refresh, the editor's load step)
-    // is reported the same way, and the command still ends with a refresh.
+    // outruns the collection after a failed refresh, the editor's load step,
+    // memory that runs out) is reported the same way, and the command still
+    // ends with a refresh.
     try {
         if (key == kAdd) {
             tasks_.addNewTask();
@@ -207,8 +208,8 @@ void frmTasks::Toolbar_ButtonClick(QAction* button) {
         } else if (key == kRemove) {
             removeCurrentTask();
         }
-    } catch (const AppError& e) {
-        showErrorBox(boxes_, e);
+    } catch (const std::exception& e) {
+        showErrorBox(boxes_, AppError::fromException(e));
     }
     RefreshList();
     editor.reset();

@@ -2,6 +2,7 @@
 
 #include "fakes.h"
 #include "hokku/hokkutables.h"
+#include "platform/timeseededrandom.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -104,6 +106,29 @@ TEST(MakeHokku, ReseedsFromTheTimeOfDayOnEveryCall) {
     ASSERT_EQ(random.reseeds.size(), 2u);
     EXPECT_EQ(random.reseeds[0], 32740.25f);
     EXPECT_EQ(random.reseeds[1], 32800.25f);
+}
+
+// With the program's own generator: the timer's seed is the same for every
+// call at one time of day (09:00:00 and its first milliseconds fall within one
+// step of a 32-bit float), yet every verse is drawn anew.
+TEST(MakeHokku, TheRealGeneratorGivesNewVersesForEqualSeeds) {
+    TimeSeededRandom random;
+    ManualClock clock(DateTime::fromParts(2007, 12, 17, 9, 0, 0));
+    clock.advanceMsecs(1);
+    std::vector<QString> verses;
+    // Two hokku tasks in one check.
+    verses.push_back(MakeHokku(random, clock));
+    verses.push_back(MakeHokku(random, clock));
+    // A daily task at 09:00 on the following days.
+    for (int day = 18; day <= 23; ++day) {
+        clock.set(DateTime::fromParts(2007, 12, day, 9, 0, 0), 1);
+        verses.push_back(MakeHokku(random, clock));
+    }
+    for (std::size_t i = 0; i < verses.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(verses[i].count(QStringLiteral("\r\n")), 2);
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(verses[i], verses[j]) << j;
+    }
 }
 
 // A source that fails or leaves [0, 1): the failing step is skipped, the

@@ -26,6 +26,24 @@ TEST(TimeSeededRandom, SameSeedSameSequence) {
     EXPECT_NE(draw(a, 3), draw(b, 3));
 }
 
+// The seed moves the state on rather than replacing it: the timer gives the
+// same seed at the same time of day and within its resolution, and each such
+// reseed still leads somewhere new.
+TEST(TimeSeededRandom, AnEqualSeedLaterGivesNewValues) {
+    TimeSeededRandom r;
+    r.reseed(32400.002f);
+    const std::vector<double> first = draw(r, 3);
+    r.reseed(32400.002f);
+    EXPECT_NE(draw(r, 3), first);
+    // Also with no draw between the two reseeds.
+    TimeSeededRandom once;
+    TimeSeededRandom twice;
+    once.reseed(32400.002f);
+    twice.reseed(32400.002f);
+    twice.reseed(32400.002f);
+    EXPECT_NE(draw(once, 3), draw(twice, 3));
+}
+
 TEST(TimeSeededRandom, UniformInUnitInterval) {
     TimeSeededRandom r;
     r.reseed(0.0f);

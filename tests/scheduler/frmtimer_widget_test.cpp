@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace velmora {
@@ -48,6 +50,14 @@ class ScriptedHost final : public frmTimer {
     using frmTimer::frmTimer;
     std::function<std::vector<AppError>()> script;
     int checks = 0;
+    // Runs instead of opening the tray menu.
+    std::function<void()> popup;
+
+    void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
+                   const QVariant& defaultMenu) override {
+        if (popup) return popup();
+        frmTimer::PopupMenu(menu, flags, x, y, defaultMenu);
+    }
 
   protected:
     std::vector<AppError> runCheck(const MinuteCheck& plan) override {
@@ -252,24 +262,88 @@ TEST_F(HostTest, FailuresOfACheckAreShownOneBoxEachAndTheProgramGoesOn) {
     EXPECT_TRUE(programEnd.exitCodes.empty());
 }
 
-TEST_F(HostTest, AFailureWhileABoxIsOpenGoesToTheLogAndTicksGoOn) {
+// A periodic task whose program is missing fails every minute while its first
+// box stays open for three minutes: when it closes, one box says how often.
+TEST_F(HostTest, FailuresWhileABoxIsOpenAreListedOnceWhenItCloses) {
     host.Form_Load();
-    host.script = [] { return std::vector<AppError>{notFound("first")}; };
+    host.script = [] { return std::vector<AppError>{notFound("/bin/x")}; };
     boxes.whileOpen = [this] {
-        host.script = [] { return std::vector<AppError>{notFound("second")}; };
-        tickAt(14, 9, 0, 1);
+        for (int m = 9; m <= 11; ++m) tickAt(14, m, 0, 1);
     };
     ::testing::internal::CaptureStderr();
     tickAt(14, 8, 0, 1);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(host.checks, 3);  // start-up, 14:08 and 14:09 while the box was open
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("first")));
-    EXPECT_NE(log.find("53"), std::string::npos) << log;
-    EXPECT_NE(log.find("second"), std::string::npos) << log;
-    // The box is closed again: the next failure gets its own.
-    tickAt(14, 10, 0, 1);
+    EXPECT_EQ(host.checks, 5);  // start-up, 14:08 and three while the box was open
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("53\r\nФайл не найден: /bin/x"));
+    EXPECT_EQ(boxes.shown[1].text,
+              QStringLiteral("Пока было открыто сообщение об ошибке, случилось ещё:\r\n"
+                             "53 Файл не найден: /bin/x — 3 раза"));
+    EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Error"));
+    EXPECT_NE(log.find("Файл не найден: /bin/x"), std::string::npos) << log;
+    // Then nothing until the next failure, which has its own box.
+    host.script = nullptr;
+    tickAt(14, 12, 0, 1);
     EXPECT_EQ(boxes.shown.size(), 2u);
+    host.script = [] { return std::vector<AppError>{notFound("/bin/x")}; };
+    tickAt(14, 13, 0, 1);
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[2].text, QStringLiteral("53\r\nФайл не найден: /bin/x"));
+}
+
+// Any exception at the tick, the tray's mouse-down or a tray menu command is
+// shown and the program goes on: the next minute is checked.
+TEST_F(HostTest, ExceptionsAtTheTickAndTheTrayAreShownAndTheProgramGoesOn) {
+    host.Form_Load();
+    enum class At { Tick, MouseDown, MenuCommand };
+    struct Case {
+        const char* name;
+        At at;
+        std::function<void()> raise;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"out of memory at the tick", At::Tick, [] { throw std::bad_alloc(); },
+         "7\r\nНедостаточно памяти"},
+        {"another exception at the tick", At::Tick, [] { throw std::out_of_range("at"); },
+         "51\r\nВнутренняя ошибка (at)"},
+        {"out of memory at the mouse-down", At::MouseDown, [] { throw std::bad_alloc(); },
+         "7\r\nНедостаточно памяти"},
+        {"another exception at the mouse-down", At::MouseDown,
+         [] { throw std::runtime_error("menu"); }, "51\r\nВнутренняя ошибка (menu)"},
+        {"out of memory in the information box", At::MenuCommand, [] { throw std::bad_alloc(); },
+         "7\r\nНедостаточно памяти"},
+    };
+    int minute = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        if (c.at == At::Tick) {
+            host.script = [&c]() -> std::vector<AppError> {
+                c.raise();
+                return {};
+            };
+            tickAt(14, minute++, 0, 1);
+        } else if (c.at == At::MouseDown) {
+            host.popup = c.raise;
+            area.mouseDown(host.handle(), 2, 517.0f * 15.0f, 0.0f);  // right button up
+        } else {
+            boxes.whileOpen = c.raise;
+            host.mnuTrayInfo->trigger();
+            ASSERT_FALSE(boxes.shown.empty());
+            boxes.shown.erase(boxes.shown.begin());  // the information box itself
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.box));
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        host.script = nullptr;
+        host.popup = nullptr;
+        const int checks = host.checks;
+        tickAt(14, minute++, 0, 1);
+        EXPECT_EQ(host.checks, checks + 1);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+    EXPECT_TRUE(programEnd.exitCodes.empty());
 }
 
 TEST_F(HostTest, AnErrorOfARegularCheckIsShownAndTheProgramGoesOn) {
@@ -433,6 +507,15 @@ TEST(HostClockTest, WhatFiresAcrossClockJumps) {
     }
 }
 
+TEST_F(HostTest, OutOfMemoryInTheStartupCheckShowsTheBoxAndEndsTheProgram) {
+    host.script = []() -> std::vector<AppError> { throw std::bad_alloc(); };
+    host.Form_Load();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("7\r\nНедостаточно памяти"));
+    EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
+    EXPECT_EQ(requests().back(), nid::NIM_DELETE);
+}
+
 TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
     QTemporaryDir emptyFolder;
     ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
@@ -455,6 +538,27 @@ TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
     EXPECT_EQ(getInt32(calls[2].record, nid::uFlags), nid::NIF_INFO);
     EXPECT_EQ(calls[2].record[nid::szInfo], 0);  // nothing fired: an empty balloon text
     EXPECT_TRUE(programEnd.exitCodes.empty());
+}
+
+// Memory that runs out in the start-up itself (here while the collection's
+// box about the missing file is open) ends on the start-up error path.
+TEST(StartupTest, OutOfMemoryInTheStartupShowsTheBoxAndEndsTheProgram) {
+    QTemporaryDir emptyFolder;
+    ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
+    RecordingNotificationArea area;
+    HookedMessageBoxes boxes;
+    boxes.whileOpen = [] { throw std::bad_alloc(); };
+    RecordingProgramStarter starter;
+    ScriptedRandom random;
+    RecordingProgramEnd programEnd;
+    const HostServices services{
+        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+    Startup startup(emptyFolder.path(), services);
+    startup.Main();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("14\r\n")));
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("7\r\nНедостаточно памяти"));
+    EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
 }
 
 }  // namespace

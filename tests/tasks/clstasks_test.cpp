@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "platform/apperror.h"
 #include "qtprinters.h"
+#include "storefailure.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 
@@ -18,11 +19,12 @@
 namespace velmora {
 namespace {
 
+using testing::fileBytes;
 using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
+using testing::storeFailure;
 using testing::TempDatabase;
-using testing::fileBytes;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(testing::writeFileBytes(path, bytes));
@@ -379,7 +381,7 @@ TEST_F(Store, IdsThatAreNoNumberOrMissing) {
         "(ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, RUNA_) "
         "VALUES (1, 0, '01.01.2001', '08:00', 1, 0, 0, 'b');");
     tasks.Load();
-    EXPECT_EQ(boxesText(boxes), "1 | no such column: TEXT_");
+    EXPECT_EQ(boxesText(boxes), "1 | " + storeFailure("load", db.path(), "no such column: TEXT_"));
     ASSERT_EQ(tasks.Count(), 1);  // read up to the missing column
     EXPECT_EQ(tasks.task(0)->ID, 1);
     EXPECT_EQ(tasks.task(0)->CYCL_(), 1);
@@ -407,7 +409,78 @@ TEST_F(Store, MoreThan32767RowsOverflowTheCount) {
     EXPECT_EQ(tasks.task(32766)->TEXT_(), "t2");
 }
 
-// Files that are no task database. Every operation reports SQLite's error, the
+// IDs are 16-bit: the add that would hand out 32768 is refused before anything
+// is written, so the file stays loadable. IDs are never reused, so the rows
+// and the table's counter both count.
+TEST_F(Store, AnAddThatWouldHandOutId32768IsRefused) {
+    struct Case {
+        const char* name;
+        const char* prepare;
+        int count;  // tasks loaded before and after
+    };
+    const Case cases[] = {
+        {"the newest row has ID 32767",
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(5, 3, '', '08:00', 0, 5, 0, 'a', ''), (32767, 3, '', '08:00', 0, 5, 0, 'b', '');",
+         2},
+        {"the row with ID 32767 removed",
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(5, 3, '', '08:00', 0, 5, 0, 'a', ''), (32767, 3, '', '08:00', 0, 5, 0, 'b', '');"
+         "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = 32767;",
+         1},
+        {"only the counter remembers 32767 (rows purged by other means)",
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(5, 3, '', '08:00', 0, 5, 0, 'a', ''), (32767, 3, '', '08:00', 0, 5, 0, 'b', '');"
+         "DELETE FROM TBL_TASKS WHERE ID = 32767;",
+         1},
+        {"a table made without the counter",
+         "DROP TABLE TBL_TASKS; CREATE TABLE TBL_TASKS (ID INTEGER PRIMARY KEY, TYPE_, DATE_, "
+         "TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_, DELT_ NOT NULL DEFAULT FALSE);"
+         "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+         "VALUES "
+         "(32767, 3, '', '08:00', 0, 5, 0, 'b', '');",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase file;
+        file.exec(QString::fromUtf8(c.prepare));
+        ScriptedMessageBoxes shown;
+        clsTasks full(file.directory(), clock, shown);
+        full.Load();
+        ASSERT_EQ(full.Count(), c.count);
+        const QByteArray before = fileBytes(file.path());
+        full.addNewTask();
+        EXPECT_EQ(boxesText(shown),
+                  QStringLiteral("6 | Переполнение: в файле задач %1 выданы все номера задач до "
+                                 "32767, новую задачу добавить нельзя")
+                      .arg(file.path()));
+        EXPECT_EQ(full.Count(), c.count);
+        EXPECT_EQ(fileBytes(file.path()), before);
+        // Later starts still load every task.
+        ScriptedMessageBoxes later;
+        clsTasks again(file.directory(), clock, later);
+        again.Load();
+        EXPECT_EQ(again.Count(), c.count);
+        EXPECT_EQ(boxesText(later), "");
+    }
+
+    // ID 32767 itself is still handed out, once.
+    db.exec(insertRow("32766, 3, '', '08:00', 0, 5, 0, 'a', ''"));
+    tasks.Load();
+    tasks.addNewTask();
+    EXPECT_EQ(ids(), (std::vector<int>{32767, 32766}));
+    EXPECT_EQ(boxesText(boxes), "");
+    tasks.addNewTask();
+    EXPECT_TRUE(boxesText(boxes).startsWith(QStringLiteral("6 | Переполнение")));
+    EXPECT_EQ(ids(), (std::vector<int>{32767, 32766}));
+}
+
+// Files that are no task database. Every operation reports SQLite's error
+// with its number, says in Russian what failed and names the file; the
 // program goes on, and the file stays as it was.
 TEST_F(Store, FilesThatAreNoTaskDatabaseAreReportedAndLeftAlone) {
     std::mt19937 gen(7);
@@ -419,14 +492,17 @@ TEST_F(Store, FilesThatAreNoTaskDatabaseAreReportedAndLeftAlone) {
     struct Case {
         const char* name;
         std::function<void()> prepare;
-        const char* error;
+        int number;
+        const char* sqlite;
+        bool atOpen;  // every operation fails opening the file
     };
     const Case cases[] = {
-        {"no file", [&] { QFile::remove(db.path()); }, "14 | unable to open database file"},
-        {"random bytes", [&] { writeFile(db.path(), random); }, "26 | file is not a database"},
-        {"an Access file", [&] { writeFile(db.path(), jet); }, "26 | file is not a database"},
-        {"no task table", [&] { db.exec("DROP TABLE TBL_TASKS; CREATE TABLE other (x);"); },
-         "1 | no such table: TBL_TASKS"},
+        {"no file", [&] { QFile::remove(db.path()); }, 14, "unable to open database file", true},
+        {"random bytes", [&] { writeFile(db.path(), random); }, 26, "file is not a database",
+         false},
+        {"an Access file", [&] { writeFile(db.path(), jet); }, 26, "file is not a database", false},
+        {"no task table", [&] { db.exec("DROP TABLE TBL_TASKS; CREATE TABLE other (x);"); }, 1,
+         "no such table: TBL_TASKS", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,8 +527,11 @@ TEST_F(Store, FilesThatAreNoTaskDatabaseAreReportedAndLeftAlone) {
         EXPECT_EQ(tasks.task(0)->TEXT_(), "new");  // the collection keeps what the table did not
         tasks.Load();
         EXPECT_EQ(tasks.Count(), 0);
-        const QString e = QString::fromUtf8(c.error);
-        EXPECT_EQ(boxesText(boxes), e + '\n' + e + '\n' + e + '\n' + e);
+        QStringList expected;
+        for (const char* op : {"add", "remove", "save", "load"})
+            expected << QString::number(c.number) + QStringLiteral(" | ") +
+                            storeFailure(c.atOpen ? "open" : op, db.path(), c.sqlite);
+        EXPECT_EQ(boxesText(boxes), expected.join(QLatin1Char('\n')));
         EXPECT_EQ(fileBytes(db.path()), before);
     }
 }
@@ -491,11 +570,14 @@ TEST_F(Store, AReadOnlyFileLoadsButRefusesEveryWrite) {
         },
         true);
     if (report == "cannot drop to nobody") GTEST_SKIP() << report.toStdString();
-    EXPECT_EQ(report,
-              "load: 2 []\n"
-              "add: 2 [8 | attempt to write a readonly database]\n"
-              "remove: 2 [8 | attempt to write a readonly database]\n"
-              "save: 2 [8 | attempt to write a readonly database]\n");
+    const char* readOnly = "attempt to write a readonly database";
+    EXPECT_EQ(report, QStringLiteral("load: 2 []\n"
+                                     "add: 2 [8 | %1]\n"
+                                     "remove: 2 [8 | %2]\n"
+                                     "save: 2 [8 | %3]\n")
+                          .arg(storeFailure("add", db.path(), readOnly),
+                               storeFailure("remove", db.path(), readOnly),
+                               storeFailure("save", db.path(), readOnly)));
     EXPECT_EQ(fileBytes(db.path()), before);
     ::chmod(QFile::encodeName(db.path()).constData(), 0644);
 }
@@ -504,19 +586,23 @@ TEST_F(Store, ALockHeldElsewhereIsWaitedForThenReported) {
     db.exec(insertRow("1, 3, '', '08:00', 0, 5, 0, 'a', ''"));
     tasks.Load();
     const QByteArray before = fileBytes(db.path());
-    const char* busy = "5 | database is locked";
+    auto busy = [&](const char* op) {
+        return QStringLiteral("5 | ") + storeFailure(op, db.path(), "database is locked");
+    };
     {
         LockHolder lock(db.path());
         ASSERT_TRUE(lock.locked());
         tasks.addNewTask();
-        EXPECT_EQ(boxesText(boxes), busy);
+        EXPECT_EQ(boxesText(boxes), busy("add"));
         tasks.removeTask(0);
         tasks.task(0)->TEXT_(QStringLiteral("b"));
         tasks.task(0)->Save();
         EXPECT_EQ(tasks.Count(), 1);
         tasks.Load();
         EXPECT_EQ(tasks.Count(), 0);
-        EXPECT_EQ(boxesText(boxes), QStringLiteral("%1\n%1\n%1\n%1").arg(busy));
+        EXPECT_EQ(boxesText(boxes),
+                  QStringList({busy("add"), busy("remove"), busy("save"), busy("load")})
+                      .join(QLatin1Char('\n')));
     }
     EXPECT_EQ(fileBytes(db.path()), before);
 

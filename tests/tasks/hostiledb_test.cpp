@@ -29,13 +29,12 @@
 namespace velmora {
 namespace {
 
+using testing::fileBytes;
 using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::TempDatabase;
-using testing::fileBytes;
 using testing::writeFileBytes;
-
 
 QString insertRow(const QString& values) {
     return QStringLiteral(
@@ -85,7 +84,8 @@ struct Case {
     // The operations, run in order on the loaded collection: "load", "add",
     // "save" (task 0 with a new message), "remove" (task 0).
     std::vector<const char*> ops;
-    // The count and the boxes after each operation.
+    // The count and the boxes after each operation; FILE stands for the
+    // database's full path.
     const char* outcome;
     bool fileUnchanged;
     // Takes the fault away again, so that the last load shows the program
@@ -143,7 +143,7 @@ class HostileDatabase : public ::testing::Test {
             outcome += name + QStringLiteral(": ") + QString::number(tasks.Count()) +
                        QStringLiteral(" [") + boxesText(boxes) + QStringLiteral("]\n");
         }
-        EXPECT_EQ(outcome, QString::fromUtf8(c.outcome));
+        EXPECT_EQ(outcome, QString::fromUtf8(c.outcome).replace(QStringLiteral("FILE"), path));
         if (c.fileUnchanged) {
             EXPECT_TRUE(fileBytes(path) == before) << "the file was changed";
         }
@@ -195,20 +195,22 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
         {"an empty file",
          [](const QString& path) { return writeFileBytes(path, {}) ? QString() : "cannot write"; },
          {"add", "save", "remove", "load"},
-         "add: 3 [1 | no such table: TBL_TASKS]\n"
-         "save: 3 [1 | no such table: TBL_TASKS]\n"
-         "remove: 3 [1 | no such table: TBL_TASKS]\n"
-         "load: 0 [1 | no such table: TBL_TASKS]\n",
+         "add: 3 [1 | Не удалось добавить задачу в файл задач FILE (no such table: TBL_TASKS)]\n"
+         "save: 3 [1 | Не удалось сохранить задачу в файле задач FILE (no such table: "
+         "TBL_TASKS)]\n"
+         "remove: 3 [1 | Не удалось удалить задачу из файла задач FILE (no such table: "
+         "TBL_TASKS)]\n"
+         "load: 0 [1 | Не удалось прочитать файл задач FILE (no such table: TBL_TASKS)]\n",
          true,
          restore,
          "3 []"},
         {"the file deleted while the program runs",
          [](const QString& path) { return QFile::remove(path) ? QString() : "cannot remove"; },
          {"add", "save", "remove", "load"},
-         "add: 3 [14 | unable to open database file]\n"
-         "save: 3 [14 | unable to open database file]\n"
-         "remove: 3 [14 | unable to open database file]\n"
-         "load: 0 [14 | unable to open database file]\n",
+         "add: 3 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n"
+         "save: 3 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n"
+         "remove: 3 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n"
+         "load: 0 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n",
          true,
          restore,
          "3 []"},
@@ -261,9 +263,9 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
          // Each operation waits 3 s for the lock, then reports it; the lock
          // ends during the fourth wait.
          {"add", "save", "remove", "load"},
-         "add: 3 [5 | database is locked]\n"
-         "save: 3 [5 | database is locked]\n"
-         "remove: 3 [5 | database is locked]\n"
+         "add: 3 [5 | Не удалось добавить задачу в файл задач FILE (database is locked)]\n"
+         "save: 3 [5 | Не удалось сохранить задачу в файле задач FILE (database is locked)]\n"
+         "remove: 3 [5 | Не удалось удалить задачу из файла задач FILE (database is locked)]\n"
          "load: 3 []\n",
          true,
          [&](const QString&) { lock.reset(); },
@@ -296,8 +298,10 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
                         return QString();
                     },
                     {"save", "add", "load"},
-                    "save: 3 [13 | database or disk is full]\n"
-                    "add: 3 [13 | database or disk is full]\n"
+                    "save: 3 [13 | Не удалось сохранить задачу в файле задач FILE (database or "
+                    "disk is full)]\n"
+                    "add: 3 [13 | Не удалось добавить задачу в файл задач FILE (database or disk "
+                    "is full)]\n"
                     "load: 3 []\n",
                     true,
                     [&](const QString&) { disk.makeRoom(); },

@@ -1,10 +1,11 @@
 #include "ui/frmchangetask.h"
 
 #include "fakes.h"
+#include "platform/screenmetrics.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
-#include "platform/screenmetrics.h"
 #include "ui/twips.h"
+#include "withmodal.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -446,10 +446,26 @@ TEST_F(EditorTest, MessageAndProgramAreStoredAsTyped) {
     EXPECT_TRUE(dlg->isVisible());
     type(QStringLiteral("готов"));
     EXPECT_EQ(dlg->task().TEXT_(), QStringLiteral("Чай\r\nготов"));
+    // No-break spaces, typed or already in the message, stay what they are.
+    const QString nbsp(QChar(0x00A0));
+    type(nbsp + QStringLiteral("к 5") + nbsp + QStringLiteral("ч"));
+    EXPECT_EQ(dlg->task().TEXT_(), QStringLiteral("Чай\r\nготов") + nbsp + QStringLiteral("к 5") +
+                                       nbsp + QStringLiteral("ч"));
     dlg->txtRuna->setFocus();
     dlg->txtRuna->selectAll();
-    type(QStringLiteral("/usr/bin/true"));
-    EXPECT_EQ(dlg->task().RUNA_(), QStringLiteral("/usr/bin/true"));
+    type(QStringLiteral("/usr/bin/true") + nbsp);
+    EXPECT_EQ(dlg->task().RUNA_(), QStringLiteral("/usr/bin/true") + nbsp);
+
+    auto kept = open([&nbsp](clsTask& t) {
+        t.TEXT_(QStringLiteral("10") + nbsp + QStringLiteral("км\r\nбег"));
+    });
+    kept->txtText->setFocus();
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral("!"));
+    key(Qt::Key_Return, Qt::ShiftModifier);  // a line break of its own inside the paragraph
+    type(QStringLiteral("."));
+    EXPECT_EQ(kept->task().TEXT_(),
+              QStringLiteral("10") + nbsp + QStringLiteral("км\r\nбег!\r\n."));
 }
 
 // Weekday box: the keyboard does not type into it; the list does.
@@ -532,6 +548,111 @@ TEST_F(EditorTest, EnterInTheWeekdayBoxStoresTheChosenName) {
     EXPECT_EQ(savedFrom(*dlg).WDAY_(), 1);
 }
 
+// However the focus leaves the weekday box after a name was chosen there, OK
+// saves the weekday the box shows; a text that names no weekday is refused
+// as the lookup refuses it, with the focus back in the box.
+TEST_F(EditorTest, OkSavesTheWeekdayShownHoweverTheFocusLeft) {
+    using Way = std::function<void(frmChangeTask&)>;
+    auto clickOption = [](std::size_t i) { return [i](frmChangeTask& d) { click(d.optType[i]); }; };
+    auto slideOff = [](auto pick) {
+        return [pick](frmChangeTask& d) {
+            QWidget* w = pick(d);
+            QTest::mousePress(w, Qt::LeftButton);
+            QTest::mouseMove(w, QPoint(-20, -20));
+            QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(-20, -20));
+        };
+    };
+    // Another window takes the activation; the click on OK comes while the
+    // dialog is not active (or after it is active again).
+    auto deactivated = [](bool back) {
+        return [back](frmChangeTask& d) {
+            QWidget other;
+            other.setGeometry(600, 0, 100, 100);
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            ASSERT_FALSE(d.isActiveWindow());
+            if (back) {
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            } else {
+                click(d.cmdOK);
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        Way leave;
+        bool cancels;  // the way itself ends the dialog like Cancel
+    };
+    const Case cases[] = {
+        {"Tab", [](frmChangeTask&) { key(Qt::Key_Tab); }, false},
+        {"Backtab", [](frmChangeTask&) { key(Qt::Key_Backtab); }, false},
+        {"click on the date box (disabled)", [](frmChangeTask& d) { click(d.txtDate); }, false},
+        {"click on the time box", [](frmChangeTask& d) { click(d.txtTime); }, false},
+        {"click on the interval box", [](frmChangeTask& d) { click(d.txtFreq); }, false},
+        {"click on the message box", [](frmChangeTask& d) { click(d.txtText->viewport()); }, false},
+        {"click on the program box", [](frmChangeTask& d) { click(d.txtRuna); }, false},
+        {"click on once", [](frmChangeTask& d) { click(d.optCycl[1]); }, false},
+        {"click on periodic", [](frmChangeTask& d) { click(d.optCycl[0]); }, false},
+        {"click on on-date", clickOption(0), false},
+        {"click on on-weekdays", clickOption(1), false},
+        {"click on daily", clickOption(2), false},
+        {"click on from-date", clickOption(3), false},
+        {"click on OK", [](frmChangeTask& d) { click(d.cmdOK); }, false},
+        {"click on Cancel", [](frmChangeTask& d) { click(d.cmdCancel); }, true},
+        {"Enter", [](frmChangeTask&) { key(Qt::Key_Return); }, false},
+        {"press on Cancel, slide off", slideOff([](frmChangeTask& d) { return d.cmdCancel; }),
+         false},
+        {"press on OK, slide off", slideOff([](frmChangeTask& d) { return d.cmdOK; }), false},
+        {"press on daily, slide off", slideOff([](frmChangeTask& d) { return d.optType[2]; }),
+         false},
+        {"the window loses activation, OK clicked", deactivated(false), false},
+        {"the window loses activation and gets it back", deactivated(true), false},
+    };
+    for (const bool aName : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << (aName ? ", a name" : ", no name"));
+            auto dlg = open([](clsTask& t) {
+                t.TYPE_(TypeOnWeekday);
+                t.WDAY_(2);
+            });
+            dlg->cmbWday->setFocus();
+            ASSERT_TRUE(isIn(focused(), dlg->cmbWday));
+            dlg->cmbWday->setCurrentIndex(4);  // chosen from the list
+            if (!aName) {
+                key(Qt::Key_Home);
+                key(Qt::Key_Delete);
+            }
+            const QString shown = dlg->cmbWday->currentText();
+            ASSERT_EQ(shown, aName ? QStringLiteral("Пятница") : QStringLiteral("ятница"));
+
+            c.leave(*dlg);
+            if (c.cancels) {
+                EXPECT_FALSE(dlg->isVisible());
+                EXPECT_FALSE(dlg->OK);
+                continue;
+            }
+            // A type switched away is switched back before OK.
+            if (dlg->isVisible() && !dlg->optType[1]->isChecked()) click(dlg->optType[1]);
+            if (dlg->isVisible()) click(dlg->cmdOK);
+            EXPECT_EQ(dlg->cmbWday->currentText(), shown);
+            if (aName) {
+                EXPECT_TRUE(dlg->OK);
+                EXPECT_FALSE(dlg->isVisible());
+                clsTask saved = savedFrom(*dlg);
+                EXPECT_EQ(saved.TYPE_(), TypeOnWeekday);
+                EXPECT_EQ(saved.WDAYasString(), shown);
+            } else {
+                EXPECT_FALSE(dlg->OK);
+                EXPECT_TRUE(dlg->isVisible());
+                EXPECT_TRUE(isIn(dlg->focusWidget(), dlg->cmbWday));
+                EXPECT_TRUE(dlg->optType[1]->isChecked());
+            }
+        }
+    }
+}
+
 TEST_F(EditorTest, EnterAndEsc) {
     {
         SCOPED_TRACE("Enter with OK available");
@@ -567,12 +688,13 @@ TEST_F(EditorTest, ModalRunEndsWithOk) {
     sampleTask(source);
     dlg.task().CopyInfoFrom(source);
     dlg.RefreshControls();
-    QTimer::singleShot(0, [] {
-        auto* modal = qobject_cast<frmChangeTask*>(QApplication::activeModalWidget());
-        ASSERT_NE(modal, nullptr);
-        QTest::mouseClick(modal->cmdOK, Qt::LeftButton);
-    });
-    dlg.exec();
+    const int answered =
+        testing::withModal<frmChangeTask>([&] { dlg.exec(); },
+                                          [&](frmChangeTask& modal) {
+                                              EXPECT_EQ(&modal, &dlg);
+                                              QTest::mouseClick(modal.cmdOK, Qt::LeftButton);
+                                          });
+    EXPECT_EQ(answered, 1);
     EXPECT_TRUE(dlg.OK);
     EXPECT_FALSE(dlg.isVisible());
 }

@@ -8,6 +8,7 @@
 #include "ui/frmtasks.h"
 #include "ui/moduleshared.h"
 #include "ui/tasklistmodel.h"
+#include "withmodal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,14 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace velmora {
 namespace {
@@ -109,17 +111,7 @@ class TaskListWindow : public ::testing::Test {
     // a modal wait ends) and counted. Without an editor nothing is left queued.
     int withEditor(const std::function<void()>& command,
                    const std::function<void(frmChangeTask&)>& answer = {}) {
-        auto seen = std::make_shared<int>(0);
-        QTimer::singleShot(0, [seen, answer] {
-            auto* dlg = qobject_cast<frmChangeTask*>(QApplication::activeModalWidget());
-            if (!dlg) return;
-            ++*seen;
-            if (answer) answer(*dlg);
-            dlg->hide();
-        });
-        command();
-        QCoreApplication::processEvents();
-        return *seen;
+        return testing::withModal<frmChangeTask>(command, answer);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(list(), k, mods);
@@ -502,6 +494,56 @@ TEST_F(TaskListWindow, RefreshErrorKeepsTheRowsDoneAndCommandsStaySafe) {
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(cell(0, 0), u"Среда 09:00"_qs);
     EXPECT_EQ(messages(), QStringList({u"A"_qs, u"B"_qs}));
+}
+
+// Memory that runs out, or any other exception, inside a command of the list
+// (here while the remove question is asked) is shown in the error box; the
+// command ends with a refresh and the window goes on.
+TEST_F(TaskListWindow, ExceptionsInACommandAreShownAndTheListGoesOn) {
+    class FailingQuestions final : public MessageBoxes {
+      public:
+        MsgResult show(const QString& text, const QString& title, MsgIcon icon,
+                       MsgButtons buttons) override {
+            if (buttons == MsgButtons::YesNo) raise();
+            errors.push_back(text);
+            EXPECT_EQ(title, u"Error"_qs);
+            EXPECT_EQ(icon, MsgIcon::Critical);
+            return MsgResult::Ok;
+        }
+        std::function<void()> raise;
+        QStringList errors;
+    };
+    insertMessages({u"A"_qs, u"B"_qs});
+    FailingQuestions failing;
+    clsTasks own(db.directory(), clock, failing);
+    own.Load();
+    frmTasks w(own, clock, failing);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.listView()->setFocus();
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, "7\r\nНедостаточно памяти"},
+        {"another exception", [] { throw std::invalid_argument("stoi"); },
+         "51\r\nВнутренняя ошибка (stoi)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        failing.errors.clear();
+        failing.raise = c.raise;
+        QTest::keyClick(w.listView(), Qt::Key_Delete);
+        EXPECT_EQ(failing.errors, QStringList{QString::fromUtf8(c.box)});
+        EXPECT_EQ(own.Count(), 2);
+        EXPECT_EQ(w.listView()->model()->rowCount(), 2);
+    }
+    // The window goes on: the next command works.
+    QTest::keyClick(w.listView(), Qt::Key_Insert);
+    EXPECT_EQ(w.listView()->model()->rowCount(), 3);
+    EXPECT_EQ(failing.errors.size(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+// The editor's controls: what they are, where they stand (one table, in
+// twips) and the order Tab walks them. The load step, the refresh and the
+// handlers are in frmchangetask.cpp.
+#include "ui/frmchangetask.h"
+#include "ui/twips.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// A text box without a length limit.
+QLineEdit* textBox(QWidget* parent, const char* name) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMaxLength(std::numeric_limits<int>::max());
+    return box;
+}
+
+QLabel* label(QWidget* parent, const QString& caption) {
+    auto* l = new QLabel(caption, parent);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QRadioButton* option(QWidget* parent, const char* name, const QString& caption) {
+    auto* o = new QRadioButton(caption, parent);
+    o->setObjectName(QLatin1String(name));
+    return o;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+}  // namespace
+
+void frmChangeTask::buildControls() {
+    fraWhen = new QGroupBox(this);
+    lblDate = label(fraWhen, QStringLiteral("Дата:"));
+    txtDate = textBox(fraWhen, "txtDate");
+    lblTime = label(fraWhen, QStringLiteral("Время:"));
+    txtTime = textBox(fraWhen, "txtTime");
+    lblWday = label(fraWhen, QStringLiteral("День недели"));
+    lblWday->setWordWrap(true);
+    cmbWday = new QComboBox(fraWhen);
+    cmbWday->setObjectName(QStringLiteral("cmbWday"));
+    cmbWday->setEditable(true);
+    cmbWday->setInsertPolicy(QComboBox::NoInsert);
+    cmbWday->setCompleter(nullptr);
+    cmbWday->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+
+    fraCycl = new QGroupBox(QStringLiteral("Повторять"), this);
+    optCycl[1] = option(fraCycl, "optCycl1", QStringLiteral("Один раз"));
+    optCycl[0] = option(fraCycl, "optCycl0", QStringLiteral("Постоянно, интервал (мин):"));
+    txtFreq = textBox(fraCycl, "txtFreq");
+
+    fraActions = new QGroupBox(QStringLiteral("Действия"), this);
+    lblText = label(fraActions, QStringLiteral("Вывести сообщение:"));
+    txtText = new QPlainTextEdit(fraActions);
+    txtText->setObjectName(QStringLiteral("txtText"));
+    txtText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtText->setTabChangesFocus(true);
+    lblRuna = label(fraActions, QStringLiteral("Запустить программу:"));
+    txtRuna = textBox(fraActions, "txtRuna");
+
+    fraType = new QGroupBox(QStringLiteral("Тип"), this);
+    optType[0] = option(fraType, "optType0", QStringLiteral("В определенную дату"));
+    optType[1] = option(fraType, "optType1", QStringLiteral("По определенным дням недели"));
+    optType[2] = option(fraType, "optType2", QStringLiteral("Каждый день"));
+    optType[3] = option(fraType, "optType3", QStringLiteral("Начиная с даты"));
+
+    cmdOK = button(this, "cmdOK", QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdCancel = button(this, "cmdCancel", QStringLiteral("Отмена"));
+
+    // Each group in its own frame, each with its own single selection; the
+    // groups start with no option selected.
+    typeGroup_ = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) typeGroup_->addButton(optType[static_cast<std::size_t>(i)], i);
+    cyclGroup_ = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) cyclGroup_->addButton(optCycl[static_cast<std::size_t>(i)], i);
+
+    // Left, top, width, height in twips: the frames and buttons within the
+    // client area, every other control within its frame.
+    struct Place {
+        QWidget* control;
+        int left, top, width, height;
+    };
+    const Place grid[] = {
+        {fraWhen, 120, 120, 4000, 972},     {lblDate, 120, 240, 1092, 252},
+        {txtDate, 840, 240, 1212, 288},     {lblTime, 2160, 240, 732, 252},
+        {txtTime, 2880, 240, 972, 288},     {lblWday, 120, 480, 972, 372},
+        {cmbWday, 840, 600, 3012, 288},     {fraCycl, 4200, 120, 4000, 972},
+        {optCycl[1], 120, 240, 1092, 252},  {optCycl[0], 120, 600, 2532, 252},
+        {txtFreq, 2760, 600, 1092, 288},    {fraActions, 120, 1080, 4000, 2652},
+        {lblText, 120, 240, 3732, 252},     {txtText, 120, 600, 3732, 1212},
+        {lblRuna, 120, 1920, 3732, 252},    {txtRuna, 120, 2280, 3732, 288},
+        {fraType, 4200, 1080, 4000, 1692},  {optType[0], 120, 240, 3012, 252},
+        {optType[1], 120, 600, 3012, 252},  {optType[2], 120, 960, 3012, 252},
+        {optType[3], 120, 1320, 2892, 252}, {cmdOK, 5760, 3360, 1140, 360},
+        {cmdCancel, 7200, 3360, 1140, 360},
+    };
+    const double tpp = twipsPerPixel(*this);
+    setFixedSize(twipsRect(0, 0, 8424, 3828, tpp).size());
+    for (const Place& p : grid)
+        p.control->setGeometry(twipsRect(p.left, p.top, p.width, p.height, tpp));
+    fitCaptions(tpp);
+
+    const std::array<QWidget*, 14> order = tabOrder();
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+// The twips grid was drawn for a narrower font than ours: an option whose
+// caption needs more room than the grid gives widens to its caption, as far as
+// its frame allows. The interval box beside the periodic option gives up that
+// room and keeps its right edge, so the positions of the grid stay.
+void frmChangeTask::fitCaptions(double tpp) {
+    const int margin = twipsToPixels(120, tpp);
+    const int minFreqWidth = twipsToPixels(600, tpp);
+    auto fit = [&](QRadioButton* o) {
+        const int need = o->sizeHint().width();
+        if (need <= o->width()) return;
+        int limit = o->parentWidget()->width() - margin;
+        if (o == optCycl[0]) limit = txtFreq->x() + txtFreq->width() - minFreqWidth;
+        o->resize(std::max(o->width(), std::min(need, limit - o->x())), o->height());
+    };
+    for (QRadioButton* o : optType) fit(o);
+    for (QRadioButton* o : optCycl) fit(o);
+    const int freqLeft = optCycl[0]->x() + optCycl[0]->width();
+    if (freqLeft > txtFreq->x()) {
+        const int right = txtFreq->x() + txtFreq->width();
+        txtFreq->setGeometry(freqLeft, txtFreq->y(), right - freqLeft, txtFreq->height());
+    }
+}
+
+std::array<QWidget*, 14> frmChangeTask::tabOrder() const {
+    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna, optCycl[1],
+            optCycl[0], optType[0], optType[1], optType[2], optType[3], cmdOK,   cmdCancel};
+}
+
+// Tab and Backtab walk the tab order, skipping disabled controls. A group of
+// options is one stop: at its selected option, or at the first one met when
+// none is selected.
+bool frmChangeTask::focusNextPrevChild(bool next) {
+    const std::array<QWidget*, 14> order = tabOrder();
+    const QWidget* current = focusWidget();
+    const int n = static_cast<int>(order.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        const QWidget* w = order[static_cast<std::size_t>(i)];
+        if (current == w || w->isAncestorOf(current)) at = i;
+    }
+    if (at < 0) return QDialog::focusNextPrevChild(next);
+    // The options of one group; empty for any other control.
+    auto groupOf = [this](const QWidget* w) -> std::vector<const QRadioButton*> {
+        for (const QRadioButton* o : optType)
+            if (o == w) return {optType.begin(), optType.end()};
+        for (const QRadioButton* o : optCycl)
+            if (o == w) return {optCycl.begin(), optCycl.end()};
+        return {};
+    };
+    const std::vector<const QRadioButton*> fromGroup = groupOf(current);
+    for (int step = 1; step < n; ++step) {
+        const int j = ((next ? at + step : at - step) % n + n) % n;
+        QWidget* w = order[static_cast<std::size_t>(j)];
+        if (!w->isEnabled() || !w->isVisible()) continue;
+        const std::vector<const QRadioButton*> group = groupOf(w);
+        if (!group.empty()) {
+            if (group == fromGroup) continue;
+            const auto checked = std::find_if(group.begin(), group.end(), [](auto* o) {
+                return o->isChecked() && o->isEnabled();
+            });
+            if (checked != group.end() && *checked != w) continue;
+        }
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
+}
+
+}  // namespace velmora
