@@ -8,6 +8,7 @@
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
+#include "ui/tasktexts.h"
 #include "ui/twips.h"
 
 #include <QAction>
@@ -47,45 +48,6 @@ int keyCodeOf(int qtKey) {
         default:
             return 0;
     }
-}
-
-// Column 1: when the task is due.
-QString whenText(clsTask& t) {
-    QString w;
-    switch (t.TYPE_()) {
-        case TypeOnWeekday:
-            w = t.WDAYasString();
-            break;
-        case TypeDaily:
-            w = QStringLiteral("Ежедневно");
-            break;
-        case TypeFromDate:
-            w = QStringLiteral("с ") % t.DATE_();
-            break;
-        default:
-            w = t.DATE_();
-            break;
-    }
-    return w % QLatin1Char(' ') % t.TIME_();
-}
-
-// Column 2: the message and the program; the blank between them always stands.
-QString actionText(const clsTask& t) {
-    const QString text = t.TEXT_();
-    const QString runa = t.RUNA_();
-    QString m;
-    QString r;
-    if (!text.isEmpty()) m = QStringLiteral("Сообщение: ") % text;
-    if (!runa.isEmpty()) r = QStringLiteral("Запустить: ") % runa;
-    return m % QLatin1Char(' ') % r;
-}
-
-// Column 3: once, or every N minutes.
-QString repeatText(clsTask& t) {
-    static const QString once = QStringLiteral("Один раз");
-    if (t.CYCL_() == CyclePeriodic)
-        return QStringLiteral("Каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.");
-    return once;
 }
 
 // A twips value to the nearest whole pixel.
