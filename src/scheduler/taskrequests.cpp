@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -172,10 +173,12 @@ QByteArray TaskRequests::add(QByteArrayView json) {
 }
 
 QByteArray TaskRequests::remove(QByteArrayView text) {
-    bool ok = false;
-    const std::int16_t id = text.toByteArray().toShort(&ok);
-    if (!ok || text.isEmpty() || text.front() == '+' || text.front() == ' ')
-        return errorAnswer(QStringLiteral("неверный номер задачи"));
+    // Decimal digits with an optional minus and nothing else (no blanks, no NUL).
+    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
+    bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; });
+    const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
+    if (!ok) return errorAnswer(QStringLiteral("неверный номер задачи"));
     const int index = indexOfId(tasks_, id);
     if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
     try {
