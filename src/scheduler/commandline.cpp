@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
 #include "scheduler/nextrun.h"  // the one place the calculation is reached from
+#include "scheduler/singleinstance.h"
 #include "tasks/clstask.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
@@ -179,7 +180,13 @@ CommandLineResult fromAnswer(const std::optional<QByteArray>& answer, bool print
 
 CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,
                           const TaskStore& store) {
-    if (c.program.running()) return fromAnswer(c.program.ask(addRequestLine(request)), true);
+    if (c.program.running()) {
+        const QByteArray line = addRequestLine(request);
+        if (line.size() > SingleInstance::kMaxRequest)
+            return failure(QStringLiteral("сообщение и программа вместе длиннее %1 байт")
+                               .arg(SingleInstance::kMaxRequest));
+        return fromAnswer(c.program.ask(line), true);
+    }
     clsTask task(c.clock);
     if (const auto refusal = fillTask(request, task))
         return failure(QStringLiteral("задача не принята: ") % *refusal);

@@ -92,7 +92,7 @@ SingleInstance::RuntimeFolder tempRuntimeFolder() {
                   QStringLiteral("%1 belongs to another user (uid %2)")
                       .arg(path)
                       .arg(static_cast<qulonglong>(st.st_uid))};
-    } else if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+    } else if ((st.st_mode & 0777) != 0700 && fchmod(fd, 0700) != 0) {
         result = {
             {},
             QStringLiteral("cannot close %1 to other users: %2").arg(path, qt_error_string(errno))};

@@ -20,7 +20,7 @@ namespace velmora {
 // canonical path and the uid). The runtime folder is $XDG_RUNTIME_DIR when it
 // is set to an absolute path of an existing folder that this user owns and
 // nobody else may enter; otherwise "velmora-UID" in the temporary folder
-// (QDir::tempPath, so $TMPDIR), created with mode 0700 when missing, made 0700
+// (QDir::tempPath, so $TMPDIR), created with mode 0700 when missing, set to 0700
 // when it is ours, and refused when it is not a real folder of this user.
 //
 // Who: the program that holds an exclusive flock on "NAME.lock" beside the

@@ -312,6 +312,12 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
     EXPECT_EQ(rows("NOT DELT_"), 0);
     EXPECT_TRUE(boxes.shown.empty());
 
+    // A request the socket would not take is not sent.
+    const std::string huge = "--add --daily --message " + std::string(70000, 'x');
+    const CommandLineResult tooLong = run(huge.c_str(), program);
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_TRUE(tooLong.err.contains(QStringLiteral("длиннее 65536 байт")));
+
     // --list and --next read the file, even with a program running.
     EXPECT_EQ(run("--list", program).exitCode, 0);
     EXPECT_EQ(program.sent.size(), 4u);

@@ -224,11 +224,14 @@ TEST(SingleInstancePlace, SocketPathAndModes) {
         EXPECT_FALSE(QFileInfo::exists(c.folder + "/" + name));
     }
 
-    // A folder of ours that others could enter is closed again.
+    // A folder of ours that others could enter, or that we cannot write, is set to 0700.
     RuntimeEnvironment env(QByteArray(), tmp.path().toLocal8Bit());
-    chmod(QFile::encodeName(own).constData(), 0777);
-    EXPECT_EQ(SingleInstance::runtimeFolder().path, own);
-    EXPECT_EQ(statOf(own).st_mode & 0777, 0700u);
+    for (const mode_t mode : {0777u, 0750u, 0500u}) {
+        SCOPED_TRACE(mode);
+        chmod(QFile::encodeName(own).constData(), mode);
+        EXPECT_EQ(SingleInstance::runtimeFolder().path, own);
+        EXPECT_EQ(statOf(own).st_mode & 0777, 0700u);
+    }
 }
 
 // A folder in the temporary folder's place that another user owns, or that
