@@ -113,7 +113,9 @@ class CommandLineTest(unittest.TestCase):
             self.assertIsNotNone(app.new_visible_window(before, timeout=2), "no balloon")
             desk.screenshot("cli-3-fired.png")
 
-            # --list prints it; --next has it among the firings to come.
+            # --list prints it; --next answers (what it lists is the next-run
+            # calculation's, tested on its own).
+            self.assertEqual(self.velmora(app, "--next", "3").returncode, 0)
             listed = self.velmora(app, "--list")
             self.assertEqual(listed.returncode, 0, listed.stderr)
             self.assertIn("2\tЕжедневно %s\tСообщение: Из командной строки Запустить: touch %s\t"
