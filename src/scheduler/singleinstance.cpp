@@ -240,10 +240,10 @@ void SingleInstance::onReadyRead(QLocalSocket* peer) {
         try {
             answer = handler_(request);
         } catch (...) {
-            answer = "error the request failed";
+            answer = "error запрос не выполнен";
         }
     } else {
-        answer = "error unknown request";
+        answer = "error неизвестный запрос";
     }
     answer.replace('\n', ' ');
     peer->write(answer + '\n');

@@ -32,9 +32,10 @@ namespace velmora {
 // What: requests are single lines of UTF-8 ending in "\n" (at most
 // kMaxRequest bytes), one per connection, each answered by one line.
 // "open" is answered "ok" and emits openRequested; every other line goes to
-// the request handler, whose answer is sent; without a handler it is
-// answered "error ...". Peers of another user are dropped unanswered, and so
-// are peers that send too long a line or none within two seconds.
+// the request handler, whose answer is sent; without a handler it is answered
+// "error неизвестный запрос", and when the handler throws, "error запрос не
+// выполнен". Peers of another user are dropped unanswered, and so are peers
+// that send too long a line or none within two seconds.
 class SingleInstance final : public QObject {
     Q_OBJECT
 

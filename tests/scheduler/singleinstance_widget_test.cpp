@@ -149,10 +149,10 @@ TEST_F(SingleInstanceTest, BadRequestsGetAnErrorOrNothing) {
         QByteArray bytes;
         QByteArray answer;
     } cases[] = {
-        {"hello\n", "error unknown request\n"},
-        {"OPEN\n", "error unknown request\n"},
-        {"openx\n", "error unknown request\n"},
-        {"\n", "error unknown request\n"},
+        {"hello\n", "error неизвестный запрос\n"},
+        {"OPEN\n", "error неизвестный запрос\n"},
+        {"openx\n", "error неизвестный запрос\n"},
+        {"\n", "error неизвестный запрос\n"},
         {"open", ""},
         {QByteArray(SingleInstance::kMaxRequest + 1, 'o'), ""},
     };
@@ -178,7 +178,7 @@ TEST_F(SingleInstanceTest, OtherRequestsGoToTheHandler) {
     EXPECT_EQ(whileServing([&] { return second.ask("remove 7", 3000); }),
               QByteArray("got remove 7 second line"));
     EXPECT_EQ(whileServing([&] { return second.ask("boom", 3000); }),
-              QByteArray("error the request failed"));
+              QByteArray("error запрос не выполнен"));
     EXPECT_EQ(whileServing([&] { return second.ask("open", 3000); }), QByteArray("ok"));
     EXPECT_EQ(opened, 1);
 }
