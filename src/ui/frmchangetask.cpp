@@ -6,6 +6,7 @@
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 #include "ui/intervaltext.h"
+#include "ui/okrule.h"
 #include "ui/pictures.h"
 
 #include <QApplication>
@@ -158,23 +159,12 @@ void frmChangeTask::RefreshControls() {
         Form_Load();
         return;
     }
-    bool ok = true;
     cmbWday->setEnabled(task_->TYPE_() == TypeOnWeekday);
+    const OkVerdict verdict = editorOkVerdict(*task_);
     const std::int16_t type = task_->TYPE_();
-    if (type != TypeFromDate && type != TypeOnDate) {
-        txtDate->setEnabled(false);
-    } else {
-        txtDate->setEnabled(true);
-        const QString date = task_->DATE_();
-        if (date.isEmpty() || !acceptsDateText(date)) ok = false;
-    }
-    if (task_->CYCL_() != CyclePeriodic) {
-        txtFreq->setEnabled(false);
-    } else {
-        txtFreq->setEnabled(true);
-        if (task_->FREQ_() == 0) ok = false;
-    }
-    cmdOK->setEnabled(ok);
+    txtDate->setEnabled(type == TypeFromDate || type == TypeOnDate);
+    txtFreq->setEnabled(task_->CYCL_() == CyclePeriodic);
+    cmdOK->setEnabled(verdict.accepted());
 }
 
 void frmChangeTask::optType_Click(int index) {

@@ -8,6 +8,7 @@
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
+#include "ui/tasktexts.h"
 #include "ui/twips.h"
 
 #include <QAction>
@@ -49,43 +50,11 @@ int keyCodeOf(int qtKey) {
     }
 }
 
-// Column 1: when the task is due.
-QString whenText(clsTask& t) {
-    QString w;
-    switch (t.TYPE_()) {
-        case TypeOnWeekday:
-            w = t.WDAYasString();
-            break;
-        case TypeDaily:
-            w = QStringLiteral("Ежедневно");
-            break;
-        case TypeFromDate:
-            w = QStringLiteral("с ") % t.DATE_();
-            break;
-        default:
-            w = t.DATE_();
-            break;
-    }
-    return w % QLatin1Char(' ') % t.TIME_();
-}
-
-// Column 2: the message and the program; the blank between them always stands.
-QString actionText(const clsTask& t) {
-    const QString text = t.TEXT_();
-    const QString runa = t.RUNA_();
-    QString m;
-    QString r;
-    if (!text.isEmpty()) m = QStringLiteral("Сообщение: ") % text;
-    if (!runa.isEmpty()) r = QStringLiteral("Запустить: ") % runa;
-    return m % QLatin1Char(' ') % r;
-}
-
-// Column 3: once, or every N minutes.
-QString repeatText(clsTask& t) {
-    static const QString once = QStringLiteral("Один раз");
-    if (t.CYCL_() == CyclePeriodic)
-        return QStringLiteral("Каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.");
-    return once;
+// The position of the task with this ID in the collection, or -1.
+int indexOfTask(const clsTasks& tasks, std::int16_t id) {
+    for (std::int16_t i = 0; i < tasks.Count(); ++i)
+        if (tasks.task(i)->ID == id) return i;
+    return -1;
 }
 
 // A twips value to the nearest whole pixel.
@@ -228,19 +197,30 @@ void frmTasks::changeCurrentTask(std::unique_ptr<frmChangeTask>& editor) {
     if (editor->OK) {
         t->CopyInfoFrom(editor->task());
         t->Save();
+        // A command line may have made the collection read the table again
+        // while the editor was open: its own task of this ID takes the change too.
+        const int now = indexOfTask(tasks_, t->ID);
+        if (now >= 0 && tasks_.task(static_cast<std::int16_t>(now)) != t)
+            tasks_.task(static_cast<std::int16_t>(now))->CopyInfoFrom(*t);
     }
     editor->hide();
 }
 
 void frmTasks::removeCurrentTask() {
     if (!ListHasItem(*ListView, 1) || currentRow() < 0) return;
+    // The task asked about is the one removed, even when a command line
+    // added or removed tasks (and so moved the rows) while the box was open.
+    // A row beyond the collection (after a failed refresh) stands for no task.
+    const int row = currentRow();
+    const bool known = row < tasks_.Count();
+    const std::int16_t id = known ? tasks_.task(static_cast<std::int16_t>(row))->ID : 0;
     const MsgResult answer =
         boxes_.show(QStringLiteral("Действительно удалить задачу?"), QStringLiteral("Удаление"),
                     MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes) return;
-    const int row = currentRow();
-    if (row < 0) return;
-    tasks_.removeTask(static_cast<std::int16_t>(row));
+    const int index = known ? indexOfTask(tasks_, id) : -1;
+    if (index < 0) return;
+    tasks_.removeTask(static_cast<std::int16_t>(index));
 }
 
 bool frmTasks::ListView_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/) {

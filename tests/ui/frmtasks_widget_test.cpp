@@ -546,5 +546,62 @@ TEST_F(TaskListWindow, ExceptionsInACommandAreShownAndTheListGoesOn) {
     EXPECT_EQ(failing.errors.size(), 1);
 }
 
+// Tasks added or removed from outside (the command line) while the
+// confirmation box or the editor waits: the collection is read again and the
+// rows move, yet the command acts on the task it was given.
+TEST_F(TaskListWindow, ACommandKeepsItsTaskWhenTheCollectionIsReadAgainMeanwhile) {
+    class DuringBox final : public MessageBoxes {
+      public:
+        std::function<void()> during;
+        MsgResult show(const QString&, const QString&, MsgIcon, MsgButtons) override {
+            if (during) during();
+            return MsgResult::Yes;
+        }
+    } duringBox;
+    insertMessages({u"A"_qs, u"B"_qs, u"C"_qs});
+    tasks = std::make_unique<clsTasks>(db.directory(), clock, boxes);
+    tasks->Load();
+    form = std::make_unique<frmTasks>(*tasks, clock, duringBox);
+    const auto fromOutside = [&](const QString& sql) {
+        db.exec(sql);
+        tasks->Load();
+        form->RefreshList();
+    };
+
+    setCurrent(1);  // B
+    duringBox.during = [&] {
+        Settings s;
+        s.text = u"new"_qs;
+        insert(s);
+        tasks->Load();
+        form->RefreshList();  // B is now row 2, "A" stands in row 1
+    };
+    form->Toolbar_ButtonClick(form->button(u"btnRemove"_qs));
+    EXPECT_EQ(messages(), QStringList({u"new"_qs, u"A"_qs, u"C"_qs}));
+
+    // The task asked about went away meanwhile: nothing else is removed.
+    setCurrent(2);  // C
+    duringBox.during = [&] {
+        fromOutside(u"UPDATE TBL_TASKS SET DELT_ = TRUE WHERE TEXT_ = 'C'"_qs);
+    };
+    form->Toolbar_ButtonClick(form->button(u"btnRemove"_qs));
+    EXPECT_EQ(messages(), QStringList({u"new"_qs, u"A"_qs}));
+
+    // The editor's OK reaches the collection's task of that ID, read anew meanwhile.
+    setCurrent(1);  // A
+    const int edited = withEditor([&] { form->Toolbar_ButtonClick(form->button(u"btnChange"_qs)); },
+                                  [&](frmChangeTask& dlg) {
+                                      fromOutside(u"UPDATE TBL_TASKS SET TEXT_ = TEXT_"_qs);
+                                      dlg.task().TEXT_(u"A2"_qs);
+                                      dlg.OK = true;
+                                  });
+    EXPECT_EQ(edited, 1);
+    EXPECT_EQ(messages(), QStringList({u"new"_qs, u"A2"_qs}));
+    EXPECT_EQ(tasks->task(1)->TEXT_(), u"A2"_qs);
+    EXPECT_EQ(db.queryText(u"SELECT group_concat(TEXT_, ',') FROM TBL_TASKS WHERE NOT DELT_"_qs),
+              u"A2,new"_qs);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,0 +1,409 @@
+#include "scheduler/commandline.h"
+
+#include "platform/apperror.h"
+#include "platform/clock.h"
+#include "platform/messageboxes.h"
+#include "scheduler/nextrun.h"  // the one place the calculation is reached from
+#include "scheduler/singleinstance.h"
+#include "tasks/clstask.h"
+#include "tasks/sqlitedb.h"
+#include "tasks/taskstore.h"
+#include "tasks/weekdaynames.h"
+#include "ui/tasktexts.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QStringBuilder>
+
+#include <memory>
+#include <queue>
+#include <tuple>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+using Kind = Command::Kind;
+
+constexpr int kAnswerTimeoutMs = 10000;
+
+// The toolkit's own options, as a session manager or a user may pass them.
+bool isToolkitOption(const QString& arg) {
+    static const QStringList names = {
+        QStringLiteral("session"),         QStringLiteral("platform"),
+        QStringLiteral("display"),         QStringLiteral("style"),
+        QStringLiteral("stylesheet"),      QStringLiteral("geometry"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
+        QStringLiteral("qwindowicon"),     QStringLiteral("name"),
+        QStringLiteral("title"),           QStringLiteral("reverse"),
+        QStringLiteral("platformtheme"),   QStringLiteral("platformpluginpath"),
+        QStringLiteral("plugin"),          QStringLiteral("sync"),
+        QStringLiteral("nograb"),          QStringLiteral("dograb"),
+        QStringLiteral("widgetcount")};
+    if (!arg.startsWith(QLatin1Char('-')) || arg.startsWith(QStringLiteral("--"))) return false;
+    QString name = arg.mid(1);
+    name = name.left(name.indexOf(QLatin1Char('=')) < 0 ? name.size() : name.indexOf('='));
+    return names.contains(name);
+}
+
+CommandLineResult usageError(const QString& message) {
+    return {
+        2,
+        {},
+        QStringLiteral("velmora: ") % message % QStringLiteral("\nПодробнее: velmora --help\n")};
+}
+
+CommandLineResult failure(const QString& message) {
+    return {1, {}, QStringLiteral("velmora: ") % message % QLatin1Char('\n')};
+}
+
+QString dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// QCommandLineParser words its errors in English: say them in Russian.
+QString parserError(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("неизвестный параметр ") % dashed(unknown.first());
+    const QString text = parser.errorText();
+    static const QRegularExpression quotedName(QStringLiteral("'([^']*)'"));
+    const QString name = quotedName.match(text).captured(1);
+    if (text.startsWith(QStringLiteral("Missing value")))
+        return QStringLiteral("у параметра ") % name % QStringLiteral(" нет значения");
+    if (text.startsWith(QStringLiteral("Unexpected value")))
+        return QStringLiteral("параметру ") % name % QStringLiteral(" значение не нужно");
+    return QStringLiteral("неверная командная строка (") % text % QLatin1Char(')');
+}
+
+// A weekday by number (1 Monday ... 7 Sunday) or by name, in any case.
+std::optional<std::int16_t> weekdayOf(const QString& text) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok) return n >= 1 && n <= 7 ? std::optional<std::int16_t>(n) : std::nullopt;
+    fillWeekdayNames();
+    for (std::int16_t i = 1; i <= 7; ++i)
+        if (WeekdayNames[static_cast<std::size_t>(i)].compare(text.trimmed(),
+                                                              Qt::CaseInsensitive) == 0)
+            return i;
+    return std::nullopt;
+}
+
+// One line of output for a text that may hold line breaks or tabs.
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar c : {QChar('\r'), QChar('\n'), QChar('\t')}) text.replace(c, QLatin1Char(' '));
+    return text;
+}
+
+QString momentText(DateTime t) {
+    return shortDateText(t.datePart()) % QLatin1Char(' ') % twoDigits(t.hour()) % QLatin1Char(':') %
+           twoDigits(t.minute());
+}
+
+// The start of the first minute whose check is still to come.
+DateTime nextCheckMinute(DateTime now) {
+    return DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
+}
+
+// The store's error box is never shown here: its reads and writes throw.
+class NoBoxes final : public MessageBoxes {
+  public:
+    MsgResult show(const QString&, const QString&, MsgIcon, MsgButtons) override {
+        return MsgResult::Ok;
+    }
+};
+
+using Tasks = std::vector<std::shared_ptr<clsTask>>;
+
+// Every undeleted task of the file, newest first. Throws AppError.
+Tasks readTasks(const TaskStore& store) {
+    Tasks tasks;
+    SqliteDb db = store.open();
+    store.readAll(db, [&]() -> clsTask& {
+        tasks.push_back(std::make_shared<clsTask>(store.clock()));
+        return *tasks.back();
+    });
+    return tasks;
+}
+
+CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
+    const DateTime from = nextCheckMinute(c.clock.now());
+    QString out;
+    for (const auto& t : tasks) {
+        const auto next = c.nextRun(*t, from);
+        out += QString::number(t->ID) % QLatin1Char('\t') % oneLine(whenText(*t)) %
+               QLatin1Char('\t') % oneLine(actionText(*t)) % QLatin1Char('\t') %
+               oneLine(repeatText(*t)) % QLatin1Char('\t') %
+               (next ? momentText(*next) : QStringLiteral("Больше не запустится")) %
+               QLatin1Char('\n');
+    }
+    return {0, out, {}};
+}
+
+// The next firings of all tasks merged in time order; in one minute, in the
+// order the check walks them.
+CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineContext& c) {
+    using Entry = std::tuple<std::int64_t, std::size_t>;  // seconds, position
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    const DateTime from = nextCheckMinute(c.clock.now());
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        if (const auto next = c.nextRun(*tasks[i], from)) queue.emplace(next->seconds(), i);
+    QString out;
+    for (int n = 0; n < count && !queue.empty(); ++n) {
+        const auto [seconds, i] = queue.top();
+        queue.pop();
+        clsTask& t = *tasks[i];
+        QString message = t.TEXT_();
+        if (message.isEmpty() && !t.RUNA_().isEmpty())
+            message = QStringLiteral("Запустить: ") % t.RUNA_();
+        out += momentText(DateTime::fromSeconds(seconds)) % QLatin1Char('\t') %
+               QString::number(t.ID) % QLatin1Char('\t') % oneLine(message) % QLatin1Char('\n');
+        const auto later = c.nextRun(t, DateTime::fromSeconds(seconds + 60));
+        if (later && later->seconds() > seconds) queue.emplace(later->seconds(), i);
+    }
+    return {0, out, {}};
+}
+
+// An answer of the running program: "ok[ ...]" or "error TEXT".
+CommandLineResult fromAnswer(const std::optional<QByteArray>& answer, bool printId) {
+    if (!answer) return failure(QStringLiteral("запущенная Velmora не отвечает"));
+    if (answer->startsWith("error ")) return failure(QString::fromUtf8(answer->mid(6)));
+    if (*answer == "ok" && !printId) return {0, {}, {}};
+    if (answer->startsWith("ok ") && printId)
+        return {0, QString::fromUtf8(answer->mid(3)) % QLatin1Char('\n'), {}};
+    return failure(QStringLiteral("непонятный ответ запущенной Velmora: ") %
+                   QString::fromUtf8(*answer));
+}
+
+CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,
+                          const TaskStore& store) {
+    if (c.program.running()) {
+        const QByteArray line = addRequestLine(request);
+        if (line.size() > SingleInstance::kMaxRequest)
+            return failure(QStringLiteral("сообщение и программа вместе длиннее %1 байт")
+                               .arg(SingleInstance::kMaxRequest));
+        return fromAnswer(c.program.ask(line), true);
+    }
+    clsTask task(c.clock);
+    if (const auto refusal = fillTask(request, task))
+        return failure(QStringLiteral("задача не принята: ") % *refusal);
+    const std::int64_t id = insertTask(store, task);
+    return {0, QString::number(id) % QLatin1Char('\n'), {}};
+}
+
+CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
+    if (c.program.running()) return fromAnswer(c.program.ask(removeRequestLine(id)), false);
+    const Tasks tasks = readTasks(store);
+    bool found = false;
+    for (const auto& t : tasks) found = found || t->ID == id;
+    if (!found) return failure(QStringLiteral("нет задачи с номером %1").arg(id));
+    SqliteDb db = store.open();
+    store.markDeleted(db, id);
+    return {0, {}, {}};
+}
+
+}  // namespace
+
+NextRunFunction programNextRun() {
+    return [](clsTask& task, DateTime from) { return nextRun(task, from); };
+}
+
+QString commandLineHelp() {
+    return QStringLiteral(
+        "Использование: velmora [ДЕЙСТВИЕ] [НАСТРОЙКИ]\n"
+        "Без параметров запускает Velmora в области уведомлений.\n"
+        "\n"
+        "Действия:\n"
+        "  -h, --help           эта справка\n"
+        "  --version            версия программы\n"
+        "  --list               все задачи: номер, когда, действие, периодичность,\n"
+        "                       следующий запуск (через табуляцию)\n"
+        "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
+        "                       сообщение\n"
+        "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"
+        "  --remove ID          удалить задачу с номером ID\n"
+        "\n"
+        "Тип задачи для --add, ровно один:\n"
+        "  --on-date            в определенную дату (--date)\n"
+        "  --on-weekday         по дню недели (--weekday)\n"
+        "  --daily              каждый день\n"
+        "  --from-date          каждый день, начиная с даты (--date)\n"
+        "\n"
+        "Настройки для --add:\n"
+        "  --date ДАТА          ДД.ММ.ГГГГ (по умолчанию сегодня)\n"
+        "  --time ВРЕМЯ         ЧЧ:ММ (по умолчанию текущее)\n"
+        "  --weekday ДЕНЬ       1-7 или название: Понедельник ... Воскресенье\n"
+        "  --every МИНУТЫ       повторять каждые МИНУТЫ минут (без него - один раз)\n"
+        "  --message ТЕКСТ      вывести сообщение\n"
+        "  --run КОМАНДА        запустить программу\n"
+        "\n"
+        "Задачи хранятся в tasks.mdb в папке программы. Когда Velmora для этой\n"
+        "папки запущена, --add и --remove передаются ей, и она сразу видит\n"
+        "изменение.\n"
+        "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка.\n");
+}
+
+std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments) {
+    if (arguments.isEmpty() || isToolkitOption(arguments.first())) return Command{};
+
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption list(QStringLiteral("list"));
+    const QCommandLineOption next(QStringLiteral("next"));
+    const QCommandLineOption add(QStringLiteral("add"));
+    const QCommandLineOption remove(QStringLiteral("remove"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption onDate(QStringLiteral("on-date"));
+    const QCommandLineOption onWeekday(QStringLiteral("on-weekday"));
+    const QCommandLineOption daily(QStringLiteral("daily"));
+    const QCommandLineOption fromDate(QStringLiteral("from-date"));
+    const QCommandLineOption date(QStringLiteral("date"), QString(), QStringLiteral("date"));
+    const QCommandLineOption time(QStringLiteral("time"), QString(), QStringLiteral("time"));
+    const QCommandLineOption weekday(QStringLiteral("weekday"), QString(), QStringLiteral("day"));
+    const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
+    const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
+    const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
+
+    QCommandLineParser parser;
+    parser.addOptions({help, version, list, next, add, remove, onDate, onWeekday, daily, fromDate,
+                       date, time, weekday, every, message, run});
+    parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
+    if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
+        return usageError(parserError(parser));
+
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1)
+            return usageError(QStringLiteral("параметр ") % dashed(name) %
+                              QStringLiteral(" указан больше одного раза"));
+    }
+    if (parser.isSet(help)) return CommandLineResult{0, commandLineHelp(), {}};
+    if (parser.isSet(version))
+        return CommandLineResult{0,
+                                 QStringLiteral("Velmora %1.%2.%3\n")
+                                     .arg(VELMORA_VERSION_MAJOR)
+                                     .arg(VELMORA_VERSION_MINOR)
+                                     .arg(VELMORA_VERSION_PATCH),
+                                 {}};
+
+    Command command;
+    int actions = 0;
+    for (const auto& [option, kind] :
+         {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next}, std::pair{&add, Kind::Add},
+          std::pair{&remove, Kind::Remove}}) {
+        if (!parser.isSet(*option)) continue;
+        command.kind = kind;
+        ++actions;
+    }
+    if (actions > 1)
+        return usageError(
+            QStringLiteral("укажите одно действие: --list, --next, --add или --remove"));
+
+    const QStringList positional = parser.positionalArguments();
+    if (command.kind == Kind::Next && positional.size() == 1) {
+        bool ok = false;
+        command.count = positional.first().toInt(&ok);
+        if (!ok || command.count < 1)
+            return usageError(QStringLiteral("«") % positional.first() %
+                              QStringLiteral("» - не число запусков (целое от 1)"));
+    } else if (!positional.isEmpty()) {
+        return usageError(QStringLiteral("лишний аргумент «") % positional.last() %
+                          QStringLiteral("»"));
+    }
+
+    const std::pair<const QCommandLineOption*, std::int16_t> types[] = {{&onDate, TypeOnDate},
+                                                                        {&onWeekday, TypeOnWeekday},
+                                                                        {&daily, TypeDaily},
+                                                                        {&fromDate, TypeFromDate}};
+    const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
+                                           &time,   &weekday,   &every, &message,  &run};
+    if (command.kind != Kind::Add) {
+        for (const QCommandLineOption* o : addOnly) {
+            if (parser.isSet(*o))
+                return usageError(QStringLiteral("параметр ") % dashed(o->names().first()) %
+                                  QStringLiteral(" нужен только вместе с --add"));
+        }
+    }
+
+    switch (command.kind) {
+        case Kind::Run:
+            return usageError(QStringLiteral("не указано действие"));
+        case Kind::Remove: {
+            bool ok = false;
+            command.id = parser.value(remove).toShort(&ok);
+            if (!ok)
+                return usageError(QStringLiteral("«") % parser.value(remove) %
+                                  QStringLiteral("» - не номер задачи"));
+            return command;
+        }
+        case Kind::Add:
+            break;
+        default:
+            return command;
+    }
+
+    AddRequest& r = command.add;
+    int typesGiven = 0;
+    for (const auto& [option, type] : types) {
+        if (!parser.isSet(*option)) continue;
+        r.type = type;
+        ++typesGiven;
+    }
+    if (typesGiven != 1)
+        return usageError(
+            QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily или "
+                           "--from-date"));
+    if (parser.isSet(date)) {
+        if (r.type != TypeOnDate && r.type != TypeFromDate)
+            return usageError(QStringLiteral("--date нужен только с --on-date или --from-date"));
+        r.date = parser.value(date);
+    }
+    if (parser.isSet(weekday)) {
+        if (r.type != TypeOnWeekday)
+            return usageError(QStringLiteral("--weekday нужен только с --on-weekday"));
+        r.weekday = weekdayOf(parser.value(weekday));
+        if (!r.weekday)
+            return usageError(QStringLiteral("«") % parser.value(weekday) %
+                              QStringLiteral("» - не день недели (1-7 или название)"));
+    }
+    if (parser.isSet(time)) r.time = parser.value(time);
+    if (parser.isSet(every)) {
+        bool ok = false;
+        r.every = parser.value(every).toShort(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("«") % parser.value(every) %
+                              QStringLiteral("» - не число минут"));
+    }
+    r.message = parser.value(message);
+    r.run = parser.value(run);
+    return command;
+}
+
+CommandLineResult runCommand(const Command& command, const CommandLineContext& c) {
+    fillWeekdayNames();
+    NoBoxes boxes;
+    const TaskStore store(c.folder, c.clock, boxes);
+    try {
+        switch (command.kind) {
+            case Kind::List:
+                return listTasks(readTasks(store), c);
+            case Kind::Next:
+                return nextFirings(readTasks(store), command.count, c);
+            case Kind::Add:
+                return addTask(command.add, c, store);
+            case Kind::Remove:
+                return removeTask(command.id, c, store);
+            case Kind::Help:
+                return {0, commandLineHelp(), {}};
+            case Kind::Version:
+            case Kind::Run:
+                break;
+        }
+    } catch (const AppError& e) {
+        return failure(describeError(e));
+    }
+    return usageError(QStringLiteral("не указано действие"));
+}
+
+}  // namespace velmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/datetime.h"
+#include "scheduler/taskrequests.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace velmora {
+
+class Clock;
+class clsTask;
+
+// What the command line printed and the exit status: 0 done, 1 an error
+// (a refused task, an unknown ID, a database error, a running program that
+// does not answer), 2 bad usage.
+struct CommandLineResult {
+    int exitCode = 0;
+    QString out;
+    QString err;
+};
+
+// What the arguments ask for. Run: no arguments of ours, start the tray program.
+struct Command {
+    enum class Kind { Run, Help, Version, List, Next, Add, Remove };
+    Kind kind = Kind::Run;
+    int count = 10;       // Next
+    std::int16_t id = 0;  // Remove
+    AddRequest add;       // Add
+};
+
+// Parses the arguments after the program's name. Bad usage gives the result
+// to print (exit status 2) instead. Arguments that start with one of the
+// window toolkit's own options (-session, -platform, -display, ...) are left
+// to it: Run.
+std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments);
+
+// A running program of the same folder, reached through its instance socket.
+class RunningProgram {
+  public:
+    RunningProgram() = default;
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    virtual ~RunningProgram() = default;
+
+    // Whether one runs (or is starting).
+    virtual bool running() = 0;
+    // Sends one request line; its answer line, or nothing when none came.
+    virtual std::optional<QByteArray> ask(const QByteArray& request) = 0;
+};
+
+// The next minute at or after a moment in which the check fires a task.
+using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
+// The program's own calculation.
+NextRunFunction programNextRun();
+
+struct CommandLineContext {
+    QString folder;  // the folder of tasks.mdb
+    const Clock& clock;
+    RunningProgram& program;
+    NextRunFunction nextRun = programNextRun();
+};
+
+// Runs a command other than Run. List and Next read the file; Add and
+// Remove go to the running program when there is one, else to the file.
+// Lines of List: ID, the list's three column texts, the next run
+// ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by tabs. Lines of
+// Next: the time, the ID and the message, separated by tabs. Line breaks and
+// tabs inside texts are printed as blanks, so that each task is one line.
+CommandLineResult runCommand(const Command& command, const CommandLineContext& context);
+
+// The help text.
+QString commandLineHelp();
+
+}  // namespace velmora

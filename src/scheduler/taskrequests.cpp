@@ -1,0 +1,195 @@
+#include "scheduler/taskrequests.h"
+
+#include "platform/apperror.h"
+#include "platform/datetime.h"
+#include "tasks/clstasks.h"
+#include "tasks/sqlitedb.h"
+#include "tasks/sqlitestatement.h"
+#include "tasks/taskstore.h"
+#include "ui/okrule.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+// A time of day (h:mm or h:mm:ss), not a date.
+bool isTimeOfDay(const QString& text) {
+    const auto value = parseDateText(text);
+    return value && value->days() == 0 && text.contains(QLatin1Char(':'));
+}
+
+QString quoted(const QString& text) {
+    return QStringLiteral("«") + text + QStringLiteral("»");
+}
+
+QByteArray errorAnswer(const QString& text) {
+    return "error " + text.toUtf8();
+}
+
+std::optional<std::int16_t> int16Value(const QJsonValue& v) {
+    if (!v.isDouble()) return std::nullopt;
+    const double d = v.toDouble();
+    if (d != std::trunc(d) || d < std::numeric_limits<std::int16_t>::min() ||
+        d > std::numeric_limits<std::int16_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(d);
+}
+
+}  // namespace
+
+std::optional<QString> fillTask(const AddRequest& request, clsTask& task) {
+    task.TYPE_(request.type);
+    if (request.date) task.DATE_(*request.date);
+    if (request.time) task.TIME_(*request.time);
+    task.CYCL_(request.every ? CyclePeriodic : CycleOnce);
+    task.FREQ_(request.every.value_or(0));
+    task.WDAY_(request.weekday.value_or(0));
+    // Line breaks as the editor stores them.
+    QString message = request.message;
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    message.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    task.TEXT_(message);
+    task.RUNA_(request.run);
+
+    if (request.type < TypeOnDate || request.type > TypeFromDate)
+        return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
+    if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
+        return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
+    if (request.time && !isTimeOfDay(*request.time))
+        return quoted(*request.time) + QStringLiteral(" — не время суток (ЧЧ:ММ)");
+    const OkVerdict verdict = editorOkVerdict(task);
+    if (verdict.dateMissing) {
+        if (!request.date || request.date->trimmed().isEmpty())
+            return QStringLiteral("для этого типа нужна дата (--date ДД.ММ.ГГГГ)");
+        return quoted(*request.date) + QStringLiteral(" — не дата (ДД.ММ.ГГГГ)");
+    }
+    if (verdict.intervalMissing)
+        return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
+    return std::nullopt;
+}
+
+QString describeError(const AppError& e) {
+    return QStringLiteral("ошибка %1: %2").arg(e.number()).arg(e.description());
+}
+
+std::int64_t insertTask(const TaskStore& store, clsTask& task) {
+    SqliteDb db = store.open();
+    store.insert(db, task);
+    SqliteStatement st(db, "SELECT last_insert_rowid()");
+    st.step();
+    return st.columnInt64(0);
+}
+
+int indexOfId(const clsTasks& tasks, std::int16_t id) {
+    const std::int16_t n = tasks.Count();
+    for (std::int16_t i = 0; i < n; ++i)
+        if (tasks.task(i)->ID == id) return i;
+    return -1;
+}
+
+QByteArray addRequestLine(const AddRequest& r) {
+    QJsonObject o;
+    o[QStringLiteral("type")] = r.type;
+    if (r.date) o[QStringLiteral("date")] = *r.date;
+    if (r.time) o[QStringLiteral("time")] = *r.time;
+    if (r.every) o[QStringLiteral("every")] = *r.every;
+    if (r.weekday) o[QStringLiteral("weekday")] = *r.weekday;
+    o[QStringLiteral("message")] = r.message;
+    o[QStringLiteral("run")] = r.run;
+    return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray removeRequestLine(std::int16_t id) {
+    return "remove " + QByteArray::number(id);
+}
+
+std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject o = doc.object();
+    AddRequest r;
+    const auto type = int16Value(o.value(QStringLiteral("type")));
+    if (!type) return std::nullopt;
+    r.type = *type;
+    for (const auto& [key, into] :
+         {std::pair{QStringLiteral("date"), &r.date}, std::pair{QStringLiteral("time"), &r.time}}) {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined()) continue;
+        if (!v.isString()) return std::nullopt;
+        *into = v.toString();
+    }
+    for (const auto& [key, into] : {std::pair{QStringLiteral("every"), &r.every},
+                                    std::pair{QStringLiteral("weekday"), &r.weekday}}) {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined()) continue;
+        *into = int16Value(v);
+        if (!*into) return std::nullopt;
+    }
+    for (const auto& [key, into] : {std::pair{QStringLiteral("message"), &r.message},
+                                    std::pair{QStringLiteral("run"), &r.run}}) {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined()) continue;
+        if (!v.isString()) return std::nullopt;
+        *into = v.toString();
+    }
+    return r;
+}
+
+TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed)
+    : tasks_(tasks), changed_(std::move(changed)) {}
+
+QByteArray TaskRequests::answer(const QByteArray& line) {
+    if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
+    if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    return errorAnswer(QStringLiteral("неизвестный запрос"));
+}
+
+QByteArray TaskRequests::add(QByteArrayView json) {
+    const auto request = parseAddRequest(json);
+    if (!request) return errorAnswer(QStringLiteral("неверный запрос на добавление"));
+    clsTask task(tasks_.store().clock());
+    if (const auto refusal = fillTask(*request, task))
+        return errorAnswer(QStringLiteral("задача не принята: ") + *refusal);
+    std::int64_t id = 0;
+    try {
+        id = insertTask(tasks_.store(), task);
+    } catch (const AppError& e) {
+        return errorAnswer(describeError(e));
+    }
+    tasks_.Load();
+    if (changed_) changed_();
+    return "ok " + QByteArray::number(id);
+}
+
+QByteArray TaskRequests::remove(QByteArrayView text) {
+    // Decimal digits with an optional minus and nothing else (no blanks, no NUL).
+    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
+    bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; });
+    const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
+    if (!ok) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    const int index = indexOfId(tasks_, id);
+    if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
+    try {
+        SqliteDb db = tasks_.store().open();
+        tasks_.store().markDeleted(db, id);
+    } catch (const AppError& e) {
+        return errorAnswer(describeError(e));
+    }
+    tasks_.Load();
+    if (changed_) changed_();
+    return "ok";
+}
+
+}  // namespace velmora

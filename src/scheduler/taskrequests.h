@@ -1,0 +1,77 @@
+#pragma once
+
+#include "tasks/clstask.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+class AppError;
+class TaskStore;
+class clsTasks;
+
+// A task to add, as the command line gives it. A setting not given keeps
+// the value of a fresh task (today's date, the current hour and minute),
+// except the repeat: once, unless an interval is given.
+struct AddRequest {
+    std::int16_t type = TypeOnDate;
+    std::optional<QString> date;
+    std::optional<QString> time;
+    std::optional<std::int16_t> every;    // minutes
+    std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
+    QString message;
+    QString run;
+
+    bool operator==(const AddRequest&) const = default;
+};
+
+// Writes the request into task (a fresh one) and says in Russian why it is
+// refused, or returns nothing when it is accepted: the task editor's OK rule,
+// and a time text that must be a time of day (the editor would quietly save
+// an unreadable time as 00:00; a script's typo must not become a midnight task).
+std::optional<QString> fillTask(const AddRequest& request, clsTask& task);
+
+// Inserts the task as a new row and returns the row's ID. Throws AppError.
+std::int64_t insertTask(const TaskStore& store, clsTask& task);
+
+// An error as the command line and the socket report it: "ошибка N: description".
+QString describeError(const AppError& error);
+
+// The position of the task with this ID in the collection; -1 for none.
+int indexOfId(const clsTasks& tasks, std::int16_t id);
+
+// The request lines of the instance socket for adding and removing; an add
+// line carries the request as one compact JSON object after "add ".
+QByteArray addRequestLine(const AddRequest& request);
+QByteArray removeRequestLine(std::int16_t id);
+// The request of an add line's JSON; nothing for anything malformed.
+std::optional<AddRequest> parseAddRequest(QByteArrayView json);
+
+// Serves the add and remove requests of later starts on the running
+// program's collection. Answers:
+//   "add {...}"  -> "ok ID" or "error TEXT"
+//   "remove ID"  -> "ok" or "error TEXT"
+//   anything else -> "error TEXT"
+// After a change the collection is read again and changed() runs (the
+// program refreshes its open list there), so the next check sees it.
+class TaskRequests {
+  public:
+    TaskRequests(clsTasks& tasks, std::function<void()> changed);
+
+    QByteArray answer(const QByteArray& line);
+
+  private:
+    QByteArray add(QByteArrayView json);
+    QByteArray remove(QByteArrayView id);
+
+    clsTasks& tasks_;
+    std::function<void()> changed_;
+};
+
+}  // namespace velmora

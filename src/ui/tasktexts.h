@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+class clsTask;
+
+// The three texts of a task's row in the task list, read through the task's
+// readers; also what the command line's list prints.
+// Column 1, when it is due: the weekday name, "Ежедневно", "с " and the
+// date, or the date (by type), then a blank and the time.
+QString whenText(clsTask& t);
+// Column 2: "Сообщение: " and the message, a blank, "Запустить: " and the
+// program; each part only when there is one, the blank always.
+QString actionText(const clsTask& t);
+// Column 3: "Каждые N мин." or "Один раз".
+QString repeatText(clsTask& t);
+
+}  // namespace velmora

@@ -1,0 +1,413 @@
+#include "scheduler/commandline.h"
+
+#include "fakes.h"
+#include "platform/apperror.h"
+#include "scheduler/singleinstance.h"
+#include "scheduler/taskrequests.h"
+#include "tasks/clstask.h"
+#include "tasks/clstasks.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ManualClock;
+using testing::ScriptedMessageBoxes;
+using testing::TempDatabase;
+
+QStringList words(const char* line) {
+    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString insertRow(const char* values) {
+    return QStringLiteral(
+               "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, "
+               "TEXT_, RUNA_) VALUES (") +
+           QString::fromUtf8(values) + QStringLiteral(");");
+}
+
+// No program runs for the folder.
+class NoProgram final : public RunningProgram {
+  public:
+    bool running() override { return false; }
+    std::optional<QByteArray> ask(const QByteArray&) override { return std::nullopt; }
+};
+
+// A running program whose collection answers in this process, as the real
+// one does behind its socket; or, with no collection, one that never answers.
+class InProcessProgram final : public RunningProgram {
+  public:
+    explicit InProcessProgram(clsTasks* tasks)
+        : requests_(tasks ? std::make_unique<TaskRequests>(*tasks, [this] { ++changes; })
+                          : nullptr) {}
+    bool running() override { return true; }
+    std::optional<QByteArray> ask(const QByteArray& request) override {
+        sent.push_back(request);
+        if (!requests_) return std::nullopt;
+        return requests_->answer(request);
+    }
+    std::vector<QByteArray> sent;
+    int changes = 0;
+
+  private:
+    std::unique_ptr<TaskRequests> requests_;
+};
+
+// Every minute number divisible by k (IDs 1 and 2: k = 2 and 3); never for other IDs.
+std::optional<DateTime> everyKMinutes(clsTask& task, DateTime from) {
+    const std::int64_t k = task.ID == 1 ? 2 : task.ID == 2 ? 3 : 0;
+    if (k == 0) return std::nullopt;
+    std::int64_t minute = (from.seconds() + 59) / 60;
+    while (minute % k != 0) ++minute;
+    return DateTime::fromSeconds(minute * 60);
+}
+
+class CommandLineTest : public ::testing::Test {
+  protected:
+    // Parses and runs as main does; Run and parse results come back as they are.
+    CommandLineResult run(const char* line, RunningProgram& program) {
+        const auto parsed = parseCommandLine(words(line));
+        if (const auto* done = std::get_if<CommandLineResult>(&parsed)) return *done;
+        const CommandLineContext context{db.directory(), clock, program, everyKMinutes};
+        return runCommand(std::get<Command>(parsed), context);
+    }
+    CommandLineResult run(const char* line) { return run(line, none); }
+
+    long long rows(const char* where) const {
+        return db.queryInt(QStringLiteral("SELECT COUNT(*) FROM TBL_TASKS WHERE ") +
+                           QString::fromUtf8(where));
+    }
+
+    TempDatabase db;
+    ManualClock clock;  // 17.12.2007 09:05:40, a Monday
+    NoProgram none;
+};
+
+TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"--bogus", "неизвестный параметр --bogus"},
+        {"-x", "неизвестный параметр -x"},
+        {"--remove", "у параметра --remove нет значения"},
+        {"--list=5", "параметру --list значение не нужно"},
+        {"--list --next", "укажите одно действие"},
+        {"--add --remove 3", "укажите одно действие"},
+        {"--list 5", "лишний аргумент «5»"},
+        {"--next 0", "«0» - не число запусков"},
+        {"--next ten", "«ten» - не число запусков"},
+        {"--next 3 4", "лишний аргумент «4»"},
+        {"--remove x", "«x» - не номер задачи"},
+        {"--remove 40000", "«40000» - не номер задачи"},
+        {"--date 12.05.2008", "параметр --date нужен только вместе с --add"},
+        {"--list --daily", "параметр --daily нужен только вместе с --add"},
+        {"--add", "ровно один тип"},
+        {"--add --daily --from-date", "ровно один тип"},
+        {"--add --daily --date 12.05.2008", "--date нужен только с --on-date или --from-date"},
+        {"--add --on-date --weekday 1", "--weekday нужен только с --on-weekday"},
+        {"--add --on-weekday --weekday 8", "«8» - не день недели"},
+        {"--add --on-weekday --weekday Funday", "«Funday» - не день недели"},
+        {"--add --daily --every often", "«often» - не число минут"},
+        {"--add --daily --every 99999", "«99999» - не число минут"},
+        {"--add --daily --time 10:00 --time 11:00", "параметр --time указан больше одного раза"},
+        {"lonely", "лишний аргумент «lonely»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLineResult r = run(c.line);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("velmora: ")));
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("velmora --help")));
+    }
+    EXPECT_EQ(rows("1"), 0);
+}
+
+TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
+    for (const char* line : {"--help", "-h", "--help --list"}) {
+        SCOPED_TRACE(line);
+        const CommandLineResult r = run(line);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Использование: velmora")));
+        for (const char* option :
+             {"--list", "--next", "--add", "--remove", "--on-date", "--on-weekday", "--daily",
+              "--from-date", "--date", "--time", "--weekday", "--every", "--message", "--run"})
+            EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
+    }
+    const CommandLineResult v = run("--version");
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.out, QStringLiteral("Velmora 1.0.5\n"));
+
+    // No arguments, or the toolkit's own, start the tray program.
+    for (const char* line : {"", "-session 1a2b", "-platform offscreen", "-style=fusion"}) {
+        SCOPED_TRACE(line);
+        const auto parsed = parseCommandLine(words(line));
+        ASSERT_TRUE(std::holds_alternative<Command>(parsed));
+        EXPECT_EQ(std::get<Command>(parsed).kind, Command::Kind::Run);
+    }
+}
+
+TEST_F(CommandLineTest, ListPrintsTheColumnsAndTheNextRun) {
+    db.exec(insertRow("1, 2, '', '09:00', 1, 0, 0, 'Обед', ''") +
+            insertRow("2, 1, '', '7:30', 0, 15, 3, '', 'backup --all'") +
+            insertRow("3, 3, '01.12.2007', '', 1, 0, 0, 'две' || char(13, 10) || 'строки', 'x'") +
+            insertRow("4, 0, 'никогда', '10:00', 1, 0, 0, '', ''") +
+            QStringLiteral("UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = 4;"));
+    const CommandLineResult r = run("--list");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(r.out, QStringLiteral("3\tс 01.12.2007 00:00\tСообщение: две строки Запустить: x\t"
+                                    "Один раз\tБольше не запустится\n"
+                                    "2\tСреда 7:30\t Запустить: backup --all\tКаждые 15 мин.\t"
+                                    "17.12.2007 09:06\n"
+                                    "1\tЕжедневно 09:00\tСообщение: Обед \tОдин раз\t"
+                                    "17.12.2007 09:06\n"));
+}
+
+TEST_F(CommandLineTest, NextMergesTheFiringsInTimeOrder) {
+    db.exec(insertRow("1, 2, '', '09:00', 0, 2, 0, 'каждые две', ''") +
+            insertRow("2, 2, '', '09:00', 0, 3, 0, '', 'run three'") +
+            insertRow("3, 2, '', '09:00', 1, 0, 0, 'никогда', ''"));
+    const struct {
+        const char* line;
+        const char* out;
+    } cases[] = {
+        {"--next 5",
+         "17.12.2007 09:06\t2\tЗапустить: run three\n"
+         "17.12.2007 09:06\t1\tкаждые две\n"
+         "17.12.2007 09:08\t1\tкаждые две\n"
+         "17.12.2007 09:09\t2\tЗапустить: run three\n"
+         "17.12.2007 09:10\t1\tкаждые две\n"},
+        {"--next 1", "17.12.2007 09:06\t2\tЗапустить: run three\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLineResult r = run(c.line);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+    }
+    // Ten by default.
+    EXPECT_EQ(run("--next").out.count(QLatin1Char('\n')), 10);
+}
+
+TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
+    const struct {
+        const char* line;
+        const char* row;  // TYPE_|DATE_|TIME_|CYCL_|FREQ_|WDAY_|TEXT_|RUNA_
+    } cases[] = {
+        {"--add --on-date --date 24.12.2007 --time 18:30 --message Ёлка",
+         "0|24.12.2007|18:30|1|0|0|Ёлка|"},
+        {"--add --on-weekday --weekday пятница --time 9:15 --every 30 --run notify",
+         "1||9:15|0|30|5||notify"},
+        {"--add --on-weekday --weekday 7", "1||09:05|1|0|7||"},
+        {"--add --daily --time 07:00 --message Зарядка", "2|17.12.2007|07:00|1|0|0|Зарядка|"},
+        {"--add --from-date --every 5", "3|17.12.2007|09:05|0|5|0||"},
+        // The editor accepts a weekday task without a weekday.
+        {"--add --on-weekday", "1||09:05|1|0|0||"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLineResult r = run(c.line);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const long long id = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+        EXPECT_EQ(r.out, QString::number(id) + QLatin1Char('\n'));
+        EXPECT_EQ(db.queryText(QStringLiteral("SELECT TYPE_ || '|' || DATE_ || '|' || TIME_ || "
+                                              "'|' || CYCL_ || '|' || FREQ_ || '|' || WDAY_ || "
+                                              "'|' || TEXT_ || '|' || RUNA_ FROM TBL_TASKS "
+                                              "WHERE ID = %1")
+                                   .arg(id)),
+                  QString::fromUtf8(c.row));
+    }
+}
+
+TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseAndSaysWhy) {
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"--add --on-date --date 31.02.2008", "«31.02.2008» — не дата"},
+        {"--add --from-date --date 2008-13-01", "«2008-13-01» — не дата"},
+        {"--add --on-date --date завтра", "«завтра» — не дата"},
+        {"--add --daily --every 0", "не меньше 1 минуты"},
+        {"--add --daily --every -5", "не меньше 1 минуты"},
+        {"--add --daily --time 25:00", "«25:00» — не время суток"},
+        {"--add --daily --time 12.05.2008", "«12.05.2008» — не время суток"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLineResult r = run(c.line);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(QStringLiteral("задача не принята: ")));
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+    EXPECT_EQ(rows("1"), 0);
+}
+
+TEST_F(CommandLineTest, RemoveMarksTheTaskDeletedAndKnowsOnlyLiveTasks) {
+    db.exec(insertRow("1, 2, '', '09:00', 1, 0, 0, 'a', ''") +
+            insertRow("2, 2, '', '09:00', 1, 0, 0, 'b', ''"));
+    EXPECT_EQ(run("--remove 2").exitCode, 0);
+    EXPECT_EQ(rows("ID = 2 AND DELT_"), 1);
+    EXPECT_EQ(rows("NOT DELT_"), 1);
+    for (const char* line : {"--remove 2", "--remove 99", "--remove 0", "--remove -1"}) {
+        SCOPED_TRACE(line);
+        const CommandLineResult r = run(line);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("нет задачи с номером"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(rows("NOT DELT_"), 1);
+}
+
+TEST_F(CommandLineTest, WithoutTasksFileEveryActionFailsWithTheDatabaseError) {
+    ASSERT_TRUE(QFile::remove(db.path()));
+    for (const char* line : {"--list", "--next", "--add --daily", "--remove 1"}) {
+        SCOPED_TRACE(line);
+        const CommandLineResult r = run(line);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("velmora: ошибка 14: ")))
+            << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(db.path()));  // never created
+}
+
+// With a program running, add and remove go to its collection: it sees the
+// change at once and tells its list; its refusals come back as errors.
+TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
+
+    const CommandLineResult added =
+        run("--add --daily --time 09:06 --message через_минуту", program);
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    ASSERT_EQ(tasks.Count(), 1);
+    EXPECT_EQ(added.out, QString::number(tasks.task(0)->ID) + QLatin1Char('\n'));
+    EXPECT_EQ(tasks.task(0)->TEXT_(), QStringLiteral("через_минуту"));
+    EXPECT_EQ(program.changes, 1);
+
+    const CommandLineResult refused = run("--add --on-date --date 30.02.2008", program);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("задача не принята: «30.02.2008» — не дата")));
+    EXPECT_EQ(run("--remove 77", program).exitCode, 1);
+    EXPECT_EQ(program.changes, 1);
+
+    const QString id = added.out.trimmed();
+    EXPECT_EQ(run(("--remove " + id.toStdString()).c_str(), program).exitCode, 0);
+    EXPECT_EQ(tasks.Count(), 0);
+    EXPECT_EQ(program.changes, 2);
+    EXPECT_EQ(rows("NOT DELT_"), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A request the socket would not take is not sent.
+    const std::string huge = "--add --daily --message " + std::string(70000, 'x');
+    const CommandLineResult tooLong = run(huge.c_str(), program);
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_TRUE(tooLong.err.contains(QStringLiteral("длиннее 65536 байт")));
+
+    // --list and --next read the file, even with a program running.
+    EXPECT_EQ(run("--list", program).exitCode, 0);
+    EXPECT_EQ(program.sent.size(), 4u);
+
+    InProcessProgram silent(nullptr);
+    const CommandLineResult r = run("--remove 1", silent);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("не отвечает")));
+}
+
+TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    db.exec(insertRow("5, 2, '', '09:00', 1, 0, 0, 'a', ''"));
+    tasks.Load();
+    int changes = 0;
+    TaskRequests requests(tasks, [&] { ++changes; });
+    const struct {
+        QByteArray line;
+        const char* answer;
+    } cases[] = {
+        {"list", "error неизвестный запрос"},
+        {"add", "error неизвестный запрос"},
+        {"add ", "error неверный запрос на добавление"},
+        {"add {", "error неверный запрос на добавление"},
+        {"add []", "error неверный запрос на добавление"},
+        {"add {}", "error неверный запрос на добавление"},
+        {"add {\"type\":\"2\"}", "error неверный запрос на добавление"},
+        {"add {\"type\":2.5}", "error неверный запрос на добавление"},
+        {"add {\"type\":2,\"every\":70000}", "error неверный запрос на добавление"},
+        {"add {\"type\":2,\"message\":5}", "error неверный запрос на добавление"},
+        {"add {\"type\":9}", "error задача не принята: неизвестный тип задачи 9"},
+        {"add {\"type\":-1}", "error задача не принята: неизвестный тип задачи -1"},
+        {"add {\"type\":1,\"weekday\":9}", "error задача не принята: день недели 9 вне пределов"},
+        {"add {\"type\":0,\"date\":\"\"}", "error задача не принята: для этого типа нужна дата"},
+        {"remove", "error неизвестный запрос"},
+        {"remove ", "error неверный номер задачи"},
+        {"remove x", "error неверный номер задачи"},
+        {"remove 5 5", "error неверный номер задачи"},
+        {"remove 99999", "error неверный номер задачи"},
+        {"remove +5", "error неверный номер задачи"},
+        {"remove  5", "error неверный номер задачи"},
+        {"remove 6", "error нет задачи с номером 6"},
+        {QByteArray("remove 5\0", 9), "error неверный номер задачи"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QByteArray answer = requests.answer(c.line);
+        EXPECT_TRUE(answer.startsWith(QByteArray(c.answer))) << answer.toStdString();
+    }
+    EXPECT_EQ(tasks.Count(), 1);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(rows("1"), 1);
+}
+
+// The whole road through the real socket: a request from another thread, as
+// from a second process, reaches the program's collection.
+TEST_F(CommandLineTest, RequestsTravelThroughTheInstanceSocket) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray oldXdg = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    SingleInstance primary(db.directory());
+    ASSERT_TRUE(primary.tryBecomePrimary());
+    TaskRequests requests(tasks, {});
+    primary.setRequestHandler([&](const QByteArray& line) { return requests.answer(line); });
+
+    auto answer = std::async(std::launch::async, [&] {
+        SingleInstance second(db.directory());
+        AddRequest r;
+        r.type = TypeDaily;
+        r.time = QStringLiteral("10:00");
+        r.message = QStringLiteral("строка 1\nстрока 2");
+        return std::pair{second.primaryRunning(), second.ask(addRequestLine(r), 5000)};
+    });
+    while (answer.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto [running, line] = answer.get();
+    EXPECT_TRUE(running);
+    ASSERT_TRUE(line.has_value());
+    ASSERT_EQ(tasks.Count(), 1);
+    EXPECT_EQ(*line, "ok " + QByteArray::number(tasks.task(0)->ID));
+    EXPECT_EQ(tasks.task(0)->TEXT_(), QStringLiteral("строка 1\r\nстрока 2"));
+
+    qputenv("XDG_RUNTIME_DIR", oldXdg);
+}
+
+}  // namespace
+}  // namespace velmora
