@@ -1,6 +1,7 @@
 #include "platform/datetime.h"
 
 #include "platform/apperror.h"
+#include "platform/numbers.h"
 
 #include <limits>
 
@@ -41,10 +42,6 @@ constexpr Civil civilFromDays(std::int64_t z) {
 
 // Day zero, 30 December 1899, counted from 1970-01-01.
 constexpr std::int64_t kDayZero = daysFromCivil(1899, 12, 30);
-
-constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
 
 constexpr bool isLeap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
 #include "platform/notificationarea.h"
+#include "platform/numbers.h"
 #include "platform/programend.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmtasks.h"
@@ -137,7 +138,7 @@ void frmTimer::tmrTimer_Timer() {
     const std::int64_t now = services_.clock.nowMsecs();
     if (check_.isStartup) {
         check_.checkTime =
-            DateTime::fromSeconds(now >= 0 ? now / 1000 : -((-now + 999) / 1000)).timePart();
+            DateTime::fromSeconds(secondsFromMsecs(now)).timePart();
         gate_.startupCheck(now);
     } else {
         const std::optional<DateTime> at = gate_.tick(now);

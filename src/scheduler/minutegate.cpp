@@ -1,13 +1,8 @@
 #include "scheduler/minutegate.h"
 
-namespace velmora {
+#include "platform/numbers.h"
 
-namespace {
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-}  // namespace
+namespace velmora {
 
 void MinuteGate::startupCheck(std::int64_t nowMsecs) {
     lastMinute_ = floorDiv(nowMsecs, 60000);

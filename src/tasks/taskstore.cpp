@@ -2,6 +2,7 @@
 
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
+#include "platform/numbers.h"
 #include "tasks/clstask.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/sqlitestatement.h"
@@ -28,10 +29,8 @@ constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID =
 
 // Rounds halves to the even neighbour, then checks the 16-bit range.
 std::int16_t roundToInt16(double v) {
-    double r = std::round(v);
-    if (std::fabs(v - std::trunc(v)) == 0.5) r = 2.0 * std::round(v / 2.0);
-    if (!(r >= -32768.0 && r <= 32767.0)) throw AppError::overflow();
-    return static_cast<std::int16_t>(r);
+    if (const auto r = roundHalfEvenTo<std::int16_t>(v)) return *r;
+    throw AppError::overflow();
 }
 
 bool isBlank(char c) {

@@ -3,6 +3,7 @@
 #include "platform/ansicodepage.h"
 #include "platform/apperror.h"
 #include "platform/notificationarea.h"
+#include "platform/numbers.h"
 #include "tray/popupmenuhost.h"
 
 #include <cmath>
@@ -36,11 +37,8 @@ void putText(NotifyIconRecord& record, int offset, int fieldLength, const QStrin
 // the overflow error otherwise.
 template <typename T>
 T roundEven(double v) {
-    const double r = std::nearbyint(v);  // the default rounding mode: to even
-    if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
-          r <= static_cast<double>(std::numeric_limits<T>::max())))
-        throw AppError::overflow();
-    return static_cast<T>(r);
+    if (const std::optional<T> r = roundHalfEvenTo<T>(v)) return *r;
+    throw AppError::overflow();
 }
 
 }  // namespace

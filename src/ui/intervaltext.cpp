@@ -1,5 +1,7 @@
 #include "ui/intervaltext.h"
 
+#include "platform/numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -148,12 +150,7 @@ double numberFromText(QStringView text) {
 std::int16_t intervalFromText(QStringView text) {
     const double v = numberFromText(text);
     if (!std::isfinite(v)) return 0;
-    // Nearest integer, an exact half to the even neighbour.
-    double whole = std::floor(v);
-    const double frac = v - whole;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-    if (whole < -32768.0 || whole > 32767.0) return 0;
-    return static_cast<std::int16_t>(whole);
+    return roundHalfEvenTo<std::int16_t>(v).value_or(0);
 }
 
 }  // namespace velmora
