@@ -2,6 +2,7 @@
 
 #include "platform/ansicodepage.h"
 #include "platform/apperror.h"
+#include "platform/littleendian.h"
 #include "platform/notificationarea.h"
 #include "platform/numbers.h"
 #include "tray/popupmenuhost.h"
@@ -57,7 +58,7 @@ bool TrayIconAndBalloon::IsShellVersion(std::int32_t minVersion) {
     std::uint32_t length = 0;
     if (area_.VerQueryValueA(buffer.data(), "\\", &info, &length) != 1) return false;
     // The high word of dwFileVersionMS, a signed 16-bit value.
-    const auto word = static_cast<std::uint16_t>(info[10] | (info[11] << 8));
+    const std::uint16_t word = getLe16(info + 10);
     const auto major = static_cast<std::int16_t>(word);
     return major >= minVersion;
 }
