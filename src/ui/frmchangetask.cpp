@@ -3,6 +3,7 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/linebreaks.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 #include "ui/intervaltext.h"
@@ -259,10 +260,7 @@ void frmChangeTask::Form_Load() {
     const std::int16_t cycl = task_->CYCL_();
     optCycl[cycl == CycleOnce ? 1 : 0]->setChecked(true);
     txtFreq->setText(QString::number(task_->FREQ_()));
-    // The message keeps its "\r\n" line breaks; the box works with "\n".
-    QString text = task_->TEXT_();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    txtText->setPlainText(text);
+    txtText->setPlainText(plainLineBreaks(task_->TEXT_()));
     txtRuna->setText(task_->RUNA_());
     loading_ = false;
     RefreshControls();
@@ -322,9 +320,7 @@ void frmChangeTask::txtFreq_Change() {
 
 void frmChangeTask::txtText_Change() {
     if (loading_) return;
-    QString text = txtText->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    task_->TEXT_(text);
+    task_->TEXT_(programLineBreaks(txtText->toPlainText()));
     RefreshControls();
 }
 
