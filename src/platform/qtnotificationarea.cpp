@@ -16,9 +16,7 @@ namespace velmora {
 
 namespace {
 
-// The module whose version tells which record layouts are understood. We read
-// the whole 504-byte record, so we answer as the sixth version.
-constexpr char ShellModule[] = "shell32.dll";
+// We read the whole 504-byte record, so we answer as the sixth version.
 constexpr std::int16_t ShellMajor = 6;
 
 bool isShellModule(const char* fileName) {

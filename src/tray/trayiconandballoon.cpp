@@ -5,6 +5,7 @@
 #include "platform/littleendian.h"
 #include "platform/notificationarea.h"
 #include "platform/numbers.h"
+#include "platform/shellversion.h"
 #include "tray/popupmenuhost.h"
 
 #include <cmath>
@@ -17,7 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr char ShellModule[] = "shell32.dll";
 // The callback message: the notification area sends its callbacks under the
 // number of the right-button-down message, which the host window's toolkit
 // reports as a mouse-down event.
