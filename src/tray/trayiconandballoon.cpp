@@ -6,6 +6,7 @@
 #include "platform/notificationarea.h"
 #include "platform/numbers.h"
 #include "platform/shellversion.h"
+#include "platform/twips.h"
 #include "tray/popupmenuhost.h"
 
 #include <cmath>
@@ -122,7 +123,7 @@ void TrayIconAndBalloon::Delete() {
 
 void TrayIconAndBalloon::CallEvent(float& X, float& Y) {
     if (Y != 0.0f) return;
-    const float t = twipsPerPixelX_ ? twipsPerPixelX_() : 15.0f;
+    const float t = twipsPerPixelFrom(twipsPerPixelX_);
     // X is the message number in pixels; its low byte in twips keeps the
     // offset from 512 (mouse messages) or 1024 (notifications).
     const std::int32_t n = roundEven<std::int32_t>(static_cast<double>(X)) & 255;

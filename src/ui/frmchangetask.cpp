@@ -4,11 +4,12 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/linebreaks.h"
+#include "platform/screenmetrics.h"
+#include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 #include "ui/intervaltext.h"
 #include "ui/pictures.h"
-#include "ui/twips.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -4,7 +4,6 @@
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 #include "platform/screenmetrics.h"
-#include "ui/twips.h"
 
 #include <gtest/gtest.h>
 
@@ -221,13 +220,6 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     EXPECT_EQ(dlg->txtFreq->x() + dlg->txtFreq->width(), 257);
     EXPECT_EQ(dlg->cmdCancel->text(), QStringLiteral("Отмена"));
     EXPECT_TRUE(dlg->cmdOK->isDefault());
-}
-
-TEST(Twips, ScaleWithTheScreen) {
-    EXPECT_EQ(twipsPerPixel(96.0), 15.0);
-    EXPECT_EQ(twipsPerPixel(144.0), 10.0);
-    EXPECT_EQ(twipsRect(840, 240, 1212, 288, 15.0), QRect(56, 16, 81, 19));
-    EXPECT_EQ(twipsRect(840, 240, 1212, 288, 10.0), QRect(84, 24, 121, 29));
 }
 
 // Which controls RefreshControls enables, for every type and repeat mode.
