@@ -25,7 +25,7 @@ constexpr const char* kInsertSql =
 constexpr const char* kUpdateSql =
     "UPDATE TBL_TASKS SET TYPE_ = ?1, DATE_ = ?2, TIME_ = ?3, CYCL_ = ?4, FREQ_ = ?5, "
     "WDAY_ = ?6, TEXT_ = ?7, RUNA_ = ?8 WHERE ID = ?9";
-constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ";
+constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ?1";
 
 // Rounds halves to the even neighbour, then checks the 16-bit range.
 std::int16_t roundToInt16(double v) {
@@ -218,9 +218,8 @@ void TaskStore::insert(SqliteDb& db, clsTask& task) const {
 }
 
 void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
-    // The ID is a 16-bit number of ours, so appending its decimal form is safe.
-    const QByteArray sql = QByteArray(kDeleteSql) + QByteArray::number(id);
-    SqliteStatement st(db, std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
+    SqliteStatement st(db, kDeleteSql);
+    st.bind(1, std::int64_t{id});
     st.run();
 }
 
