@@ -12,25 +12,6 @@
 
 namespace velmora {
 
-namespace {
-
-// Runs one operation; every error it raises goes to the error box and the
-// operation ends there.
-template <typename F>
-bool reportingErrors(MessageBoxes& boxes, F&& operation) {
-    try {
-        operation();
-        return true;
-    } catch (const AppError& e) {
-        showErrorBox(boxes, e);
-    } catch (const std::bad_alloc&) {
-        showErrorBox(boxes, AppError::outOfMemory());
-    }
-    return false;
-}
-
-}  // namespace
-
 clsTasks::clsTasks(QString directory, const Clock& clock, MessageBoxes& boxes)
     : store_(std::make_shared<TaskStore>(std::move(directory), clock, boxes)) {}
 

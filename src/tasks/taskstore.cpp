@@ -233,14 +233,10 @@ void TaskStore::update(SqliteDb& db, clsTask& task) const {
 }
 
 void TaskStore::save(clsTask& task) {
-    try {
+    reportingErrors(boxes_, [&] {
         SqliteDb db = open();
         update(db, task);
-    } catch (const AppError& e) {
-        showErrorBox(boxes_, e);
-    } catch (const std::bad_alloc&) {
-        showErrorBox(boxes_, AppError::outOfMemory());
-    }
+    });
 }
 
 }  // namespace velmora
