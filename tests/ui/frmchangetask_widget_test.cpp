@@ -569,17 +569,5 @@ TEST_F(EditorTest, ModalRunEndsWithOk) {
     EXPECT_FALSE(dlg.isVisible());
 }
 
-// With VELMORA_EDITOR_SHOT set to a file name, shows the dialog on a sample
-// task and saves a picture of it there (for a look on a real display).
-TEST_F(EditorTest, Screenshot) {
-    const QString path = qEnvironmentVariable("VELMORA_EDITOR_SHOT");
-    if (path.isEmpty()) GTEST_SKIP() << "VELMORA_EDITOR_SHOT not set";
-    auto dlg = open([](clsTask& t) { t.CYCL_(CyclePeriodic); });
-    QTest::qWait(300);
-    const int waitMs = qEnvironmentVariableIntValue("VELMORA_EDITOR_SHOT_WAIT");
-    if (waitMs > 0) QTest::qWait(waitMs);
-    EXPECT_TRUE(dlg->grab().save(path));
-}
-
 }  // namespace
 }  // namespace velmora
