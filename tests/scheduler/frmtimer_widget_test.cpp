@@ -24,24 +24,6 @@ namespace {
 
 using namespace velmora::testing;
 
-// Message boxes that record what was shown and run a hook while a box is
-// "open", as the nested event loop of a real box lets ticks in.
-class HookedMessageBoxes final : public MessageBoxes {
-  public:
-    MsgResult show(const QString& text, const QString& title, MsgIcon icon,
-                   MsgButtons buttons) override {
-        shown.push_back({text, title, icon, buttons});
-        if (whileOpen) {
-            auto hook = std::move(whileOpen);
-            whileOpen = nullptr;
-            hook();
-        }
-        return MsgResult::Ok;
-    }
-    std::vector<ScriptedMessageBoxes::Shown> shown;
-    std::function<void()> whileOpen;
-};
-
 // The host with the minute check replaced by a script, for the paths around it.
 class ScriptedHost final : public frmTimer {
   public:
@@ -70,7 +52,7 @@ class HostTest : public ::testing::Test {
   protected:
     TempDatabase db;
     ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
-    HookedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes;
     RecordingNotificationArea area;
     RecordingProgramStarter starter;
     ScriptedRandom random;
@@ -342,7 +324,7 @@ TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
     QTemporaryDir emptyFolder;
     ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
     RecordingNotificationArea area;
-    HookedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes;
     RecordingProgramStarter starter;
     ScriptedRandom random;
     RecordingProgramEnd programEnd;
