@@ -52,7 +52,7 @@ int digitValue(char16_t c, int radix) {
     return v < radix ? v : -1;
 }
 
-constexpr double kOutOfRange = std::numeric_limits<double>::infinity();
+constexpr double OutOfRange = std::numeric_limits<double>::infinity();
 
 // &H / &O: the digits after the prefix; a value too large for any interval
 // saturates instead of wrapping.
@@ -66,7 +66,7 @@ double radixNumber(Reader& r, int radix) {
         }
         r.next();
     }
-    return huge ? kOutOfRange : static_cast<double>(value);
+    return huge ? OutOfRange : static_cast<double>(value);
 }
 
 // Sign, digits, point, digits, exponent: the accepted characters are gathered
