@@ -15,7 +15,7 @@ struct Text {
     std::optional<DateTime> value;  // nothing: not accepted
 };
 
-const Text kTexts[] = {
+const Text Texts[] = {
     // Dates as the program writes them and as they are typed with dots.
     {u"17.12.2007", DateTime::fromDate(2007, 12, 17)},
     {u"01.02.2008", DateTime::fromDate(2008, 2, 1)},
@@ -69,7 +69,7 @@ const Text kTexts[] = {
 };
 
 TEST(DateText, AcceptsAndParsesTheProgramsTexts) {
-    for (const Text& c : kTexts) {
+    for (const Text& c : Texts) {
         const QStringView text(c.text);
         SCOPED_TRACE(text.toString().toStdString());
         EXPECT_EQ(acceptsDateText(text), c.value.has_value());
@@ -84,7 +84,7 @@ TEST(DateText, ParsingAllocatesNothing) {
     ASSERT_GT(testing::allocationCount(), start) << "the counter counts";
     const long before = testing::allocationCount();
     int accepted = 0;
-    for (const Text& c : kTexts) {
+    for (const Text& c : Texts) {
         accepted += acceptsDateText(QStringView(c.text)) ? 1 : 0;
         accepted += parseDateText(QStringView(c.text)) ? 1 : 0;
     }
