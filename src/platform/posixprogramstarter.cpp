@@ -35,18 +35,17 @@ AppError startError(int err, const QString& program) {
         case EACCES:
         case EPERM:
         case EISDIR:
-            return {errnum::PathFileAccess,
-                    QStringLiteral("Нет доступа к файлу программы: ") + name +
-                        QStringLiteral(" (") + reason + QStringLiteral(")")};
+            return {errnum::PathFileAccess, QStringLiteral("Нет доступа к файлу программы: ") +
+                                                name + QStringLiteral(" (") + reason +
+                                                QStringLiteral(")")};
         case ENOMEM:
         case EAGAIN:
             return {errnum::OutOfMemory,
                     QStringLiteral("Недостаточно памяти для запуска программы ") + name +
                         QStringLiteral(" (") + reason + QStringLiteral(")")};
         default:
-            return {errnum::InvalidCall, QStringLiteral("Не удаётся запустить программу ") +
-                                                   name + QStringLiteral(" (") + reason +
-                                                   QStringLiteral(")")};
+            return {errnum::InvalidCall, QStringLiteral("Не удаётся запустить программу ") + name +
+                                             QStringLiteral(" (") + reason + QStringLiteral(")")};
     }
 }
 

@@ -138,8 +138,7 @@ void frmTimer::tmrTimer_Timer() {
 
     const std::int64_t now = services_.clock.nowMsecs();
     if (check_.isStartup) {
-        check_.checkTime =
-            DateTime::fromSeconds(secondsFromMsecs(now)).timePart();
+        check_.checkTime = DateTime::fromSeconds(secondsFromMsecs(now)).timePart();
         gate_.startupCheck(now);
     } else {
         const std::optional<DateTime> at = gate_.tick(now);
