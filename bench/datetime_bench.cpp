@@ -10,20 +10,20 @@
 
 namespace {
 
-const char16_t* const kTexts[] = {
+const char16_t* const Texts[] = {
     u"17.12.2007",      u"1.2.08",     u"09:00",      u"9:30",     u"17.12.2007 09:00",
     u" 09:00",          u"23:59",      u"01.02.2008", u"",         u"abc",
     u"99:00",           u"31.02.2026", u"12.05.",     u"5.6.2008", u"00:00",
     u"17.12.2007 9:05",
 };
-constexpr int kCount = static_cast<int>(std::size(kTexts));
+constexpr int Count = static_cast<int>(std::size(Texts));
 
 // Time per text, and the heap allocations of one pass over all texts made
 // outside the timed loop (the benchmark library allocates inside it).
 template <typename F>
-void report(benchmark::State& state, const QStringView (&views)[kCount], F&& parse) {
+void report(benchmark::State& state, const QStringView (&views)[Count], F&& parse) {
     state.counters["per_text"] = benchmark::Counter(
-        kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        Count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     const long before = velmora::testing::allocationCount();
     for (QStringView v : views) benchmark::DoNotOptimize(parse(v));
     state.counters["allocs_per_pass"] =
@@ -31,8 +31,8 @@ void report(benchmark::State& state, const QStringView (&views)[kCount], F&& par
 }
 
 void BM_AcceptsDateText(benchmark::State& state) {
-    QStringView views[kCount];
-    for (int i = 0; i < kCount; ++i) views[i] = QStringView(kTexts[i]);
+    QStringView views[Count];
+    for (int i = 0; i < Count; ++i) views[i] = QStringView(Texts[i]);
     for (auto _ : state) {
         for (QStringView v : views) benchmark::DoNotOptimize(velmora::acceptsDateText(v));
     }
@@ -41,8 +41,8 @@ void BM_AcceptsDateText(benchmark::State& state) {
 BENCHMARK(BM_AcceptsDateText);
 
 void BM_ParseDateText(benchmark::State& state) {
-    QStringView views[kCount];
-    for (int i = 0; i < kCount; ++i) views[i] = QStringView(kTexts[i]);
+    QStringView views[Count];
+    for (int i = 0; i < Count; ++i) views[i] = QStringView(Texts[i]);
     for (auto _ : state) {
         for (QStringView v : views) benchmark::DoNotOptimize(velmora::parseDateText(v));
     }

@@ -20,7 +20,7 @@ using velmora::testing::ManualClock;
 using velmora::testing::ScriptedMessageBoxes;
 using velmora::testing::TempDatabase;
 
-constexpr const char* kLoadSql = "SELECT * FROM TBL_TASKS WHERE DELT_ = FALSE ORDER BY ID DESC";
+constexpr const char* LoadSql = "SELECT * FROM TBL_TASKS WHERE DELT_ = FALSE ORDER BY ID DESC";
 
 // rows undeleted tasks with texts as users write them, and one removed row.
 void fill(const TempDatabase& db, int rows) {
@@ -50,7 +50,7 @@ std::vector<BareRow> bareRead(const QString& path, int flags) {
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     sqlite3_busy_timeout(db, 3000);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kLoadSql, -1, &st, nullptr);
+    sqlite3_prepare_v2(db, LoadSql, -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
                         sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the README's pictures of the real program on the virtual desktop:
-tray-menu.png, balloon.png and tasks.png in this folder (editor.png comes
-from the editor's own test). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
+tray-menu.png, balloon.png, tasks.png and editor.png in this folder. Needs a
+build in build/ (or VELMORA_BUILD_DIR)."""
 
 import os
 import shutil
@@ -67,6 +67,14 @@ def main():
             time.sleep(0.6)
             x, y, w, h = desk.geometry(window)
             crop(desk, "tasks.png", x, y, w, h)
+            # The editor on the daily task every 60 minutes, the list's
+            # second row from the end.
+            desk.key("End", "Up", "Return")
+            editor = desk.window_by_title("Задача")
+            time.sleep(0.6)
+            x, y, w, h = desk.geometry(editor)
+            crop(desk, "editor.png", x, y, w, h)
+            desk.key("Escape")
     finally:
         shutil.rmtree(bindir, ignore_errors=True)
 

@@ -2,6 +2,7 @@
 
 #include "hokku/hokkutables.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 #include "platform/randomsource.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ float secondsSinceMidnight(const Clock& clock) {
 // rounding mode), so both ends of 0..84 are half as likely as the others.
 // -1 for a value that leaves the table's bounds (a source outside [0, 1)).
 int drawIndex(RandomSource& random) {
-    const double x = std::nearbyint(random.next() * 84.0);
+    const double x = roundHalfEven(random.next() * 84.0);
     if (!(x >= 0.0 && x <= static_cast<double>(kHokkuTableSize - 1))) return -1;
     return static_cast<int>(x);
 }

@@ -8,10 +8,11 @@
 namespace velmora {
 
 // The program's one run-time error: a signed number and a description.
-// Numbers of our own: 6 overflow, 7 out of memory, 9 index out of range, 13 type mismatch,
-// 94 missing value, 53 program file not found, 51 internal error (any other
-// exception caught where a handler ends). The database layer passes
-// SQLite's extended result code and its message unchanged.
+// Numbers of our own: 5 a program that cannot be started, 6 overflow, 7 out
+// of memory, 9 index out of range, 13 type mismatch, 51 internal error (any
+// other exception caught where a handler ends), 53 program file not found,
+// 75 a program file that may not be run, 94 missing value. The database
+// layer keeps SQLite's extended result code.
 class AppError : public std::exception {
   public:
     AppError(std::int32_t number, QString description);
@@ -40,12 +41,14 @@ class AppError : public std::exception {
 };
 
 namespace errnum {
+inline constexpr std::int32_t InvalidCall = 5;
 inline constexpr std::int32_t Overflow = 6;
 inline constexpr std::int32_t OutOfMemory = 7;
 inline constexpr std::int32_t IndexOutOfRange = 9;
 inline constexpr std::int32_t TypeMismatch = 13;
 inline constexpr std::int32_t InternalError = 51;
 inline constexpr std::int32_t FileNotFound = 53;
+inline constexpr std::int32_t PathFileAccess = 75;
 inline constexpr std::int32_t MissingValue = 94;
 }  // namespace errnum
 

@@ -1,12 +1,14 @@
 #include "platform/clock.h"
 
+#include "platform/numbers.h"
+
 #include <ctime>
 
 namespace velmora {
 
 DateTime Clock::now() const {
     const std::int64_t ms = nowMsecs();
-    return DateTime::fromSeconds(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
+    return DateTime::fromSeconds(secondsFromMsecs(ms));
 }
 
 DateTime Clock::today() const { return now().datePart(); }

@@ -1,6 +1,7 @@
 #include "platform/datetime.h"
 
 #include "platform/apperror.h"
+#include "platform/numbers.h"
 
 #include <limits>
 
@@ -8,7 +9,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t SecondsPerDay = 86400;
 
 // Days from 1970-01-01 to a civil date (H. Hinnant's algorithm).
 constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -40,19 +41,15 @@ constexpr Civil civilFromDays(std::int64_t z) {
 }
 
 // Day zero, 30 December 1899, counted from 1970-01-01.
-constexpr std::int64_t kDayZero = daysFromCivil(1899, 12, 30);
-
-constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
+constexpr std::int64_t DayZero = daysFromCivil(1899, 12, 30);
 
 constexpr bool isLeap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
 constexpr int daysInMonth(int y, int m) {
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+    constexpr int DaysOfMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : DaysOfMonth[m - 1];
 }
 
 // A small scanner over UTF-16 text. Every step is bounds-checked; nothing allocates.
@@ -203,8 +200,8 @@ bool scanDateText(QStringView text, DateTime* out) {
         std::int64_t secs = std::int64_t{h} * 3600 + std::int64_t{mi} * 60 + sec;
         if (haveDate)
             secs +=
-                (daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDayZero) *
-                kSecondsPerDay;
+                (daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - DayZero) *
+                SecondsPerDay;
         *out = DateTime::fromSeconds(secs);
     }
     return true;
@@ -214,8 +211,8 @@ bool scanDateText(QStringView text, DateTime* out) {
 
 DateTime DateTime::fromDate(int year, int month, int day) {
     return DateTime(
-        (daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDayZero) *
-        kSecondsPerDay);
+        (daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DayZero) *
+        SecondsPerDay);
 }
 
 DateTime DateTime::fromParts(int year, int month, int day, int hour, int minute, int second) {
@@ -223,23 +220,23 @@ DateTime DateTime::fromParts(int year, int month, int day, int hour, int minute,
 }
 
 std::int32_t DateTime::days() const {
-    return static_cast<std::int32_t>(floorDiv(s_, kSecondsPerDay));
+    return static_cast<std::int32_t>(floorDiv(s_, SecondsPerDay));
 }
 DateTime DateTime::datePart() const {
-    return DateTime(std::int64_t{days()} * kSecondsPerDay);
+    return DateTime(std::int64_t{days()} * SecondsPerDay);
 }
 DateTime DateTime::timePart() const {
     return DateTime(s_ - datePart().s_);
 }
 
 int DateTime::year() const {
-    return civilFromDays(days() + kDayZero).year;
+    return civilFromDays(days() + DayZero).year;
 }
 int DateTime::month() const {
-    return civilFromDays(days() + kDayZero).month;
+    return civilFromDays(days() + DayZero).month;
 }
 int DateTime::day() const {
-    return civilFromDays(days() + kDayZero).day;
+    return civilFromDays(days() + DayZero).day;
 }
 int DateTime::hour() const {
     return static_cast<int>(timePart().s_ / 3600);
@@ -268,7 +265,7 @@ std::optional<DateTime> parseDateText(QStringView text) {
 }
 
 QString shortDateText(DateTime date) {
-    const Civil c = civilFromDays(date.days() + kDayZero);
+    const Civil c = civilFromDays(date.days() + DayZero);
     char16_t buf[10];
     buf[0] = static_cast<char16_t>(u'0' + c.day / 10);
     buf[1] = static_cast<char16_t>(u'0' + c.day % 10);

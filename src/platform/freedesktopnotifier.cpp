@@ -1,5 +1,7 @@
 #include "platform/freedesktopnotifier.h"
 
+#include "platform/linebreaks.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -94,8 +96,7 @@ void FreedesktopNotifier::send(const Request& r) {
         id_ = 0;
         return;
     }
-    QString body = r.text;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString body = plainLineBreaks(r.text);
     // A service that reads markup would take "<" and "&" in a task's
     // message for markup and show something else, or nothing.
     if (serviceReadsMarkup()) body = body.toHtmlEscaped();

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/apperror.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 namespace velmora {
-
-class AppError;
 
 enum class MsgIcon { None, Critical, Question, Information };
 enum class MsgButtons { Ok, YesNo };  // with Yes and No, Yes is the default
@@ -53,5 +54,20 @@ class MessageBoxes {
 // box are listed by the next one the same way. When a box closes with nothing
 // kept, nothing more is shown until the next failure.
 void showErrorBox(MessageBoxes& boxes, const AppError& error);
+
+// Runs one operation; an error it raises (an AppError, running out of memory
+// as the out-of-memory error, any other exception as the internal error) goes
+// to the error box and the operation
+// ends there. True when the operation ran to its end.
+template <typename F>
+bool reportingErrors(MessageBoxes& boxes, F&& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const std::exception& e) {
+        showErrorBox(boxes, AppError::fromException(e));
+    }
+    return false;
+}
 
 }  // namespace velmora

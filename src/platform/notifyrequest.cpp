@@ -1,6 +1,7 @@
 #include "platform/notifyrequest.h"
 
 #include "platform/ansicodepage.h"
+#include "platform/linebreaks.h"
 
 #include <cstring>
 
@@ -18,9 +19,7 @@ QString text(const NotifyIconRecord& data, int offset, int length) {
 }  // namespace
 
 QString NotifyRequest::infoLines() const {
-    QString s = info;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s;
+    return plainLineBreaks(info);
 }
 
 NotifyRequest decodeNotifyRequest(std::int32_t message, const NotifyIconRecord& data) {

@@ -24,11 +24,6 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-namespace errnum_start {
-constexpr std::int32_t InvalidCall = 5;
-constexpr std::int32_t PathFileAccess = 75;
-}  // namespace errnum_start
-
 AppError startError(int err, const QString& program) {
     const QString reason = QString::fromLocal8Bit(std::strerror(err));
     const QString name = QStringLiteral("«") + program + QStringLiteral("»");
@@ -40,18 +35,17 @@ AppError startError(int err, const QString& program) {
         case EACCES:
         case EPERM:
         case EISDIR:
-            return {errnum_start::PathFileAccess,
-                    QStringLiteral("Нет доступа к файлу программы: ") + name +
-                        QStringLiteral(" (") + reason + QStringLiteral(")")};
+            return {errnum::PathFileAccess, QStringLiteral("Нет доступа к файлу программы: ") +
+                                                name + QStringLiteral(" (") + reason +
+                                                QStringLiteral(")")};
         case ENOMEM:
         case EAGAIN:
             return {errnum::OutOfMemory,
                     QStringLiteral("Недостаточно памяти для запуска программы ") + name +
                         QStringLiteral(" (") + reason + QStringLiteral(")")};
         default:
-            return {errnum_start::InvalidCall, QStringLiteral("Не удаётся запустить программу ") +
-                                                   name + QStringLiteral(" (") + reason +
-                                                   QStringLiteral(")")};
+            return {errnum::InvalidCall, QStringLiteral("Не удаётся запустить программу ") + name +
+                                             QStringLiteral(" (") + reason + QStringLiteral(")")};
     }
 }
 
@@ -139,7 +133,7 @@ QStringList splitCommandLine(QStringView line) {
 void PosixProgramStarter::start(const QString& commandLine) {
     const QStringList words = splitCommandLine(commandLine);
     if (words.isEmpty() || words.front().isEmpty()) {
-        throw AppError(errnum_start::InvalidCall,
+        throw AppError(errnum::InvalidCall,
                        QStringLiteral("Программа не указана в командной строке «") + commandLine +
                            QStringLiteral("»"));
     }

@@ -1,5 +1,7 @@
 #include "platform/qtmessageboxes.h"
 
+#include "platform/linebreaks.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,10 +11,7 @@ MsgResult QtMessageBoxes::show(const QString& text, const QString& title, MsgIco
                                MsgButtons buttons) {
     QMessageBox box;
     box.setWindowTitle(title);
-    // The program's texts use "\r\n" line breaks; the box shows plain lines.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(shown);
+    box.setText(plainLineBreaks(text));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
         case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;

@@ -5,20 +5,20 @@
 #include "platform/notifyrequest.h"
 #include "platform/screenmetrics.h"
 #include "platform/shellversion.h"
+#include "platform/twips.h"
 
 #include <QDBusConnection>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace velmora {
 
 namespace {
 
-// The module whose version tells which record layouts are understood. We read
-// the whole 504-byte record, so we answer as the sixth version.
-constexpr char ShellModule[] = "shell32.dll";
+// We read the whole 504-byte record, so we answer as the sixth version.
 constexpr std::int16_t ShellMajor = 6;
 
 bool isShellModule(const char* fileName) {
@@ -58,7 +58,8 @@ std::int16_t buttonOf(std::int32_t callbackMessage) {
 
 }  // namespace
 
-QtNotificationArea::QtNotificationArea() = default;
+QtNotificationArea::QtNotificationArea(std::function<float()> twipsPerPixelX)
+    : twipsPerPixelX_(std::move(twipsPerPixelX)) {}
 
 QtNotificationArea::~QtNotificationArea() {
     if (notifier_ && notifierOwner_) notifier_->closeNow();
@@ -219,7 +220,7 @@ void QtNotificationArea::deliver(Key key, std::int32_t message) {
     auto window = windows_.find(key.first);
     if (window == windows_.end() || !window->second) return;
     const MouseDownSink sink = window->second;
-    sink(button, 0, static_cast<float>(message) * twipsPerPixelX(), 0.0f);
+    sink(button, 0, static_cast<float>(message) * twipsPerPixelFrom(twipsPerPixelX_), 0.0f);
 }
 
 std::int32_t QtNotificationArea::GetFileVersionInfoSizeA(const char* fileName,

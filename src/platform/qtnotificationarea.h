@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/notificationarea.h"
+#include "platform/screenmetrics.h"
 
 #include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,7 +36,9 @@ struct NotifyRequest;
 // are the XEmbed tray's own balloons.
 class QtNotificationArea final : public NotificationArea {
   public:
-    QtNotificationArea();
+    // twipsPerPixelX: the screen's horizontal twips per pixel, read at each
+    // callback; the same reader the tray icon class is given.
+    explicit QtNotificationArea(std::function<float()> twipsPerPixelX = velmora::twipsPerPixelX);
     ~QtNotificationArea() override;
 
     std::int32_t Shell_NotifyIconA(std::int32_t message, const NotifyIconRecord& data) override;
@@ -68,6 +72,7 @@ class QtNotificationArea final : public NotificationArea {
     void post(Key key, std::int32_t message);
     void deliver(Key key, std::int32_t message);
 
+    std::function<float()> twipsPerPixelX_;
     QObject context_;
     // Made at the first balloon, and only when there is a session bus.
     std::unique_ptr<FreedesktopNotifier> notifier_;

@@ -1,7 +1,10 @@
 #include "platform/screenmetrics.h"
 
+#include "platform/twips.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace velmora {
 
@@ -10,6 +13,8 @@ float twipsPerPixelX() {
     return static_cast<float>(twipsPerPixel(screen ? screen->logicalDotsPerInchX() : 0.0));
 }
 
-double twipsPerPixel(double logicalDpi) { return logicalDpi > 0 ? 1440.0 / logicalDpi : 15.0; }
+double twipsPerPixel(const QWidget& widget) {
+    return twipsPerPixel(widget.logicalDpiX());
+}
 
 }  // namespace velmora

@@ -1,11 +1,15 @@
 #pragma once
 
+class QWidget;
+
 namespace velmora {
 
-// The primary screen's horizontal twips per pixel: 1440 / its logical dots
-// per inch (15 at 96 dpi; 15 when there is no screen).
+// The screens' twips per pixel (platform/twips.h): 1440 / their logical dots
+// per inch, 15 at 96 dpi and where there is no screen.
+
+// The primary screen's, horizontally.
 float twipsPerPixelX();
-// Twips per pixel for a screen of the given logical dots per inch (15 for none).
-double twipsPerPixel(double logicalDpi);
+// The screen's the widget is on (its logical horizontal DPI).
+double twipsPerPixel(const QWidget& widget);
 
 }  // namespace velmora

@@ -3,7 +3,9 @@
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
 #include "platform/notificationarea.h"
+#include "platform/numbers.h"
 #include "platform/programend.h"
+#include "platform/twips.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
@@ -241,8 +243,8 @@ void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const 
     // Qt's menus take either mouse button, which is what flag 2 asks for.
     QPoint at = QCursor::pos();
     if (x.isValid() && y.isValid()) {
-        const float t = services_.twipsPerPixelX ? services_.twipsPerPixelX() : 15.0f;
-        at = mapToGlobal(QPoint(qRound(x.toDouble() / t), qRound(y.toDouble() / t)));
+        const float t = twipsPerPixelFrom(services_.twipsPerPixelX);
+        at = mapToGlobal(QPoint(twipsToPixels(x.toDouble(), t), twipsToPixels(y.toDouble(), t)));
     }
     if (auto* action = defaultMenu.value<QAction*>()) menu.setDefaultAction(action);
     menu.exec(at);

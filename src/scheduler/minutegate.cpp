@@ -1,15 +1,12 @@
 #include "scheduler/minutegate.h"
 
+#include "platform/numbers.h"
+
 #include <algorithm>
 
 namespace velmora {
 
 namespace {
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 DateTime minuteAt(std::int64_t minute) {
     return DateTime::fromSeconds(minute * 60);
 }
@@ -17,7 +14,7 @@ DateTime minuteAt(std::int64_t minute) {
 
 MinuteCheck MinuteGate::startupCheck(std::int64_t nowMsecs) {
     lastMinute_ = floorDiv(nowMsecs, 60000);
-    return {DateTime::fromSeconds(floorDiv(nowMsecs, 1000)), true, std::nullopt};
+    return {DateTime::fromSeconds(secondsFromMsecs(nowMsecs)), true, std::nullopt};
 }
 
 std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {

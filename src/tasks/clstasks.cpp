@@ -11,23 +11,6 @@
 
 namespace velmora {
 
-namespace {
-
-// Runs one operation; every error it raises goes to the error box and the
-// operation ends there.
-template <typename F>
-bool reportingErrors(MessageBoxes& boxes, F&& operation) {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& e) {
-        showErrorBox(boxes, AppError::fromException(e));
-    }
-    return false;
-}
-
-}  // namespace
-
 clsTasks::clsTasks(QString directory, const Clock& clock, MessageBoxes& boxes)
     : store_(std::make_shared<TaskStore>(std::move(directory), clock, boxes)) {}
 

@@ -2,6 +2,7 @@
 
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
+#include "platform/numbers.h"
 #include "tasks/clstask.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/sqlitestatement.h"
@@ -24,7 +25,7 @@ constexpr const char* kInsertSql =
 constexpr const char* kUpdateSql =
     "UPDATE TBL_TASKS SET TYPE_ = ?1, DATE_ = ?2, TIME_ = ?3, CYCL_ = ?4, FREQ_ = ?5, "
     "WDAY_ = ?6, TEXT_ = ?7, RUNA_ = ?8 WHERE ID = ?9";
-constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ";
+constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ?1";
 // The largest ID handed out so far: the table's AUTOINCREMENT counter, which
 // remembers IDs whose rows are gone, and the largest ID present (a table made
 // without the counter, or rows given their IDs by other means).
@@ -36,10 +37,8 @@ constexpr std::int64_t kLargestId = 32767;
 
 // Rounds halves to the even neighbour, then checks the 16-bit range.
 std::int16_t roundToInt16(double v) {
-    double r = std::round(v);
-    if (std::fabs(v - std::trunc(v)) == 0.5) r = 2.0 * std::round(v / 2.0);
-    if (!(r >= -32768.0 && r <= 32767.0)) throw AppError::overflow();
-    return static_cast<std::int16_t>(r);
+    if (const auto r = roundHalfEvenTo<std::int16_t>(v)) return *r;
+    throw AppError::overflow();
 }
 
 bool isBlank(char c) {
@@ -277,11 +276,9 @@ void TaskStore::insert(SqliteDb& db, clsTask& task) const {
 }
 
 void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
-    // The ID is a 16-bit number of ours, so appending its decimal form is safe.
-    const QByteArray sql = QByteArray(kDeleteSql) + QByteArray::number(id);
     describingFailures("Не удалось удалить задачу из файла задач %1", databasePath(), [&] {
-        SqliteStatement st(db,
-                           std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
+        SqliteStatement st(db, kDeleteSql);
+        st.bind(1, std::int64_t{id});
         st.run();
     });
 }
@@ -298,12 +295,10 @@ void TaskStore::update(SqliteDb& db, clsTask& task) const {
 }
 
 void TaskStore::save(clsTask& task) {
-    try {
+    reportingErrors(boxes_, [&] {
         SqliteDb db = open();
         update(db, task);
-    } catch (const std::exception& e) {
-        showErrorBox(boxes_, AppError::fromException(e));
-    }
+    });
 }
 
 }  // namespace velmora

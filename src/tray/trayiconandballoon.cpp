@@ -2,7 +2,11 @@
 
 #include "platform/ansicodepage.h"
 #include "platform/apperror.h"
+#include "platform/littleendian.h"
 #include "platform/notificationarea.h"
+#include "platform/numbers.h"
+#include "platform/shellversion.h"
+#include "platform/twips.h"
 #include "tray/popupmenuhost.h"
 
 #include <cmath>
@@ -15,7 +19,6 @@ namespace velmora {
 
 namespace {
 
-constexpr char ShellModule[] = "shell32.dll";
 // The callback message: the notification area sends its callbacks under the
 // number of the right-button-down message, which the host window's toolkit
 // reports as a mouse-down event.
@@ -36,11 +39,8 @@ void putText(NotifyIconRecord& record, int offset, int fieldLength, const QStrin
 // the overflow error otherwise.
 template <typename T>
 T roundEven(double v) {
-    const double r = std::nearbyint(v);  // the default rounding mode: to even
-    if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
-          r <= static_cast<double>(std::numeric_limits<T>::max())))
-        throw AppError::overflow();
-    return static_cast<T>(r);
+    if (const std::optional<T> r = roundHalfEvenTo<T>(v)) return *r;
+    throw AppError::overflow();
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ bool TrayIconAndBalloon::IsShellVersion(std::int32_t minVersion) {
     std::uint32_t length = 0;
     if (area_.VerQueryValueA(buffer.data(), "\\", &info, &length) != 1) return false;
     // The high word of dwFileVersionMS, a signed 16-bit value.
-    const auto word = static_cast<std::uint16_t>(info[10] | (info[11] << 8));
+    const std::uint16_t word = getLe16(info + 10);
     const auto major = static_cast<std::int16_t>(word);
     return major >= minVersion;
 }
@@ -123,7 +123,7 @@ void TrayIconAndBalloon::Delete() {
 
 void TrayIconAndBalloon::CallEvent(float& X, float& Y) {
     if (Y != 0.0f) return;
-    const float t = twipsPerPixelX_ ? twipsPerPixelX_() : 15.0f;
+    const float t = twipsPerPixelFrom(twipsPerPixelX_);
     // X is the message number in pixels; its low byte in twips keeps the
     // offset from 512 (mouse messages) or 1024 (notifications).
     const std::int32_t n = roundEven<std::int32_t>(static_cast<double>(X)) & 255;

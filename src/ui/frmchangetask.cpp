@@ -3,6 +3,9 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/linebreaks.h"
+#include "platform/screenmetrics.h"
+#include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
 #include "ui/intervaltext.h"
@@ -54,15 +57,9 @@ QString typedCharacter(const QKeyEvent& e) {
 // document's raw text is read, not toPlainText(), which also turns every
 // no-break space (common in Russian text) into a plain one.
 QString messageFromDocument(const QString& raw) {
-    QString text;
-    text.reserve(raw.size());
-    for (const QChar ch : raw) {
-        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
-            text += QStringLiteral("\r\n");
-        else
-            text += ch;
-    }
-    return text;
+    QString text = raw;
+    text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return programLineBreaks(text);
 }
 
 }  // namespace
@@ -145,10 +142,7 @@ void frmChangeTask::Form_Load() {
     const std::int16_t cycl = task_->CYCL_();
     optCycl[cycl == CycleOnce ? 1 : 0]->setChecked(true);
     txtFreq->setText(QString::number(task_->FREQ_()));
-    // The message keeps its "\r\n" line breaks; the box works with "\n".
-    QString text = task_->TEXT_();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    txtText->setPlainText(text);
+    txtText->setPlainText(plainLineBreaks(task_->TEXT_()));
     txtRuna->setText(task_->RUNA_());
     loading_ = false;
     RefreshControls();

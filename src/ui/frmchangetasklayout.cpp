@@ -2,7 +2,8 @@
 // twips) and the order Tab walks them. The load step, the refresh and the
 // handlers are in frmchangetask.cpp.
 #include "ui/frmchangetask.h"
-#include "ui/twips.h"
+#include "platform/screenmetrics.h"
+#include "platform/twips.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

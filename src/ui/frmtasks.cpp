@@ -2,6 +2,8 @@
 
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
+#include "platform/screenmetrics.h"
+#include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "ui/frmchangetask.h"
@@ -9,7 +11,6 @@
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
 #include "ui/tasktexts.h"
-#include "ui/twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -55,11 +56,6 @@ int indexOfTask(const clsTasks& tasks, std::int16_t id) {
     for (std::int16_t i = 0; i < tasks.Count(); ++i)
         if (tasks.task(i)->ID == id) return i;
     return -1;
-}
-
-// A twips value to the nearest whole pixel.
-int toPixels(float twips, float tpp) {
-    return static_cast<int>(std::lround(twips / tpp));
 }
 
 // A value that the window toolkit would refuse: negative, or beyond any pixel size.
@@ -108,7 +104,7 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     setFocusProxy(ListView);
 
     const float tpp = twipsPerPixel();
-    resize(toPixels(9456.0f, tpp), toPixels(4392.0f, tpp));
+    resize(twipsToPixels(9456.0f, tpp), twipsToPixels(4392.0f, tpp));
     Form_Resize();
     Form_Load();
 }
@@ -276,23 +272,23 @@ void frmTasks::Form_Resize() {
 
     // 1. top
     if (const float v = toolbarTop + toolbarHeight + 50.0f; !unusable(v))
-        ListView->move(ListView->x(), toPixels(v, tpp));
+        ListView->move(ListView->x(), twipsToPixels(v, tpp));
     // 2. left
-    ListView->move(toPixels(50.0f, tpp), ListView->y());
+    ListView->move(twipsToPixels(50.0f, tpp), ListView->y());
     // 3. width
     if (const float v = clientWidth - 2.0f * tw(ListView->x()); !unusable(v))
-        ListView->resize(toPixels(v, tpp), ListView->height());
+        ListView->resize(twipsToPixels(v, tpp), ListView->height());
     // 4. height: the margin below equals the gap between toolbar and list
     {
         const float top = tw(ListView->y());
         const float v = clientHeight - top - (top - toolbarTop - toolbarHeight);
-        if (!unusable(v)) ListView->resize(ListView->width(), toPixels(v, tpp));
+        if (!unusable(v)) ListView->resize(ListView->width(), twipsToPixels(v, tpp));
     }
     // 5.-7. the columns share the width left after border and scroll bar, 25 : 55 : 20
     const float shares[TaskListModel::Columns] = {2.5f, 5.5f, 2.0f};
     for (int c = 0; c < TaskListModel::Columns; ++c) {
         const float v = (tw(ListView->width()) - 500.0f) / 10.0f * shares[c];
-        if (!unusable(v)) ListView->header()->resizeSection(c, toPixels(v, tpp));
+        if (!unusable(v)) ListView->header()->resizeSection(c, twipsToPixels(v, tpp));
     }
 }
 

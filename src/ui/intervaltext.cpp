@@ -1,5 +1,7 @@
 #include "ui/intervaltext.h"
 
+#include "platform/numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -50,7 +52,7 @@ int digitValue(char16_t c, int radix) {
     return v < radix ? v : -1;
 }
 
-constexpr double kOutOfRange = std::numeric_limits<double>::infinity();
+constexpr double OutOfRange = std::numeric_limits<double>::infinity();
 
 // &H / &O: the digits after the prefix; a value too large for any interval
 // saturates instead of wrapping.
@@ -64,7 +66,7 @@ double radixNumber(Reader& r, int radix) {
         }
         r.next();
     }
-    return huge ? kOutOfRange : static_cast<double>(value);
+    return huge ? OutOfRange : static_cast<double>(value);
 }
 
 // Sign, digits, point, digits, exponent: the accepted characters are gathered
@@ -148,12 +150,7 @@ double numberFromText(QStringView text) {
 std::int16_t intervalFromText(QStringView text) {
     const double v = numberFromText(text);
     if (!std::isfinite(v)) return 0;
-    // Nearest integer, an exact half to the even neighbour.
-    double whole = std::floor(v);
-    const double frac = v - whole;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-    if (whole < -32768.0 || whole > 32767.0) return 0;
-    return static_cast<std::int16_t>(whole);
+    return roundHalfEvenTo<std::int16_t>(v).value_or(0);
 }
 
 }  // namespace velmora

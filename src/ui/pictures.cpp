@@ -12,13 +12,13 @@ namespace velmora {
 
 namespace {
 
-const QColor kOutline(70, 70, 70);
-const QColor kPage(255, 255, 255);
-const QColor kCalendarRed(210, 60, 60);
-const QColor kCell(190, 190, 190);
-const QColor kMark(40, 100, 200);
-const QColor kGreen(46, 150, 64);
-const QColor kDarkGreen(25, 90, 35);
+const QColor Outline(70, 70, 70);
+const QColor Page(255, 255, 255);
+const QColor CalendarRed(210, 60, 60);
+const QColor Cell(190, 190, 190);
+const QColor Mark(40, 100, 200);
+const QColor Green(46, 150, 64);
+const QColor DarkGreen(25, 90, 35);
 
 template <typename Draw>
 QPixmap small(Draw draw) {
@@ -33,12 +33,12 @@ QPixmap small(Draw draw) {
 // A calendar page with its red header and the two rings, left at x, top at y,
 // w × h pixels; the 2 × 2 day cells in a 3 × 2 grid below the header.
 void calendarPage(QPainter& p, int x, int y, int w, int h) {
-    p.setPen(QPen(kOutline, 1.0));
-    p.setBrush(kPage);
+    p.setPen(QPen(Outline, 1.0));
+    p.setBrush(Page);
     p.drawRect(QRectF(x + 0.5, y + 1.5, w - 1, h - 2));
-    p.fillRect(QRect(x + 1, y + 2, w - 2, 3), kCalendarRed);
-    p.fillRect(QRect(x + 3, y, 1, 3), kOutline);
-    p.fillRect(QRect(x + w - 4, y, 1, 3), kOutline);
+    p.fillRect(QRect(x + 1, y + 2, w - 2, 3), CalendarRed);
+    p.fillRect(QRect(x + 3, y, 1, 3), Outline);
+    p.fillRect(QRect(x + w - 4, y, 1, 3), Outline);
 }
 
 QRect dayCell(int x, int y, int col, int row) {
@@ -47,14 +47,14 @@ QRect dayCell(int x, int y, int col, int row) {
 
 void dayCells(QPainter& p, int x, int y) {
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 3; ++c) p.fillRect(dayCell(x, y, c, r), kCell);
+        for (int c = 0; c < 3; ++c) p.fillRect(dayCell(x, y, c, r), Cell);
 }
 
 QPixmap onDate() {
     return small([](QPainter& p) {
         calendarPage(p, 1, 1, 14, 14);
         dayCells(p, 1, 1);
-        p.fillRect(dayCell(1, 1, 1, 1).adjusted(-1, -1, 1, 1), kCalendarRed);
+        p.fillRect(dayCell(1, 1, 1, 1).adjusted(-1, -1, 1, 1), CalendarRed);
     });
 }
 
@@ -64,7 +64,7 @@ QPixmap onWeekday() {
         dayCells(p, 1, 1);
         const QRect top = dayCell(1, 1, 1, 0);
         const QRect bottom = dayCell(1, 1, 1, 1);
-        p.fillRect(top.united(bottom).adjusted(-1, -1, 1, 1), kMark);
+        p.fillRect(top.united(bottom).adjusted(-1, -1, 1, 1), Mark);
     });
 }
 
@@ -72,14 +72,14 @@ QPixmap daily() {
     return small([](QPainter& p) {
         const QPointF c(8.0, 8.5);
         // clockwise from eleven o'clock round to nine, the head pointing up into the gap
-        p.setPen(QPen(kGreen, 2.0, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(QPen(Green, 2.0, Qt::SolidLine, Qt::FlatCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(c.x() - 5.5, c.y() - 5.5, 11.0, 11.0), 120 * 16, -290 * 16);
         p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
+        p.setBrush(Green);
         p.drawPolygon(QPolygonF({QPointF(0.0, 9.0), QPointF(5.5, 9.0), QPointF(2.75, 4.5)}));
         // the clock's two hands
-        p.setPen(QPen(kOutline, 1.2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(Outline, 1.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(c, QPointF(c.x(), c.y() - 3.5));
         p.drawLine(c, QPointF(c.x() + 2.5, c.y()));
     });
@@ -88,14 +88,14 @@ QPixmap daily() {
 QPixmap fromDate() {
     return small([](QPainter& p) {
         calendarPage(p, 0, 0, 12, 12);
-        p.fillRect(QRect(2, 7, 2, 2), kCalendarRed);
-        p.fillRect(QRect(5, 7, 2, 2), kCell);
-        p.fillRect(QRect(8, 7, 2, 2), kCell);
+        p.fillRect(QRect(2, 7, 2, 2), CalendarRed);
+        p.fillRect(QRect(5, 7, 2, 2), Cell);
+        p.fillRect(QRect(8, 7, 2, 2), Cell);
         QPolygonF arrow({QPointF(4.5, 10.5), QPointF(9.5, 10.5), QPointF(9.5, 7.5),
                          QPointF(15.5, 11.5), QPointF(9.5, 15.5), QPointF(9.5, 12.5),
                          QPointF(4.5, 12.5)});
-        p.setPen(QPen(kDarkGreen, 1.0));
-        p.setBrush(kGreen);
+        p.setPen(QPen(DarkGreen, 1.0));
+        p.setBrush(Green);
         p.drawPolygon(arrow);
     });
 }
@@ -106,8 +106,8 @@ QPixmap add() {
         plus.addRect(QRectF(6.5, 1.5, 3.0, 13.0));
         plus.addRect(QRectF(1.5, 6.5, 13.0, 3.0));
         plus.setFillRule(Qt::WindingFill);
-        p.setPen(QPen(kDarkGreen, 1.0));
-        p.setBrush(kGreen);
+        p.setPen(QPen(DarkGreen, 1.0));
+        p.setBrush(Green);
         p.drawPath(plus.simplified());
     });
 }
@@ -116,7 +116,7 @@ QPixmap change() {
     return small([](QPainter& p) {
         p.translate(8.0, 8.0);
         p.rotate(-45.0);
-        p.setPen(QPen(kOutline, 0.8));
+        p.setPen(QPen(Outline, 0.8));
         // body, eraser, sharpened wood and the lead
         p.setBrush(QColor(242, 193, 46));
         p.drawRect(QRectF(-4.0, -2.0, 8.5, 4.0));

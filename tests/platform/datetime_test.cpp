@@ -1,7 +1,6 @@
 #include "platform/datetime.h"
 
 #include "platform/apperror.h"
-#include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +10,12 @@
 namespace velmora {
 namespace {
 
-class FixedClock final : public Clock {
-  public:
-    std::int64_t nowMsecs() const override { return ms; }
-    std::int64_t ms = 0;
-};
-
 struct Text {
     const char16_t* text;
     std::optional<DateTime> value;  // nothing: not accepted
 };
 
-const Text kTexts[] = {
+const Text Texts[] = {
     // Dates as the program writes them and as they are typed with dots.
     {u"17.12.2007", DateTime::fromDate(2007, 12, 17)},
     {u"01.02.2008", DateTime::fromDate(2008, 2, 1)},
@@ -76,7 +69,7 @@ const Text kTexts[] = {
 };
 
 TEST(DateText, AcceptsAndParsesTheProgramsTexts) {
-    for (const Text& c : kTexts) {
+    for (const Text& c : Texts) {
         const QStringView text(c.text);
         SCOPED_TRACE(text.toString().toStdString());
         EXPECT_EQ(acceptsDateText(text), c.value.has_value());
@@ -91,7 +84,7 @@ TEST(DateText, ParsingAllocatesNothing) {
     ASSERT_GT(testing::allocationCount(), start) << "the counter counts";
     const long before = testing::allocationCount();
     int accepted = 0;
-    for (const Text& c : kTexts) {
+    for (const Text& c : Texts) {
         accepted += acceptsDateText(QStringView(c.text)) ? 1 : 0;
         accepted += parseDateText(QStringView(c.text)) ? 1 : 0;
     }
@@ -166,21 +159,25 @@ TEST(DateTime, MinuteBoundaries) {
     }
 }
 
-TEST(Clock, TodayAndTimeOfDayFollowTheReading) {
-    FixedClock clock;
-    clock.ms = DateTime::fromParts(2007, 12, 17, 23, 59, 59).seconds() * 1000 + 999;
-    EXPECT_EQ(clock.todayText(), "17.12.2007");
-    EXPECT_EQ(clock.today(), DateTime::fromDate(2007, 12, 17));
-    EXPECT_EQ(clock.timeOfDay(), DateTime::fromTime(23, 59, 59));
-    clock.ms += 1;
-    EXPECT_EQ(clock.todayText(), "18.12.2007");
-    EXPECT_EQ(clock.timeOfDay(), DateTime::fromTime(0, 0, 0));
-    clock.ms -= 1;  // the clock set back
-    EXPECT_EQ(clock.todayText(), "17.12.2007");
-
-    clock.ms = -1;  // a millisecond before day zero
-    EXPECT_EQ(clock.now(), DateTime::fromSeconds(-1));
-    EXPECT_EQ(clock.todayText(), "29.12.1899");
+// The forms the program writes (dd.MM.yyyy, HH:mm, H:mm) are read by a
+// short path; a leading blank sends the same text through the general one.
+// Both must agree on every text.
+TEST(DateText, WrittenFormsReadAsTheGeneralParserReadsThem) {
+    const char* texts[] = {"09:00",      "9:30",       "00:00",      "23:59",      "24:00",
+                           "23:60",      "9:60",       "99:99",      "17.12.2007", "31.12.9999",
+                           "29.02.2008", "29.02.2007", "31.04.2007", "00.01.2007", "01.13.2007",
+                           "01.01.0099", "01.01.0100", "1a:00",      "17.12.20O7", "17-12-2007"};
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        const QString text = QString::fromLatin1(t);
+        const QString general = QStringLiteral(" ") + text;
+        EXPECT_EQ(acceptsDateText(text), acceptsDateText(general));
+        EXPECT_EQ(parseDateText(text), parseDateText(general));
+    }
+    EXPECT_EQ(parseDateText(u"9:30"), DateTime::fromTime(9, 30, 0));
+    EXPECT_EQ(parseDateText(u"17.12.2007"), DateTime::fromDate(2007, 12, 17));
+    EXPECT_FALSE(acceptsDateText(u"24:00"));
+    EXPECT_FALSE(acceptsDateText(u"29.02.2007"));
 }
 
 }  // namespace

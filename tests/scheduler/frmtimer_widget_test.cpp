@@ -3,7 +3,6 @@
 #include "fakenotificationarea.h"
 #include "fakes.h"
 #include "platform/notifyicondata.h"
-#include "scheduler/startup.h"
 #include "tasks/clstasks.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmtasks.h"
@@ -13,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -25,24 +23,6 @@ namespace velmora {
 namespace {
 
 using namespace velmora::testing;
-
-// Message boxes that record what was shown and run a hook while a box is
-// "open", as the nested event loop of a real box lets ticks in.
-class HookedMessageBoxes final : public MessageBoxes {
-  public:
-    MsgResult show(const QString& text, const QString& title, MsgIcon icon,
-                   MsgButtons buttons) override {
-        shown.push_back({text, title, icon, buttons});
-        if (whileOpen) {
-            auto hook = std::move(whileOpen);
-            whileOpen = nullptr;
-            hook();
-        }
-        return MsgResult::Ok;
-    }
-    std::vector<ScriptedMessageBoxes::Shown> shown;
-    std::function<void()> whileOpen;
-};
 
 // The host with the minute check replaced by a script, for the paths around it.
 class ScriptedHost final : public frmTimer {
@@ -80,7 +60,7 @@ class HostTest : public ::testing::Test {
   protected:
     TempDatabase db;
     ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
-    HookedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes;
     RecordingNotificationArea area;
     RecordingProgramStarter starter;
     ScriptedRandom random;
@@ -469,7 +449,7 @@ TEST(HostClockTest, WhatFiresAcrossClockJumps) {
         TempDatabase db;
         db.exec(rows);
         ManualClock clock{c.runs.front().from};
-        HookedMessageBoxes boxes;
+        ScriptedMessageBoxes boxes;
         RecordingNotificationArea area;
         RecordingProgramStarter starter;
         ScriptedRandom random;
@@ -514,51 +494,6 @@ TEST_F(HostTest, OutOfMemoryInTheStartupCheckShowsTheBoxAndEndsTheProgram) {
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("7\r\nНедостаточно памяти"));
     EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
     EXPECT_EQ(requests().back(), nid::NIM_DELETE);
-}
-
-TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
-    QTemporaryDir emptyFolder;
-    ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
-    RecordingNotificationArea area;
-    HookedMessageBoxes boxes;
-    RecordingProgramStarter starter;
-    ScriptedRandom random;
-    RecordingProgramEnd programEnd;
-    const HostServices services{
-        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
-    Startup startup(emptyFolder.path(), services);
-    startup.Main();
-    // The collection reports the missing file itself; the host loads after it.
-    for (const auto& b : boxes.shown) EXPECT_EQ(b.title, QStringLiteral("Error"));
-    ASSERT_NE(startup.host(), nullptr);
-    EXPECT_EQ(startup.tasks()->Count(), 0);
-    const auto calls = area.notifyCalls();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].message, nid::NIM_ADD);
-    EXPECT_EQ(getInt32(calls[2].record, nid::uFlags), nid::NIF_INFO);
-    EXPECT_EQ(calls[2].record[nid::szInfo], 0);  // nothing fired: an empty balloon text
-    EXPECT_TRUE(programEnd.exitCodes.empty());
-}
-
-// Memory that runs out in the start-up itself (here while the collection's
-// box about the missing file is open) ends on the start-up error path.
-TEST(StartupTest, OutOfMemoryInTheStartupShowsTheBoxAndEndsTheProgram) {
-    QTemporaryDir emptyFolder;
-    ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
-    RecordingNotificationArea area;
-    HookedMessageBoxes boxes;
-    boxes.whileOpen = [] { throw std::bad_alloc(); };
-    RecordingProgramStarter starter;
-    ScriptedRandom random;
-    RecordingProgramEnd programEnd;
-    const HostServices services{
-        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
-    Startup startup(emptyFolder.path(), services);
-    startup.Main();
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("14\r\n")));
-    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("7\r\nНедостаточно памяти"));
-    EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace velmora::testing {
 
@@ -21,12 +22,24 @@ ManualClock::ManualClock() { set(DateTime::fromParts(2007, 12, 17, 9, 5, 40)); }
 MsgResult ScriptedMessageBoxes::show(const QString& text, const QString& title, MsgIcon icon,
                                      MsgButtons buttons) {
     shown.push_back({text, title, icon, buttons});
+    if (whileOpen) {
+        auto hook = std::move(whileOpen);
+        whileOpen = nullptr;
+        hook();
+    }
     if (!answers.empty()) {
         const MsgResult r = answers.front();
         answers.pop_front();
         return r;
     }
     return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+}
+
+QString insertRow(const QString& values) {
+    return QStringLiteral(
+               "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
+               "VALUES (") +
+           values + QStringLiteral(");");
 }
 
 void RecordingProgramStarter::start(const QString& commandLine) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace velmora::testing {
@@ -28,6 +29,8 @@ private:
 };
 
 // Records every box shown and answers from a script (Yes, then the default).
+// whileOpen, when set, runs once while the next box is "open", as the nested
+// event loop of a real box lets timer ticks in.
 class ScriptedMessageBoxes final : public MessageBoxes {
 public:
     struct Shown {
@@ -41,6 +44,7 @@ public:
 
     std::vector<Shown> shown;
     std::deque<MsgResult> answers;  // taken front first; when empty: Ok or Yes
+    std::function<void()> whileOpen;
 };
 
 // Records the command lines; throws the queued error for a line listed in failures.
@@ -80,6 +84,10 @@ public:
 private:
     QString dir_;
 };
+
+// An INSERT of one task row with every column given, ID first; the values
+// are SQL literals ("7, 2, '', '09:00', 0, 60, 0, 'text', ''").
+QString insertRow(const QString& values);
 
 // The bytes of a file ("<missing>" when it cannot be read), to show that a
 // failed operation left it unchanged; and a writer for odd files.

@@ -25,17 +25,11 @@ using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::storeFailure;
 using testing::TempDatabase;
+using testing::fileBytes;
+using testing::insertRow;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(testing::writeFileBytes(path, bytes));
-}
-
-// A row with every column given; the texts are SQL literals.
-QString insertRow(const QString& values) {
-    return QStringLiteral(
-               "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
-               "VALUES (") +
-           values + QStringLiteral(");");
 }
 
 // The boxes shown, one line each: number and description (box text with "\r\n" as " | ").

@@ -34,14 +34,9 @@ using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::TempDatabase;
+using testing::fileBytes;
+using testing::insertRow;
 using testing::writeFileBytes;
-
-QString insertRow(const QString& values) {
-    return QStringLiteral(
-               "INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
-               "VALUES (") +
-           values + QStringLiteral(");");
-}
 
 // A small file system of its own that fills up: a tmpfs mounted on a folder
 // (root only). Left mounted only for the life of the object.

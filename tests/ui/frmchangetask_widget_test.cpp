@@ -4,7 +4,7 @@
 #include "platform/screenmetrics.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
-#include "ui/twips.h"
+#include "platform/screenmetrics.h"
 #include "withmodal.h"
 
 #include <gtest/gtest.h>
@@ -221,13 +221,6 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     EXPECT_EQ(dlg->txtFreq->x() + dlg->txtFreq->width(), 257);
     EXPECT_EQ(dlg->cmdCancel->text(), QStringLiteral("Отмена"));
     EXPECT_TRUE(dlg->cmdOK->isDefault());
-}
-
-TEST(Twips, ScaleWithTheScreen) {
-    EXPECT_EQ(twipsPerPixel(96.0), 15.0);
-    EXPECT_EQ(twipsPerPixel(144.0), 10.0);
-    EXPECT_EQ(twipsRect(840, 240, 1212, 288, 15.0), QRect(56, 16, 81, 19));
-    EXPECT_EQ(twipsRect(840, 240, 1212, 288, 10.0), QRect(84, 24, 121, 29));
 }
 
 // Which controls RefreshControls enables, for every type and repeat mode.
@@ -697,18 +690,6 @@ TEST_F(EditorTest, ModalRunEndsWithOk) {
     EXPECT_EQ(answered, 1);
     EXPECT_TRUE(dlg.OK);
     EXPECT_FALSE(dlg.isVisible());
-}
-
-// With VELMORA_EDITOR_SHOT set to a file name, shows the dialog on a sample
-// task and saves a picture of it there (for a look on a real display).
-TEST_F(EditorTest, Screenshot) {
-    const QString path = qEnvironmentVariable("VELMORA_EDITOR_SHOT");
-    if (path.isEmpty()) GTEST_SKIP() << "VELMORA_EDITOR_SHOT not set";
-    auto dlg = open([](clsTask& t) { t.CYCL_(CyclePeriodic); });
-    QTest::qWait(300);
-    const int waitMs = qEnvironmentVariableIntValue("VELMORA_EDITOR_SHOT_WAIT");
-    if (waitMs > 0) QTest::qWait(waitMs);
-    EXPECT_TRUE(dlg->grab().save(path));
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
-#include "ui/twips.h"
-
-#include "platform/screenmetrics.h"
-
-#include <QWidget>
+#include "platform/twips.h"
 
 #include <cmath>
 
 namespace velmora {
 
-
-double twipsPerPixel(const QWidget& widget) {
-    return twipsPerPixel(widget.logicalDpiX());
+double twipsPerPixel(double logicalDpi) {
+    return logicalDpi > 0 ? TwipsPerInch / logicalDpi : DefaultTwipsPerPixel;
 }
 
-int twipsToPixels(int twips, double perPixel) {
+float twipsPerPixelFrom(const std::function<float()>& reader) {
+    return reader ? reader() : DefaultTwipsPerPixel;
+}
+
+int twipsToPixels(double twips, double perPixel) {
     return static_cast<int>(std::lround(twips / perPixel));
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace velmora {
+
+// The number rules the program shares with the data it reads and the
+// callbacks it gets: halves round to the even neighbour, integer division
+// rounds towards minus infinity, and milliseconds become whole seconds the
+// same way.
+
+// v to the nearest integer, an exact half to the even neighbour (2.5 -> 2,
+// 3.5 -> 4, -2.5 -> -2), whatever the floating-point rounding mode is. A NaN
+// or an infinity comes back as it went in.
+double roundHalfEven(double v);
+
+// roundHalfEven(v) when that lies in T's range; nothing otherwise (NaN too).
+template <typename T>
+std::optional<T> roundHalfEvenTo(double v) {
+    const double r = roundHalfEven(v);
+    if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          r <= static_cast<double>(std::numeric_limits<T>::max())))
+        return std::nullopt;
+    return static_cast<T>(r);
+}
+
+// a / b rounded towards minus infinity (-1 / 60 is -1, not 0); b is not 0.
+constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The whole second a moment in milliseconds lies in (-1 ms is second -1).
+constexpr std::int64_t secondsFromMsecs(std::int64_t msecs) {
+    return floorDiv(msecs, 1000);
+}
+
+}  // namespace velmora

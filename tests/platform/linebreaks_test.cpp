@@ -1,0 +1,31 @@
+#include "platform/linebreaks.h"
+
+#include <gtest/gtest.h>
+
+#include "qtprinters.h"
+
+namespace velmora {
+namespace {
+
+TEST(LineBreaks, ProgramAndPlainBreaksConvert) {
+    const struct {
+        QString program, plain;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("одна строка"), QStringLiteral("одна строка")},
+        {QStringLiteral("a\r\nb"), QStringLiteral("a\nb")},
+        {QStringLiteral("\r\n\r\nb\r\n"), QStringLiteral("\n\nb\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        EXPECT_EQ(plainLineBreaks(c.program), c.plain);
+        EXPECT_EQ(programLineBreaks(c.plain), c.program);
+    }
+    // Breaks of other forms are not the program's: a lone "\r" stays, and a
+    // "\n\r" is a plain break followed by a carriage return.
+    EXPECT_EQ(plainLineBreaks(QStringLiteral("a\rb\n\rc")), QStringLiteral("a\rb\n\rc"));
+    EXPECT_EQ(programLineBreaks(QStringLiteral("a\rb")), QStringLiteral("a\rb"));
+}
+
+}  // namespace
+}  // namespace velmora
