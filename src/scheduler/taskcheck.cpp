@@ -8,6 +8,8 @@
 
 #include <QStringView>
 
+#include <optional>
+
 namespace velmora {
 
 namespace {
@@ -58,40 +60,41 @@ void TaskCheck::walk(std::int16_t count, const std::function<clsTask&(std::int16
 }
 
 void TaskCheck::checkTask(clsTask& task) {
+    // The date and time are read through the readers' parsed values: the
+    // texts were parsed when they were written, and the readers' corrections
+    // are the same as through the text readers.
     const std::int16_t type = task.TYPE_();
     switch (type) {
         case TypeOnDate: {
-            const QString dateText = task.DATE_();
-            if (dateText.isEmpty()) return;
-            const DateTime date = parseDateText(dateText).value_or(DateTime());
-            if (date != clock_.today()) return;
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
+            const std::optional<DateTime> date = task.parsedDATE_();
+            if (!date) return;  // an empty date text
+            if (*date != clock_.today()) return;
+            const DateTime time = task.parsedTIME_();
             if (time > checkTime) return;
-            CheckRepeat(task, {type, date, time});
+            CheckRepeat(task, {type, *date, time});
             return;
         }
         case TypeOnWeekday: {
             if (clock_.today().weekdayFromMonday() != task.WDAY_()) return;
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
+            const DateTime time = task.parsedTIME_();
             if (time > checkTime) return;
             CheckRepeat(task, {type, DateTime(), time});
             return;
         }
         case TypeDaily: {
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
+            const DateTime time = task.parsedTIME_();
             if (time > checkTime) return;
             CheckRepeat(task, {type, clock_.today(), time});
             return;
         }
         case TypeFromDate: {
-            const QString dateText = task.DATE_();
-            if (dateText.isEmpty()) return;
-            const DateTime date = parseDateText(dateText).value_or(DateTime());
-            if (date > clock_.today()) return;
+            const std::optional<DateTime> date = task.parsedDATE_();
+            if (!date) return;  // an empty date text
+            if (*date > clock_.today()) return;
             // On its first day the task is due from its time of day on; on
             // every later day in every check.
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
-            if (time <= checkTime || date < clock_.today()) CheckRepeat(task, {type, date, time});
+            const DateTime time = task.parsedTIME_();
+            if (time <= checkTime || *date < clock_.today()) CheckRepeat(task, {type, *date, time});
             return;
         }
         default:
@@ -125,7 +128,7 @@ void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {
 }
 
 void TaskCheck::FireTask(clsTask& task) {
-    const QString text = task.TEXT_();
+    const QString& text = task.TEXT_();
     if (isHokkuWord(text)) {
         // A hokku task adds nothing in the start-up check; its program is never started.
         if (isStartup) return;
@@ -137,7 +140,7 @@ void TaskCheck::FireTask(clsTask& task) {
         balloonText += text;
         balloonText += kLineBreak;
     }
-    const QString program = task.RUNA_();
+    const QString& program = task.RUNA_();
     if (program.isEmpty()) return;
     starter_.start(program);
     balloonText += QStringLiteral("Старт: ");
