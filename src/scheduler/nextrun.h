@@ -1,16 +1,5 @@
 #pragma once
 
-#include "platform/datetime.h"
-
-#include <optional>
-
-namespace velmora {
-
-class clsTask;
-
-// The start of the first minute at or after `from` in which the minute check
-// fires the task (a regular check, not the start-up one); nothing when it
-// never fires again. Reads the task through its readers, as the check does.
-std::optional<DateTime> nextRun(clsTask& task, DateTime from);
-
-}  // namespace velmora
+// The next-run calculation lives with the task record, so that the task
+// list can show it too; this header keeps the scheduler's include working.
+#include "tasks/nextrun.h"
