@@ -1,13 +1,74 @@
 #include "ui/tasklistmodel.h"
 
+#include "platform/clock.h"
+#include "platform/datetime.h"
+#include "tasks/clstask.h"
+#include "tasks/nextrun.h"
 #include "ui/pictures.h"
+
+#include <QStringBuilder>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
 
 namespace velmora {
 
-TaskListModel::TaskListModel(QObject* parent) : QAbstractTableModel(parent) {
+namespace {
+
+bool isLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The text in one line: each line break ("\r\n", a lone "\r" or "\n", the
+// Unicode line and paragraph separators) becomes one blank. A text without
+// one is returned as it is, without a copy.
+QString oneLine(const QString& text) {
+    if (std::none_of(text.cbegin(), text.cend(), isLineBreak)) return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!isLineBreak(c)) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        out += QLatin1Char(' ');
+    }
+    return out;
+}
+
+// The plain text as a tooltip shows it: Qt would take a text that looks
+// like markup for rich text, so it is escaped and its lines kept.
+QString richToolTip(const QString& plain) {
+    QString html = plain.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") % html % QStringLiteral("</p>");
+}
+
+}  // namespace
+
+QString taskToolTip(clsTask& task, DateTime now) {
+    QStringList lines;
+    QString text = task.TEXT_();
+    if (!text.isEmpty()) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        lines << QStringLiteral("Сообщение: ") % text;
+    }
+    if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
+    if (const std::optional<DateTime> next = nextRun(task, now)) {
+        lines << QStringLiteral("Следующий запуск: ") % shortDateText(*next) % QLatin1Char(' ') %
+                     twoDigits(next->hour()) % QLatin1Char(':') % twoDigits(next->minute());
+    } else {
+        lines << QStringLiteral("Больше не запустится");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+TaskListModel::TaskListModel(const Clock& clock, QObject* parent)
+    : QAbstractTableModel(parent), clock_(clock) {
     for (int i = 1; i < static_cast<int>(pictures_.size()); ++i)
         pictures_[static_cast<std::size_t>(i)] = QIcon(smallPicture(i));
 }
@@ -25,7 +86,10 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const Row& r = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return r.text[static_cast<std::size_t>(index.column())];
+            return oneLine(r.text[static_cast<std::size_t>(index.column())]);
+        case Qt::ToolTipRole:
+            if (!r.task) return {};
+            return richToolTip(taskToolTip(*r.task, clock_.now()));
         case Qt::DecorationRole:
             if (index.column() == 0 && r.picture > 0 &&
                 r.picture < static_cast<int>(pictures_.size()))
