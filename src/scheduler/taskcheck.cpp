@@ -84,7 +84,7 @@ void TaskCheck::checkTask(clsTask& task) {
         case TypeDaily: {
             const DateTime time = task.parsedTIME_();
             if (time > checkTime) return;
-            CheckRepeat(task, {type, clock_.today(), time});
+            CheckRepeat(task, {type, DateTime(), time});  // its date is today, read when needed
             return;
         }
         case TypeFromDate: {
@@ -117,10 +117,11 @@ void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {
     // day. A weekday task has no date: its anchor is its time on day zero.
     // The anchor is taken from the parsed values, so a date text that
     // carries a time of day of its own still gives the task's date.
+    const DateTime date = due.type == TypeDaily ? clock_.today() : due.date;
     const DateTime anchor =
         due.type == TypeOnWeekday
             ? due.time
-            : DateTime::fromSeconds(due.date.datePart().seconds() + due.time.timePart().seconds());
+            : DateTime::fromSeconds(date.datePart().seconds() + due.time.timePart().seconds());
     const DateTime checkMoment =
         DateTime::fromSeconds(clock_.today().seconds() + checkTime.seconds());
     const std::int32_t span = minuteBoundaries(anchor, checkMoment);

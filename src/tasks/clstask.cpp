@@ -60,12 +60,6 @@ void clsTask::CopyInfoFrom(clsTask& source) {
     RUNA_(source.RUNA_());
 }
 
-std::int16_t clsTask::FREQ_() {
-    if (freq_ < 0) freq_ = 0;
-    if (CYCL_() > 0) freq_ = 0;
-    return freq_;
-}
-
 void clsTask::DATE_(const QString& v) {
     date_ = v;
     dateValue_ = parseDateText(date_);

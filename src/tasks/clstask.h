@@ -62,7 +62,11 @@ class clsTask {
         return cycl_;
     }
     void FREQ_(std::int16_t v) { freq_ = v; }
-    std::int16_t FREQ_();
+    std::int16_t FREQ_() {
+        if (freq_ < 0) freq_ = 0;
+        if (CYCL_() > 0) freq_ = 0;
+        return freq_;
+    }
     void WDAY_(std::int16_t v) { wday_ = v; }
     std::int16_t WDAY_() {
         if (TYPE_() != TypeOnWeekday) wday_ = 0;

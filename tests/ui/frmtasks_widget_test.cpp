@@ -1,6 +1,7 @@
 // The task list window driven through its real widgets on the offscreen
 // platform, over a real task collection on a temporary database.
 #include "fakes.h"
+#include "qtprinters.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/weekdaynames.h"
