@@ -20,9 +20,9 @@ bool isLineBreak(QChar c) {
     return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// The text in one line: each line break ("\r\n", a lone "\r" or "\n", the
-// Unicode line and paragraph separators) becomes one blank. A text without
-// one is returned as it is, without a copy.
+}  // namespace
+
+// A text without a line break is returned as it is, without a copy.
 QString oneLine(const QString& text) {
     if (std::none_of(text.cbegin(), text.cend(), isLineBreak)) return text;
     QString out;
@@ -38,6 +38,8 @@ QString oneLine(const QString& text) {
     }
     return out;
 }
+
+namespace {
 
 // The plain text as a tooltip shows it: Qt would take a text that looks
 // like markup for rich text, so it is escaped and its lines kept.
