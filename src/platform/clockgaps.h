@@ -33,7 +33,8 @@ class NoClockGaps final : public ClockGaps {
 
 // The gaps of the system's local time zone, as the C library gives it (the
 // same local time as SystemClock's). The gaps of a stretch of days are
-// found once, on first asking, and kept; later asks cost a lookup.
+// found once, on first asking, and kept; later asks cost a lookup. For one
+// thread (the user-interface thread), like the rest of the program.
 class SystemClockGaps final : public ClockGaps {
   public:
     std::optional<DateTime> skippedUntil(DateTime wall) const override;

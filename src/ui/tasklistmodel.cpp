@@ -23,7 +23,7 @@ bool isLineBreak(QChar c) {
 }  // namespace
 
 // A text without a line break is returned as it is, without a copy.
-QString oneLine(const QString& text) {
+QString joinedLines(const QString& text) {
     if (std::none_of(text.cbegin(), text.cend(), isLineBreak)) return text;
     QString out;
     out.reserve(text.size());
@@ -60,7 +60,10 @@ QString taskToolTip(clsTask& task, DateTime now) {
         lines << QStringLiteral("Сообщение: ") % text;
     }
     if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
-    if (const std::optional<DateTime> next = nextRun(task, now)) {
+    // The check of the minute now is in has run (it runs at its second 0):
+    // the next one to come is the next minute's.
+    const DateTime nextCheck = DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
+    if (const std::optional<DateTime> next = nextRun(task, nextCheck)) {
         lines << QStringLiteral("Следующий запуск: ") % shortDateText(*next) % QLatin1Char(' ') %
                      twoDigits(next->hour()) % QLatin1Char(':') % twoDigits(next->minute());
     } else {
@@ -88,10 +91,10 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const Row& r = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return oneLine(r.text[static_cast<std::size_t>(index.column())]);
+            return joinedLines(r.text[static_cast<std::size_t>(index.column())]);
         case Qt::ToolTipRole:
             if (!r.task) return {};
-            return richToolTip(taskToolTip(*r.task, clock_.now()));
+            return richToolTip(taskToolTip(*r.task, clock_.now()));  // current when shown
         case Qt::DecorationRole:
             if (index.column() == 0 && r.picture > 0 &&
                 r.picture < static_cast<int>(pictures_.size()))

@@ -184,6 +184,14 @@ class NextRunAgainstCheck : public ::testing::Test {
         ASSERT_EQ(tasks.Count(), static_cast<int>(rows.size()));
     }
 
+    // A regular minute check at the wall minute, on the clock showing it.
+    void regularCheckAt(TaskCheck& check, DateTime wall) {
+        clock.set(wall);
+        check.checkTime = wall.timePart();
+        check.isStartup = false;
+        check.CheckTasks();
+    }
+
     // For each message "#k", the wall time of the first regular check that
     // fires it, stepping the real clock's minutes from `from` for `minutes`
     // minutes. Assumes the rules of the minute gate: a check at every minute
@@ -202,10 +210,7 @@ class NextRunAgainstCheck : public ::testing::Test {
             const DateTime wall = wallAt(start + std::int64_t{i} * 60);
             if (last && wall <= *last) continue;  // shown again after the clock went back
             last = wall;
-            clock.set(wall);
-            check.checkTime = wall.timePart();
-            check.isStartup = false;
-            check.CheckTasks();
+            regularCheckAt(check, wall);
         }
         lastChecked = *last;
         return first;
