@@ -219,16 +219,6 @@ DateTime DateTime::fromParts(int year, int month, int day, int hour, int minute,
     return DateTime(fromDate(year, month, day).s_ + fromTime(hour, minute, second).s_);
 }
 
-std::int32_t DateTime::days() const {
-    return static_cast<std::int32_t>(floorDiv(s_, SecondsPerDay));
-}
-DateTime DateTime::datePart() const {
-    return DateTime(std::int64_t{days()} * SecondsPerDay);
-}
-DateTime DateTime::timePart() const {
-    return DateTime(s_ - datePart().s_);
-}
-
 int DateTime::year() const {
     return civilFromDays(days() + DayZero).year;
 }
@@ -246,12 +236,6 @@ int DateTime::minute() const {
 }
 int DateTime::second() const {
     return static_cast<int>(timePart().s_ % 60);
-}
-
-int DateTime::weekdayFromMonday() const {
-    // Day zero was a Saturday (6).
-    const std::int64_t d = std::int64_t{days()} + 5;
-    return static_cast<int>(d - floorDiv(d, 7) * 7) + 1;
 }
 
 bool acceptsDateText(QStringView text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/numbers.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -24,10 +26,13 @@ public:
     static DateTime fromParts(int year, int month, int day, int hour, int minute, int second);
 
     constexpr std::int64_t seconds() const { return s_; }
-    // Whole days since day zero (negative before it).
-    std::int32_t days() const;
-    DateTime datePart() const;
-    DateTime timePart() const;
+    // Whole days since day zero (negative before it). Inline: the minute
+    // check asks for today's date for every task.
+    constexpr std::int32_t days() const {
+        return static_cast<std::int32_t>(floorDiv(s_, 86400));
+    }
+    constexpr DateTime datePart() const { return DateTime(std::int64_t{days()} * 86400); }
+    constexpr DateTime timePart() const { return DateTime(s_ - datePart().s_); }
 
     int year() const;
     int month() const;
@@ -35,8 +40,11 @@ public:
     int hour() const;
     int minute() const;
     int second() const;
-    // 1 Monday ... 7 Sunday, whatever the locale.
-    int weekdayFromMonday() const;
+    // 1 Monday ... 7 Sunday, whatever the locale. Day zero was a Saturday.
+    constexpr int weekdayFromMonday() const {
+        const std::int64_t d = std::int64_t{days()} + 5;
+        return static_cast<int>(d - floorDiv(d, 7) * 7) + 1;
+    }
 
     constexpr auto operator<=>(const DateTime&) const = default;
 

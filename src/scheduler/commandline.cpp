@@ -3,7 +3,7 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
-#include "scheduler/nextrun.h"  // the one place the calculation is reached from
+#include "tasks/nextrun.h"
 #include "scheduler/singleinstance.h"
 #include "tasks/clstask.h"
 #include "tasks/sqlitedb.h"

@@ -8,6 +8,8 @@
 
 #include <QStringView>
 
+#include <optional>
+
 namespace velmora {
 
 namespace {
@@ -114,39 +116,42 @@ void TaskCheck::catchUp(const SkippedMinutes& skipped) {
 }
 
 void TaskCheck::checkTask(clsTask& task) {
+    // The date and time are read through the readers' parsed values: the
+    // texts were parsed when they were written, and the readers' corrections
+    // are the same as through the text readers.
     const std::int16_t type = task.TYPE_();
     switch (type) {
         case TypeOnDate: {
-            const QString dateText = task.DATE_();
-            if (dateText.isEmpty()) return;
-            const DateTime date = parseDateText(dateText).value_or(DateTime());
+            const std::optional<DateTime> parsed = task.parsedDATE_();
+            if (!parsed) return;  // an empty date text
+            const DateTime date = *parsed;
             if (date != today_) return;
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
+            const DateTime time = task.parsedTIME_();
             if (time > checkTime_) return;
             CheckRepeat(task, {type, date, time});
             return;
         }
         case TypeOnWeekday: {
             if (today_.weekdayFromMonday() != task.WDAY_()) return;
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
+            const DateTime time = task.parsedTIME_();
             if (time > checkTime_) return;
             CheckRepeat(task, {type, DateTime(), time});
             return;
         }
         case TypeDaily: {
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
+            const DateTime time = task.parsedTIME_();
             if (time > checkTime_) return;
             CheckRepeat(task, {type, today_, time});
             return;
         }
         case TypeFromDate: {
-            const QString dateText = task.DATE_();
-            if (dateText.isEmpty()) return;
-            const DateTime date = parseDateText(dateText).value_or(DateTime());
+            const std::optional<DateTime> parsed = task.parsedDATE_();
+            if (!parsed) return;  // an empty date text
+            const DateTime date = *parsed;
             if (date > today_) return;
             // On its first day the task is due from its time of day on; on
             // every later day in every check.
-            const DateTime time = parseDateText(task.TIME_()).value_or(DateTime());
+            const DateTime time = task.parsedTIME_();
             if (time <= checkTime_ || date < today_) CheckRepeat(task, {type, date, time});
             return;
         }
@@ -194,7 +199,7 @@ void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {
 
 void TaskCheck::FireTask(clsTask& task) {
     fired_ = true;
-    const QString text = task.TEXT_();
+    const QString& text = task.TEXT_();
     if (isHokkuWord(text)) {
         // A hokku task adds nothing in the start-up check nor in a catch-up;
         // its program is never started.
@@ -207,7 +212,7 @@ void TaskCheck::FireTask(clsTask& task) {
         balloonText_ += text;
         balloonText_ += kLineBreak;
     }
-    const QString program = task.RUNA_();
+    const QString& program = task.RUNA_();
     if (program.isEmpty()) return;
     starter_.start(program);
     balloonText_ += QStringLiteral("Старт: ");

@@ -68,7 +68,9 @@ class TaskCheck {
     // does not parse the same texts again.
     struct DueTask {
         std::int16_t type;
-        DateTime date;  // the parsed date (midnight of day zero when the type has none)
+        // The parsed date; midnight of day zero for a weekday task and for a
+        // daily one, whose date is today's and read only for its anchor.
+        DateTime date;
         DateTime time;  // the parsed time
     };
 

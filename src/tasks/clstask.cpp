@@ -32,8 +32,12 @@ clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store)
     : clock_(&clock), store_(std::move(store)) {
     const DateTime now = clock.now();
     TYPE_(TypeFromDate);
-    DATE_(clock.todayText());
-    TIME_(hourMinuteText(now.hour(), now.minute()));
+    // The writers' parse of these two texts is known: today, and the hour
+    // and minute now (the store makes a task for every row it reads).
+    date_ = clock.todayText();
+    dateValue_ = now.datePart();
+    time_ = hourMinuteText(now.hour(), now.minute());
+    timeValue_ = DateTime::fromTime(now.hour(), now.minute(), 0);
     CYCL_(CyclePeriodic);
     FREQ_(5);
     WDAY_(0);
@@ -56,41 +60,39 @@ void clsTask::CopyInfoFrom(clsTask& source) {
     RUNA_(source.RUNA_());
 }
 
-std::int16_t clsTask::TYPE_() {
-    if (type_ > TypeFromDate) type_ = TypeFromDate;
-    return type_;
+void clsTask::DATE_(const QString& v) {
+    date_ = v;
+    dateValue_ = parseDateText(date_);
 }
 
-std::int16_t clsTask::CYCL_() {
-    if (cycl_ > 1 || cycl_ < 0) cycl_ = CyclePeriodic;
-    return cycl_;
-}
-
-std::int16_t clsTask::FREQ_() {
-    if (freq_ < 0) freq_ = 0;
-    if (CYCL_() > 0) freq_ = 0;
-    return freq_;
-}
-
-std::int16_t clsTask::WDAY_() {
-    if (TYPE_() != TypeOnWeekday) wday_ = 0;
-    return wday_;
+void clsTask::TIME_(const QString& v) {
+    time_ = v;
+    timeValue_ = parseDateText(time_);
 }
 
 QString clsTask::DATE_() {
-    if (!date_.isEmpty() && !acceptsDateText(date_)) date_ = QString();
-    const std::int16_t t = TYPE_();
-    if (t != TypeFromDate && t != TypeOnDate) date_ = QString();
-    if (TYPE_() == TypeDaily) {
-        // A shared copy of the day's text: no allocation when nothing changed.
-        date_ = clock_->todayText();
-    }
+    (void)correctedDate();
     return date_;
 }
 
+std::optional<DateTime> clsTask::correctedDate() {
+    // The empty text is not accepted either, so a value means "accepted".
+    if (!date_.isEmpty() && !dateValue_) date_ = QString();
+    const std::int16_t t = TYPE_();
+    if (t != TypeFromDate && t != TypeOnDate) {
+        date_ = QString();
+        dateValue_.reset();
+    }
+    if (TYPE_() == TypeDaily) {
+        // A shared copy of the day's text: no allocation when nothing changed.
+        date_ = clock_->todayText();
+        dateValue_ = clock_->today();
+    }
+    return dateValue_;
+}
+
 QString clsTask::TIME_() {
-    if (!acceptsDateText(time_)) time_ = QString();
-    if (time_.isEmpty()) time_ = QStringLiteral("00:00");
+    (void)parsedTIME_();
     return time_;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/datetime.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -45,37 +48,79 @@ class clsTask {
     void CopyInfoFrom(clsTask& source);
 
     void TYPE_(std::int16_t v) { type_ = v; }
-    std::int16_t TYPE_();
-    void DATE_(const QString& v) { date_ = v; }
+    std::int16_t TYPE_() {
+        if (type_ > TypeFromDate) type_ = TypeFromDate;
+        return type_;
+    }
+    void DATE_(const QString& v);
     QString DATE_();
-    void TIME_(const QString& v) { time_ = v; }
+    void TIME_(const QString& v);
     QString TIME_();
     void CYCL_(std::int16_t v) { cycl_ = v; }
-    std::int16_t CYCL_();
+    std::int16_t CYCL_() {
+        if (cycl_ > 1 || cycl_ < 0) cycl_ = CyclePeriodic;
+        return cycl_;
+    }
     void FREQ_(std::int16_t v) { freq_ = v; }
-    std::int16_t FREQ_();
+    std::int16_t FREQ_() {
+        if (freq_ < 0) freq_ = 0;
+        if (CYCL_() > 0) freq_ = 0;
+        return freq_;
+    }
     void WDAY_(std::int16_t v) { wday_ = v; }
-    std::int16_t WDAY_();
+    std::int16_t WDAY_() {
+        if (TYPE_() != TypeOnWeekday) wday_ = 0;
+        return wday_;
+    }
     // The weekday name; throws the out-of-range error (9) for a weekday outside 0..7.
     QString WDAYasString();
     void TEXT_(const QString& v) { text_ = v; }
-    QString TEXT_() const { return text_; }
+    const QString& TEXT_() const { return text_; }
     void RUNA_(const QString& v) { runa_ = v; }
-    QString RUNA_() const { return runa_; }
+    const QString& RUNA_() const { return runa_; }
+
+    // What the date parser gives for the text the DATE_ reader returns, and
+    // the same for TIME_ (which always parses): the readers' corrections are
+    // made as by the readers themselves, but the texts were parsed once, when
+    // written, so these cost no parsing, no text copy and no allocation.
+    std::optional<DateTime> parsedDATE_() {
+        const std::int16_t t = TYPE_();
+        // An on-date or from-date task whose text was accepted (or is empty)
+        // needs no correction: the common case, kept inline for the check.
+        if ((t == TypeOnDate || t == TypeFromDate) && (dateValue_ || date_.isEmpty()))
+            return dateValue_;
+        return correctedDate();
+    }
+    DateTime parsedTIME_() {
+        if (!timeValue_) {
+            time_ = QStringLiteral("00:00");
+            timeValue_ = DateTime();
+        }
+        return *timeValue_;
+    }
 
     const Clock& clock() const { return *clock_; }
 
   private:
+    // The DATE_ reader's corrections; the value of the corrected text.
+    std::optional<DateTime> correctedDate();
+
+    // What the minute check reads of every task comes first, so that a check
+    // touches one cache line of a task that is not due.
     const Clock* clock_;
-    std::shared_ptr<TaskStore> store_;
     std::int16_t type_ = 0;
-    QString date_;
-    QString time_;
     std::int16_t cycl_ = 0;
     std::int16_t freq_ = 0;
     std::int16_t wday_ = 0;
+    // The parser's value of date_ and time_ (nothing when it does not accept
+    // the text), kept in step by every assignment of date_ and time_.
+    std::optional<DateTime> dateValue_;
+    std::optional<DateTime> timeValue_;
+    QString date_;
+    QString time_;
     QString text_;
     QString runa_;
+    std::shared_ptr<TaskStore> store_;
 };
 
 }  // namespace velmora

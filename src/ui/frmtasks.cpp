@@ -72,7 +72,7 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
       boxes_(boxes),
       Toolbar(new QToolBar(this)),
       ListView(new QTreeView(this)),
-      model_(new TaskListModel(this)) {
+      model_(new TaskListModel(clock, this)) {
     setWindowTitle(QStringLiteral("Задачи"));
     setWindowIcon(programIcon());
 
@@ -136,8 +136,10 @@ void frmTasks::RefreshList() {
         const std::int16_t n = tasks_.Count();
         for (int i = 0; i < n; ++i) {
             if (!ListHasItem(*ListView, static_cast<std::int16_t>(i + 1))) model_->appendRow();
-            clsTask& t = *tasks_.task(static_cast<std::int16_t>(i));
+            const std::shared_ptr<clsTask>& task = tasks_.task(static_cast<std::int16_t>(i));
+            clsTask& t = *task;
             TaskListModel::Row& row = model_->row(i);
+            row.task = task;
             row.picture = t.TYPE_() + 1;
             row.text[0] = whenText(t);
             row.text[1] = actionText(t);

@@ -1,13 +1,79 @@
 #include "ui/tasklistmodel.h"
 
+#include "platform/clock.h"
+#include "platform/datetime.h"
+#include "tasks/clstask.h"
+#include "tasks/nextrun.h"
 #include "ui/pictures.h"
+
+#include <QStringBuilder>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
 
 namespace velmora {
 
-TaskListModel::TaskListModel(QObject* parent) : QAbstractTableModel(parent) {
+namespace {
+
+bool isLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
+
+// A text without a line break is returned as it is, without a copy.
+QString joinedLines(const QString& text) {
+    if (std::none_of(text.cbegin(), text.cend(), isLineBreak)) return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!isLineBreak(c)) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        out += QLatin1Char(' ');
+    }
+    return out;
+}
+
+namespace {
+
+// The plain text as a tooltip shows it: Qt would take a text that looks
+// like markup for rich text, so it is escaped and its lines kept.
+QString richToolTip(const QString& plain) {
+    QString html = plain.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") % html % QStringLiteral("</p>");
+}
+
+}  // namespace
+
+QString taskToolTip(clsTask& task, DateTime now) {
+    QStringList lines;
+    QString text = task.TEXT_();
+    if (!text.isEmpty()) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        lines << QStringLiteral("Сообщение: ") % text;
+    }
+    if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
+    // The check of the minute now is in has run (it runs at its second 0):
+    // the next one to come is the next minute's.
+    const DateTime nextCheck = DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
+    if (const std::optional<DateTime> next = nextRun(task, nextCheck)) {
+        lines << QStringLiteral("Следующий запуск: ") % shortDateText(*next) % QLatin1Char(' ') %
+                     twoDigits(next->hour()) % QLatin1Char(':') % twoDigits(next->minute());
+    } else {
+        lines << QStringLiteral("Больше не запустится");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+TaskListModel::TaskListModel(const Clock& clock, QObject* parent)
+    : QAbstractTableModel(parent), clock_(clock) {
     for (int i = 1; i < static_cast<int>(pictures_.size()); ++i)
         pictures_[static_cast<std::size_t>(i)] = QIcon(smallPicture(i));
 }
@@ -25,7 +91,10 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const Row& r = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return r.text[static_cast<std::size_t>(index.column())];
+            return joinedLines(r.text[static_cast<std::size_t>(index.column())]);
+        case Qt::ToolTipRole:
+            if (!r.task) return {};
+            return richToolTip(taskToolTip(*r.task, clock_.now()));  // current when shown
         case Qt::DecorationRole:
             if (index.column() == 0 && r.picture > 0 &&
                 r.picture < static_cast<int>(pictures_.size()))

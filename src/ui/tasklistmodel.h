@@ -5,9 +5,24 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace velmora {
+
+class Clock;
+class DateTime;
+class clsTask;
+
+// The row's tooltip as plain text, one line each: the full message (with
+// its own line breaks) after "Сообщение: ", the program after "Запустить: "
+// (each only when there is one), and «Следующий запуск: dd.MM.yyyy HH:mm»
+// for the first check still to come after `now` (from the next minute on)
+// that fires the task, or «Больше не запустится» when none will.
+QString taskToolTip(clsTask& task, DateTime now);
+// A text as a row of the list shows it: each line break ("\r\n", a lone "\r"
+// or "\n", the Unicode line and paragraph separators) becomes one blank.
+QString joinedLines(const QString& text);
 
 // The rows of the task list as the window last wrote them: three texts and
 // the number of the row's small picture. Display only; nothing is ever read
@@ -19,6 +34,10 @@ namespace velmora {
 // rewritten, one insertion for the rows appended, one removal of the surplus
 // rows from the end. Between begin() and end() rowCount() still reports the
 // rows the views know, so "does the list hold n rows" stays truthful.
+//
+// Every row is one line high: a text with line breaks is shown with its
+// lines joined by a blank. The row's tooltip is taskToolTip of the row's
+// task, worked out when it is shown, so its next run is always current.
 class TaskListModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -29,9 +48,11 @@ class TaskListModel final : public QAbstractTableModel {
     struct Row {
         int picture = 0;
         std::array<QString, Columns> text;
+        // The task the row shows, for its tooltip; nothing is written to it.
+        std::shared_ptr<clsTask> task;
     };
 
-    explicit TaskListModel(QObject* parent = nullptr);
+    explicit TaskListModel(const Clock& clock, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -49,6 +70,7 @@ class TaskListModel final : public QAbstractTableModel {
     void end(int keep = -1);
 
   private:
+    const Clock& clock_;
     std::vector<Row> rows_;
     std::vector<Row> appended_;
     int touched_ = 0;

@@ -129,6 +129,8 @@ TEST_F(Task, DateReaderByType) {
         t.TYPE_(c.type);
         t.DATE_(QString::fromUtf8(c.written));
         EXPECT_EQ(t.DATE_(), c.read);
+        // The value parsed when written is the parse of what the reader gives.
+        EXPECT_EQ(t.parsedDATE_(), parseDateText(QString::fromUtf8(c.read)));
     }
 
     clsTask daily(clock);
@@ -136,8 +138,24 @@ TEST_F(Task, DateReaderByType) {
     EXPECT_EQ(daily.DATE_(), "17.12.2007");
     clock.set(DateTime::fromParts(2007, 12, 18, 0, 0, 1));
     EXPECT_EQ(daily.DATE_(), "18.12.2007");
+    clock.set(DateTime::fromParts(2007, 12, 19, 0, 0, 1));
+    EXPECT_EQ(daily.parsedDATE_(), DateTime::fromDate(2007, 12, 19));
+    EXPECT_EQ(daily.DATE_(), "19.12.2007");
     daily.TYPE_(0);  // the last daily text stays
-    EXPECT_EQ(daily.DATE_(), "18.12.2007");
+    EXPECT_EQ(daily.DATE_(), "19.12.2007");
+    EXPECT_EQ(daily.parsedDATE_(), DateTime::fromDate(2007, 12, 19));
+
+    // A date written under one type and read under another: the text, and
+    // its value, are what the reader makes of it at the time of reading.
+    clsTask later(clock);
+    later.TYPE_(1);
+    later.DATE_(QStringLiteral("05.06.2008"));
+    later.TYPE_(0);
+    EXPECT_EQ(later.parsedDATE_(), DateTime::fromDate(2008, 6, 5));
+    later.TYPE_(1);
+    EXPECT_EQ(later.parsedDATE_(), std::nullopt);
+    later.TYPE_(0);
+    EXPECT_EQ(later.DATE_(), "");
 }
 
 TEST_F(Task, TimeReader) {
@@ -152,6 +170,7 @@ TEST_F(Task, TimeReader) {
         SCOPED_TRACE(c.written);
         clsTask t(clock);
         t.TIME_(QString::fromUtf8(c.written));
+        EXPECT_EQ(t.parsedTIME_(), parseDateText(QString::fromUtf8(c.read)));
         EXPECT_EQ(t.TIME_(), c.read);
     }
 }

@@ -1,6 +1,7 @@
 // The task list window driven through its real widgets on the offscreen
 // platform, over a real task collection on a temporary database.
 #include "fakes.h"
+#include "qtprinters.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/weekdaynames.h"
@@ -18,6 +19,8 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -100,6 +103,11 @@ class TaskListWindow : public ::testing::Test {
         QStringList out;
         for (int r = 0; r < rows(); ++r) out << cell(r, 1).trimmed().remove(u"Сообщение: "_qs);
         return out;
+    }
+    // The row's tooltip as the user reads it.
+    QString toolTip(int row, int column) const {
+        const QString html = model()->index(row, column).data(Qt::ToolTipRole).toString();
+        return QTextDocumentFragment::fromHtml(html).toPlainText();
     }
     int current() const {
         const QModelIndex i = list()->currentIndex();
@@ -205,31 +213,44 @@ TEST_F(TaskListWindow, ResizeLayoutPlacesListAndColumnsIndependently) {
     EXPECT_EQ(list()->header()->sectionSize(0), col0);
 }
 
-TEST_F(TaskListWindow, ColumnTextsAndRowPictures) {
+TEST_F(TaskListWindow, ColumnTextsToolTipsAndRowPictures) {
     struct Case {
         Settings s;
-        QString when, action, repeat;
+        QString when, action, repeat, tip;
     };
     const auto make = [](int type, QString date, QString time, int cycl, int freq, int wday,
                          QString text, QString runa) {
         return Settings{type, date, time, cycl, freq, wday, text, runa};
     };
     const QString d = u"12.05.2008"_qs;
+    const QString never = u"Больше не запустится"_qs;
+    // The clock stands at Monday 17.12.2007 09:05:40.
     const Case cases[] = {
-        {make(0, d, u"09:00"_qs, 1, 0, 0, {}, {}), u"12.05.2008 09:00"_qs, u" "_qs, u"Один раз"_qs},
-        {make(0, u"abc"_qs, u"09:00"_qs, 1, 0, 0, {}, {}), u" 09:00"_qs, u" "_qs, u"Один раз"_qs},
+        {make(0, d, u"09:00"_qs, 1, 0, 0, {}, {}), u"12.05.2008 09:00"_qs, u" "_qs, u"Один раз"_qs,
+         u"Следующий запуск: 12.05.2008 09:00"_qs},
+        {make(0, u"abc"_qs, u"09:00"_qs, 1, 0, 0, {}, {}), u" 09:00"_qs, u" "_qs, u"Один раз"_qs,
+         never},
         {make(1, d, u"07:30"_qs, 1, 0, 0, u"hi"_qs, {}), u" 07:30"_qs, u"Сообщение: hi "_qs,
-         u"Один раз"_qs},
+         u"Один раз"_qs, u"Сообщение: hi\n"_qs + never},
         {make(1, {}, u"07:30"_qs, 1, 0, 3, {}, u"xterm -e top"_qs), u"Среда 07:30"_qs,
-         u" Запустить: xterm -e top"_qs, u"Один раз"_qs},
+         u" Запустить: xterm -e top"_qs, u"Один раз"_qs,
+         u"Запустить: xterm -e top\nСледующий запуск: 19.12.2007 07:30"_qs},
         {make(2, {}, u"09:00"_qs, 0, 15, 0, u"a"_qs, u"b"_qs), u"Ежедневно 09:00"_qs,
-         u"Сообщение: a Запустить: b"_qs, u"Каждые 15 мин."_qs},
+         u"Сообщение: a Запустить: b"_qs, u"Каждые 15 мин."_qs,
+         u"Сообщение: a\nЗапустить: b\nСледующий запуск: 17.12.2007 09:15"_qs},
         {make(3, d, u"9:30"_qs, 0, 5, 0, u"two\r\nlines"_qs, {}), u"с 12.05.2008 9:30"_qs,
-         u"Сообщение: two\r\nlines "_qs, u"Каждые 5 мин."_qs},
+         u"Сообщение: two lines "_qs, u"Каждые 5 мин."_qs,
+         u"Сообщение: two\nlines\nСледующий запуск: 12.05.2008 09:30"_qs},
         {make(3, u"32.01.2008"_qs, u"abc"_qs, 1, 10, 0, {}, {}), u"с  00:00"_qs, u" "_qs,
-         u"Один раз"_qs},
-        {make(3, d, {}, 2, 7, 0, {}, {}), u"с 12.05.2008 00:00"_qs, u" "_qs, u"Каждые 7 мин."_qs},
-        {make(-1, d, u"10:00"_qs, 0, -4, 0, {}, {}), u" 10:00"_qs, u" "_qs, u"Каждые 0 мин."_qs},
+         u"Один раз"_qs, never},
+        {make(3, d, {}, 2, 7, 0, {}, {}), u"с 12.05.2008 00:00"_qs, u" "_qs, u"Каждые 7 мин."_qs,
+         u"Следующий запуск: 12.05.2008 00:00"_qs},
+        {make(-1, d, u"10:00"_qs, 0, -4, 0, {}, {}), u" 10:00"_qs, u" "_qs, u"Каждые 0 мин."_qs,
+         never},
+        // Markup in a message is shown as typed; every kind of line break joins.
+        {make(2, {}, u"23:59"_qs, 1, 0, 0, u"<b>a</b> & b\nc\rd"_qs, {}), u"Ежедневно 23:59"_qs,
+         u"Сообщение: <b>a</b> & b c d "_qs, u"Один раз"_qs,
+         u"Сообщение: <b>a</b> & b\nc\nd\nСледующий запуск: 17.12.2007 23:59"_qs},
     };
     for (auto it = std::crbegin(cases); it != std::crend(cases); ++it) insert(it->s);
     open();
@@ -239,11 +260,39 @@ TEST_F(TaskListWindow, ColumnTextsAndRowPictures) {
         EXPECT_EQ(cell(r, 0), cases[r].when);
         EXPECT_EQ(cell(r, 1), cases[r].action);
         EXPECT_EQ(cell(r, 2), cases[r].repeat);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(toolTip(r, c), cases[r].tip);
         const int picture = cases[r].s.type + 1;
         EXPECT_EQ(model()->index(r, 0).data(TaskListModel::PictureRole).toInt(), picture);
         EXPECT_EQ(model()->index(r, 0).data(Qt::DecorationRole).isNull(), picture < 1);
     }
     EXPECT_TRUE(boxes.shown.empty());
+
+    // The next run is worked out when the tooltip is shown, without a refresh.
+    clock.set(DateTime::fromParts(2007, 12, 17, 9, 15, 1));
+    EXPECT_EQ(toolTip(4, 0), u"Сообщение: a\nЗапустить: b\nСледующий запуск: 17.12.2007 09:30"_qs);
+    clock.set(DateTime::fromParts(2008, 5, 12, 9, 0, 1));
+    EXPECT_EQ(toolTip(0, 0), never);
+}
+
+// Rows are one line high whatever the messages: a message of several lines
+// in the newest task (the row the list takes its row height from) changes
+// no row's height.
+TEST_F(TaskListWindow, RowsStayOneLineHigh) {
+    insertMessages({u"one"_qs, u"two"_qs, u"three"_qs});
+    open();
+    const int oneLine = list()->visualRect(model()->index(0, 1)).height();
+    ASSERT_GT(oneLine, 0);
+    form.reset();
+
+    db.exec(u"UPDATE TBL_TASKS SET TEXT_ = 'first\r\nsecond\r\nthird' WHERE TEXT_ = 'one'"_qs);
+    db.exec(u"UPDATE TBL_TASKS SET TEXT_ = 'a\nb' WHERE TEXT_ = 'three'"_qs);
+    open();
+    for (int r = 0; r < rows(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(list()->visualRect(model()->index(r, 1)).height(), oneLine);
+    }
+    EXPECT_EQ(cell(0, 1), u"Сообщение: first second third "_qs);
+    EXPECT_EQ(cell(2, 1), u"Сообщение: a b "_qs);
 }
 
 TEST_F(TaskListWindow, EmptyListOnlyAdds) {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+// The stretches of local wall-clock time that the clock jumps over when it
+// is put forward (the spring change, 02:00 to 03:00 in much of Europe): no
+// reading of the local clock ever falls in them, so no minute check sees
+// their minutes. Times the clock shows twice (the autumn change) are no gap.
+class ClockGaps {
+  public:
+    ClockGaps() = default;
+    ClockGaps(const ClockGaps&) = delete;
+    ClockGaps& operator=(const ClockGaps&) = delete;
+    virtual ~ClockGaps() = default;
+
+    // When the local wall time `wall` lies in a gap: the first wall time
+    // after the gap, which the clock shows. Otherwise nothing.
+    virtual std::optional<DateTime> skippedUntil(DateTime wall) const = 0;
+};
+
+// A clock that is never put forward (tests, and wall time taken as it is).
+class NoClockGaps final : public ClockGaps {
+  public:
+    std::optional<DateTime> skippedUntil(DateTime) const override { return std::nullopt; }
+};
+
+// The gaps of the system's local time zone, as the C library gives it (the
+// same local time as SystemClock's). The gaps of a stretch of days are
+// found once, on first asking, and kept; later asks cost a lookup. For one
+// thread (the user-interface thread), like the rest of the program.
+class SystemClockGaps final : public ClockGaps {
+  public:
+    std::optional<DateTime> skippedUntil(DateTime wall) const override;
+
+  private:
+    struct Gap {
+        DateTime begin;  // the first wall time skipped
+        DateTime end;    // the first wall time shown again
+    };
+    const std::vector<Gap>& gapsOfBlock(std::int32_t block) const;
+
+    mutable std::map<std::int32_t, std::vector<Gap>> blocks_;
+};
+
+}  // namespace velmora

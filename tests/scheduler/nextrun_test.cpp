@@ -1,0 +1,385 @@
+// The next-run calculation against the real minute check: random tasks of
+// every type and repeat mode, read from a real table, and moments around
+// month ends, leap days and the clock changes of Europe/Berlin (the tests'
+// time zone); stepping CheckTasks over the real clock's minutes must find
+// each task's first firing where nextRun says it is.
+#include "tasks/nextrun.h"
+#include "scheduler/tasksource.h"
+
+#include "fakes.h"
+#include "platform/clockgaps.h"
+#include "qtprinters.h"
+#include "scheduler/taskcheck.h"
+#include "tasks/clstask.h"
+#include "tasks/clstasks.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using testing::ManualClock;
+using testing::RecordingProgramStarter;
+using testing::ScriptedMessageBoxes;
+using testing::ScriptedRandom;
+using testing::TempDatabase;
+
+constexpr std::int64_t kUnixEpoch = 25569LL * 86400;  // day zero to 1970-01-01
+
+// The local wall time the real clock shows at the Unix time t.
+DateTime wallAt(std::int64_t t) {
+    const time_t tt = static_cast<time_t>(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    return DateTime::fromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                               tm.tm_sec);
+}
+
+// The first whole Unix minute whose wall time is at or after `wall`: for a
+// wall time the clock shows twice, its first showing.
+std::int64_t firstUnixMinuteAtOrAfter(DateTime wall) {
+    std::int64_t t = (wall.seconds() - kUnixEpoch - 15 * 3600) / 60 * 60;
+    while (wallAt(t) < wall) t += 60;
+    return t;
+}
+
+QString sqlText(const QString& s) {
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+struct Row {
+    int type;
+    QString date;
+    QString time;
+    int cycl;
+    int freq;
+    int wday;
+};
+
+std::string describe(const Row& r) {
+    return QStringLiteral("type %1 date '%2' time '%3' cycl %4 freq %5 wday %6")
+        .arg(r.type)
+        .arg(r.date, r.time)
+        .arg(r.cycl)
+        .arg(r.freq)
+        .arg(r.wday)
+        .toStdString();
+}
+
+QString hourMinute(int h, int m) {
+    return twoDigits(h) + QLatin1Char(':') + twoDigits(m);
+}
+
+// Random settings near `day`, as the editor writes them and as a table
+// written by other hands may hold them.
+class RowMaker {
+  public:
+    explicit RowMaker(unsigned seed) : rng_(seed) {}
+
+    Row make(DateTime day, bool longIntervals) {
+        Row r;
+        const int types[] = {0, 0, 1, 1, 2, 2, 3, 3, 3, -1, 5};
+        r.type = types[pick(std::size(types))];
+        r.date = dateText(day);
+        r.time = timeText();
+        const int cycles[] = {0, 0, 0, 1, 1, 2, -1};
+        r.cycl = cycles[pick(std::size(cycles))];
+        if (longIntervals) {
+            const int freqs[] = {1439, 1441, 2880, 3001, 10080, 10081, 20000, 32767};
+            r.freq = std::min(32767, freqs[pick(std::size(freqs))] + static_cast<int>(pick(3)));
+        } else {
+            const int freqs[] = {0, 0, 1, 5, 7, 15, 60, 61, 90, 1440, -3};
+            r.freq = freqs[pick(std::size(freqs))];
+            if (pick(3) == 0) r.freq = 1 + static_cast<int>(pick(150));
+        }
+        r.wday = pick(8) == 0 ? static_cast<int>(pick(10)) : 1 + static_cast<int>(pick(7));
+        return r;
+    }
+
+  private:
+    std::size_t pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+    }
+
+    QString dateText(DateTime day) {
+        const DateTime d = DateTime::fromSeconds(day.seconds() +
+                                                 (static_cast<std::int64_t>(pick(10)) - 4) * 86400);
+        switch (pick(10)) {
+            case 0:
+                return QStringLiteral("%1.%2.%3").arg(d.day()).arg(d.month()).arg(d.year());
+            case 1:
+                return QStringLiteral("%1-%2-%3")
+                    .arg(d.year())
+                    .arg(twoDigits(d.month()), twoDigits(d.day()));
+            case 2:  // a date that carries a time of day of its own
+                return shortDateText(d) + QLatin1Char(' ') +
+                       hourMinute(static_cast<int>(pick(24)), 0);
+            case 3:
+                return pick(2) ? QStringLiteral("abc") : QString();
+            case 4:
+                return QStringLiteral("31.02.2008");
+            default:
+                return shortDateText(d);
+        }
+    }
+
+    QString timeText() {
+        const int h = static_cast<int>(pick(24));
+        const int m = static_cast<int>(pick(60));
+        switch (pick(14)) {
+            case 0:
+                return QString::number(h) + QLatin1Char(':') + twoDigits(m);
+            case 1:
+                return hourMinute(h, m) +
+                       QStringLiteral(":%1").arg(twoDigits(static_cast<int>(pick(60))));
+            case 2:
+                return pick(2) ? QStringLiteral("abc") : QString();
+            case 3:
+                return QStringLiteral("24:00");
+            case 4:  // before day zero: earlier than every check time
+                return QStringLiteral("01.01.1800 ") + hourMinute(h, m);
+            case 5:  // a date after day zero: later than every check time
+                return QStringLiteral("15.06.2031");
+            case 6:  // the clock changes' hours
+                return hourMinute(2, m);
+            default:
+                return hourMinute(h, m);
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+// One collection of random tasks, each with the message "#k", checked by
+// the real minute check minute after minute.
+class NextRunAgainstCheck : public ::testing::Test {
+  protected:
+    void load(const std::vector<Row>& rows) {
+        QString sql = QStringLiteral("BEGIN; DELETE FROM TBL_TASKS;");
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const Row& r = rows[k];
+            sql += QStringLiteral(
+                       " INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, "
+                       "RUNA_) VALUES (%1, %2, %3, %4, %5, %6, '#%7', '');")
+                       .arg(r.type)
+                       .arg(sqlText(r.date), sqlText(r.time))
+                       .arg(r.cycl)
+                       .arg(r.freq)
+                       .arg(r.wday)
+                       .arg(k);
+        }
+        sql += QStringLiteral(" COMMIT;");
+        db.exec(sql);
+        tasks.Load();
+        ASSERT_EQ(tasks.Count(), static_cast<int>(rows.size()));
+    }
+
+    // A regular minute check at the wall minute, on the clock showing it.
+    void regularCheckAt(TaskCheck& check, DateTime wall) {
+        clock.set(wall);
+        check.CheckTasks(wall);
+    }
+
+    // For each message "#k", the wall time of the first regular check that
+    // fires it, stepping the real clock's minutes from `from` for `minutes`
+    // minutes. Assumes the rules of the minute gate: a check at every minute
+    // the clock shows, none at the minutes it jumps over when put forward,
+    // and a minute the clock shows twice checked once (the first time).
+    std::map<int, DateTime> firstFirings(DateTime from, int minutes, DateTime& lastChecked) {
+        std::map<int, DateTime> first;
+        CollectionSource source(tasks);
+        TaskCheck check(source, clock, starter, random);
+        check.displayBalloon = [&](const QString&, const QString& text, std::int32_t) {
+            for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                first.try_emplace(line.mid(1).toInt(), clock.now());
+        };
+        const std::int64_t start = firstUnixMinuteAtOrAfter(from);
+        std::optional<DateTime> last;
+        for (int i = 0; i < minutes; ++i) {
+            const DateTime wall = wallAt(start + std::int64_t{i} * 60);
+            if (last && wall <= *last) continue;  // shown again after the clock went back
+            last = wall;
+            regularCheckAt(check, wall);
+        }
+        lastChecked = *last;
+        return first;
+    }
+
+    void compare(const std::vector<Row>& rows, DateTime from, int minutes) {
+        load(rows);
+        // The calculation first, on the collection's own tasks, as the list
+        // and the command line will ask it.
+        std::vector<std::optional<DateTime>> predicted;
+        for (std::int16_t i = 0; i < tasks.Count(); ++i) {
+            clsTask& t = *tasks.task(i);
+            predicted.push_back(nextRun(t, from));
+        }
+        DateTime lastChecked;
+        const std::map<int, DateTime> first = firstFirings(from, minutes, lastChecked);
+        for (std::int16_t i = 0; i < tasks.Count(); ++i) {
+            const int k = tasks.task(i)->TEXT_().mid(1).toInt();
+            SCOPED_TRACE(describe(rows[static_cast<std::size_t>(k)]));
+            const auto found = first.find(k);
+            const std::optional<DateTime>& p = predicted[static_cast<std::size_t>(i)];
+            if (found != first.end()) {
+                EXPECT_EQ(p, std::optional<DateTime>(found->second));
+            } else if (p) {
+                EXPECT_GT(*p, lastChecked) << "no check up to the last one fired it";
+            }
+        }
+    }
+
+    ManualClock clock;
+    ScriptedMessageBoxes boxes;
+    RecordingProgramStarter starter;
+    ScriptedRandom random;
+    TempDatabase db;
+    clsTasks tasks{db.directory(), clock, boxes};
+};
+
+// Moments the rules meet at: month and year ends, leap days, the clock
+// changes (2008 and 2026, forward at 02:00 and back at 03:00), a moment in
+// the hour the clock skips, moments with seconds; then random ones.
+std::vector<DateTime> moments(std::mt19937& rng, int randomOnes) {
+    std::vector<DateTime> out = {
+        DateTime::fromParts(2007, 12, 17, 9, 5, 40), DateTime::fromParts(2007, 12, 31, 23, 58, 0),
+        DateTime::fromParts(2008, 2, 28, 22, 0, 0),  DateTime::fromParts(2008, 2, 29, 23, 59, 30),
+        DateTime::fromParts(2007, 2, 28, 23, 0, 0),  DateTime::fromParts(2008, 1, 31, 12, 0, 0),
+        DateTime::fromParts(2008, 3, 30, 1, 0, 0),   DateTime::fromParts(2008, 10, 26, 2, 15, 0),
+        DateTime::fromParts(2026, 3, 28, 23, 0, 0),  DateTime::fromParts(2026, 3, 29, 1, 59, 0),
+        DateTime::fromParts(2026, 3, 29, 2, 30, 0),  DateTime::fromParts(2026, 10, 25, 1, 30, 0),
+        DateTime::fromParts(2026, 10, 25, 2, 30, 0), DateTime::fromParts(2026, 10, 24, 23, 0, 1),
+    };
+    std::uniform_int_distribution<std::int64_t> second(DateTime::fromDate(1995, 1, 1).seconds(),
+                                                       DateTime::fromDate(2035, 1, 1).seconds());
+    for (int i = 0; i < randomOnes; ++i) out.push_back(DateTime::fromSeconds(second(rng)));
+    return out;
+}
+
+TEST_F(NextRunAgainstCheck, FindsTheFirstFiringOfTheRealCheck) {
+    std::mt19937 rng(20071217);
+    RowMaker maker(rng());
+    for (const DateTime from : moments(rng, 16)) {
+        SCOPED_TRACE(::testing::PrintToString(from));
+        std::vector<Row> rows;
+        for (int k = 0; k < 160; ++k) rows.push_back(maker.make(from.datePart(), false));
+        // Nine days: every weekday once, with a day to spare.
+        compare(rows, from, 9 * 1440);
+    }
+}
+
+TEST_F(NextRunAgainstCheck, LongIntervalsOverMonths) {
+    std::mt19937 rng(20080229);
+    RowMaker maker(rng());
+    for (const DateTime from :
+         {DateTime::fromParts(2008, 2, 20, 10, 0, 0), DateTime::fromParts(2026, 3, 1, 0, 0, 0)}) {
+        SCOPED_TRACE(::testing::PrintToString(from));
+        std::vector<Row> rows;
+        for (int k = 0; k < 40; ++k) rows.push_back(maker.make(from.datePart(), true));
+        compare(rows, from, 80 * 1440);
+    }
+}
+
+// The cases the behaviour names, one by one.
+TEST(NextRun, NamedCases) {
+    ManualClock clock(DateTime::fromParts(2007, 12, 17, 9, 5, 40));  // a Monday
+    const NoClockGaps noGaps;
+    const DateTime monday = DateTime::fromDate(2007, 12, 17);
+    const auto at = [](DateTime day, int h, int m) {
+        return DateTime::fromSeconds(day.seconds() + h * 3600 + m * 60);
+    };
+    struct Case {
+        const char* what;
+        Row row;
+        DateTime from;
+        std::optional<DateTime> next;
+    };
+    const DateTime mon0900 = at(monday, 9, 0);
+    const Case cases[] = {
+        {"a weekday grid counts from day zero",
+         {1, {}, "09:00", 0, 7, 1},
+         mon0900,
+         at(monday, 9, 4)},
+        {"a daily grid counts from the time", {2, {}, "09:00", 0, 7, 0}, mon0900, mon0900},
+        {"periodic daily, later in the day",
+         {2, {}, "09:00", 0, 15, 0},
+         at(monday, 9, 5),
+         at(monday, 9, 15)},
+        {"a minute already begun is past",
+         {2, {}, "09:00", 0, 0, 0},
+         DateTime::fromSeconds(mon0900.seconds() + 1),
+         at(monday, 9, 1)},
+        {"once, tomorrow when today's has passed",
+         {2, {}, "09:00", 1, 0, 0},
+         at(monday, 9, 1),
+         at(DateTime::fromDate(2007, 12, 18), 9, 0)},
+        {"once on a past date", {0, "16.12.2007", "09:00", 1, 0, 0}, mon0900, std::nullopt},
+        {"on a date without a valid date", {0, "abc", "09:00", 0, 0, 0}, mon0900, std::nullopt},
+        {"a negative type", {-1, "17.12.2007", "10:00", 0, 0, 0}, mon0900, std::nullopt},
+        {"weekday 0", {1, {}, "10:00", 0, 0, 0}, mon0900, std::nullopt},
+        {"once at a time with seconds", {2, {}, "09:30:15", 1, 0, 0}, mon0900, std::nullopt},
+        {"from a date: due all day after its first day",
+         {3, "10.12.2007", "23:00", 0, 60, 0},
+         at(monday, 0, 30),
+         at(monday, 1, 0)},
+        {"from a date with a time of its own: not on its first day",
+         {3, "18.12.2007 08:00", "10:00", 1, 0, 0},
+         mon0900,
+         at(DateTime::fromDate(2007, 12, 19), 10, 0)},
+        {"the weekly grid misses Mondays for years",
+         {1, {}, "00:00", 0, 32767, 1},
+         mon0900,
+         at(DateTime::fromDate(2015, 5, 18), 0, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clsTask t(clock);
+        t.TYPE_(static_cast<std::int16_t>(c.row.type));
+        t.DATE_(c.row.date);
+        t.TIME_(c.row.time);
+        t.CYCL_(static_cast<std::int16_t>(c.row.cycl));
+        t.FREQ_(static_cast<std::int16_t>(c.row.freq));
+        t.WDAY_(static_cast<std::int16_t>(c.row.wday));
+        EXPECT_EQ(nextRun(t, c.from, noGaps), c.next);
+    }
+}
+
+// The hour the clock skips is never checked: a once-only task in it fires
+// next on the next day, a periodic one at its first grid minute after it.
+TEST(NextRun, SkipsTheMinutesTheClockJumpsOver) {
+    ManualClock clock(DateTime::fromParts(2026, 3, 29, 1, 0, 0));
+    const DateTime sunday = DateTime::fromDate(2026, 3, 29);
+    const auto at = [](DateTime day, int h, int m) {
+        return DateTime::fromSeconds(day.seconds() + h * 3600 + m * 60);
+    };
+    clsTask once(clock);
+    once.TYPE_(TypeDaily);
+    once.TIME_(QStringLiteral("02:30"));
+    once.CYCL_(CycleOnce);
+    EXPECT_EQ(nextRun(once, at(sunday, 1, 0)), at(DateTime::fromDate(2026, 3, 30), 2, 30));
+    const NoClockGaps noGaps;
+    EXPECT_EQ(nextRun(once, at(sunday, 1, 0), noGaps), at(sunday, 2, 30));
+
+    clsTask periodic(clock);
+    periodic.TYPE_(TypeDaily);
+    periodic.TIME_(QStringLiteral("00:20"));
+    periodic.FREQ_(45);  // 00:20, 01:05, 01:50, 02:35, 03:20
+    EXPECT_EQ(nextRun(periodic, at(sunday, 1, 51)), at(sunday, 3, 20));
+    // The hour shown twice in October: its minutes come once.
+    EXPECT_EQ(nextRun(periodic, at(DateTime::fromDate(2026, 10, 25), 2, 0)),
+              at(DateTime::fromDate(2026, 10, 25), 2, 35));
+}
+
+}  // namespace
+}  // namespace velmora
