@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <chrono>
@@ -230,6 +234,60 @@ TEST_F(ProgramStarterTest, StartsDetachedInItsOwnSessionWithPlainArguments) {
     QThread::msleep(50);
     EXPECT_EQ(childrenOfThisProcess(), QStringList{});
     qunsetenv("VELMORA_STARTER_PROBE");
+}
+
+// Restores a signal mask, two dispositions and closes a descriptor.
+struct ParentState {
+    sigset_t oldMask{};
+    struct sigaction oldUsr2 {};
+    struct sigaction oldPipe {};
+    int extraFd = -1;
+
+    ParentState() {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR1);
+        sigaddset(&block, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigaction(SIGUSR2, &ign, &oldUsr2);
+        sigaction(SIGPIPE, &ign, &oldPipe);
+        // Without close-on-exec, as a library might leave one.
+        extraFd = ::open("/dev/null", O_RDONLY);
+    }
+    ~ParentState() {
+        ::close(extraFd);
+        sigaction(SIGUSR2, &oldUsr2, nullptr);
+        sigaction(SIGPIPE, &oldPipe, nullptr);
+        pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    }
+};
+
+TEST_F(ProgramStarterTest, TheProgramStartsWithDefaultSignalsAndOnlyTheStandardDescriptors) {
+    const QString report = dir.filePath(QStringLiteral("state"));
+    {
+        ParentState blockedIgnoredAndOpen;
+        ASSERT_GT(blockedIgnoredAndOpen.extraFd, 2);
+        // cp reports the state it was started with (a shell would clear the
+        // mask); the shell lists its descriptors with a command that writes
+        // its file itself, since a redirection would open descriptors in it.
+        starter.start(QStringLiteral("cp /proc/self/status '%1.status'").arg(report));
+        starter.start(QStringLiteral("sh -c 'find /proc/$$/fd -mindepth 1 -fprintf \"$0.tmp\" "
+                                     "\"%f\\n\"; mv \"$0.tmp\" \"$0\"' '%1'")
+                          .arg(report));
+    }
+    ASSERT_TRUE(waitForFile(report));
+    ASSERT_TRUE(waitForFile(report + QStringLiteral(".status")));
+    QThread::msleep(50);
+    const QString status = readAll(report + QStringLiteral(".status"));
+    EXPECT_TRUE(status.contains(QStringLiteral("\nSigBlk:\t0000000000000000\n")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("\nSigIgn:\t0000000000000000\n")))
+        << status.toStdString();
+    const QStringList lines = readAll(report).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString& fd : lines) EXPECT_LE(fd.toInt(), 2) << "descriptor " << fd.toStdString();
 }
 
 TEST_F(ProgramStarterTest, FindsTheProgramOnPath) {
