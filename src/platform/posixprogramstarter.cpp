@@ -57,8 +57,9 @@ AppError startError(int err, const QString& program) {
 // The first thing in a command line that the word rules refuse, read with the
 // shell's quoting: what only a shell understands outside quotes, a command
 // substitution outside single quotes, the shell's own parameters, ${VAR=...}
-// (which would set a variable in this program) and ${VAR?...} (which glibc's
-// wordexp cannot take), or what is left open at the end.
+// (which would set a variable in this program), ${VAR?...} and arithmetic
+// $((...)) or $[...] (which glibc's wordexp crashes on: ${X?}, $(()), $[]),
+// or what is left open at the end.
 struct Refusal {
     enum Kind {
         None,
@@ -67,6 +68,7 @@ struct Refusal {
         SpecialParameter,
         Assignment,
         ErrorIfUnset,
+        Arithmetic,
         OpenQuote,
         OpenExpansion,
         TrailingBackslash,
@@ -74,6 +76,10 @@ struct Refusal {
     Kind kind = None;
     QString what;  // the character or expansion, as written
 };
+
+bool isBlankOrBreak(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 bool isNameStart(QChar c) {
     return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -90,18 +96,14 @@ bool isSpecialParameter(QChar c) {
 Refusal findRefusal(QStringView line) {
     // What the characters are inside of: the line itself, double quotes, the
     // word of ${VAR:-word}, or $((...)) with its open parentheses.
-    enum class Inside { Double, Brace, Arithmetic };
-    struct Level {
-        Inside inside;
-        int parens = 0;
-    };
-    std::vector<Level> stack;
+    enum class Inside { Double, Brace };
+    std::vector<Inside> stack;
     const qsizetype n = line.size();
     auto at = [&](qsizetype i) { return i < n ? line[i] : QChar(); };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = line[i];
-        const bool unquoted = stack.empty() || stack.back().inside == Inside::Brace;
-        const bool inDouble = !stack.empty() && stack.back().inside == Inside::Double;
+        const bool unquoted = stack.empty() || stack.back() == Inside::Brace;
+        const bool inDouble = !stack.empty() && stack.back() == Inside::Double;
         if (c == u'\\') {
             if (i + 1 >= n) return {Refusal::TrailingBackslash, QStringLiteral("\\")};
             ++i;
@@ -113,13 +115,14 @@ Refusal findRefusal(QStringView line) {
             if (inDouble)
                 stack.pop_back();
             else if (unquoted)
-                stack.push_back({Inside::Double});
+                stack.push_back(Inside::Double);
         } else if (c == u'`') {
             return {Refusal::CommandSubstitution, QStringLiteral("`")};
         } else if (c == u'$' && at(i + 1) == u'(') {
-            if (at(i + 2) != u'(') return {Refusal::CommandSubstitution, QStringLiteral("$(")};
-            stack.push_back({Inside::Arithmetic});
-            i += 2;
+            if (at(i + 2) == u'(') return {Refusal::Arithmetic, QStringLiteral("$((")};
+            return {Refusal::CommandSubstitution, QStringLiteral("$(")};
+        } else if (c == u'$' && at(i + 1) == u'[') {
+            return {Refusal::Arithmetic, QStringLiteral("$[")};
         } else if (c == u'$' && at(i + 1) == u'{') {
             qsizetype j = i + 2;
             if (at(j) == u'#' && isNameChar(at(j + 1))) ++j;  // ${#VAR}, the length
@@ -129,31 +132,19 @@ Refusal findRefusal(QStringView line) {
             const qsizetype op = at(j) == u':' ? j + 1 : j;
             if (at(op) == u'=') return {Refusal::Assignment, line.mid(i, op + 1 - i).toString()};
             if (at(op) == u'?') return {Refusal::ErrorIfUnset, line.mid(i, op + 1 - i).toString()};
-            stack.push_back({Inside::Brace});
+            stack.push_back(Inside::Brace);
             i = j - 1;
         } else if (c == u'$' && isSpecialParameter(at(i + 1))) {
             return {Refusal::SpecialParameter, line.mid(i, 2).toString()};
-        } else if (!stack.empty() && stack.back().inside == Inside::Arithmetic) {
-            if (c == u'(') {
-                ++stack.back().parens;
-            } else if (c == u')') {
-                if (stack.back().parens > 0)
-                    --stack.back().parens;
-                else if (at(i + 1) == u')') {
-                    stack.pop_back();
-                    ++i;
-                }
-            }
-        } else if (c == u'}' && !stack.empty() && stack.back().inside == Inside::Brace) {
+        } else if (c == u'}' && !stack.empty() && stack.back() == Inside::Brace) {
             stack.pop_back();
         } else if (stack.empty() && QStringView(u"|;&<>(){}\n").contains(c)) {
             return {Refusal::ShellCharacter, QString(c)};
         }
     }
     if (stack.empty()) return {};
-    if (stack.back().inside == Inside::Double) return {Refusal::OpenQuote, QStringLiteral("\"")};
-    return {Refusal::OpenExpansion,
-            stack.back().inside == Inside::Brace ? QStringLiteral("${") : QStringLiteral("$((")};
+    if (stack.back() == Inside::Double) return {Refusal::OpenQuote, QStringLiteral("\"")};
+    return {Refusal::OpenExpansion, QStringLiteral("${")};
 }
 
 // The line as one argument of sh -c, in single quotes.
@@ -179,6 +170,11 @@ AppError refusedLine(QStringView line, const Refusal& found) {
             break;
         case Refusal::CommandSubstitution:
             text = QStringLiteral("Подстановку команды ") + what +
+                   QStringLiteral(" в командной строке ") + shown +
+                   QStringLiteral(" выполняет только оболочка") + shellOnly;
+            break;
+        case Refusal::Arithmetic:
+            text = QStringLiteral("Арифметическую подстановку ") + what +
                    QStringLiteral(" в командной строке ") + shown +
                    QStringLiteral(" выполняет только оболочка") + shellOnly;
             break;
@@ -266,7 +262,11 @@ void resetProcessState() {
 }  // namespace
 
 QByteArrayList splitCommandLine(QStringView commandLine) {
-    const QStringView line = commandLine.trimmed();
+    // Blanks and line breaks at the ends are no part of the line (one typed
+    // or pasted with a line break at its end still runs).
+    QStringView line = commandLine;
+    while (!line.isEmpty() && isBlankOrBreak(line.front())) line = line.mid(1);
+    while (!line.isEmpty() && isBlankOrBreak(line.back())) line.chop(1);
     if (line.contains(QChar(u'\0'))) {
         throw AppError(errnum_start::InvalidCall,
                        QStringLiteral("Командная строка содержит нулевой символ: «") +
@@ -276,7 +276,7 @@ QByteArrayList splitCommandLine(QStringView commandLine) {
     // own refusals are then named by the same reading of the line.
     const Refusal found = findRefusal(line);
     if (found.kind == Refusal::SpecialParameter || found.kind == Refusal::Assignment ||
-        found.kind == Refusal::ErrorIfUnset)
+        found.kind == Refusal::ErrorIfUnset || found.kind == Refusal::Arithmetic)
         throw refusedLine(line, found);
 
     // A shell that starts sets IFS to blank, tab and line break whatever the

@@ -23,8 +23,9 @@ namespace velmora {
 //     matches nothing stays as written.
 // Refused with the error 93, naming what the shell alone would understand
 // and suggesting sh -c '...': | ; & < > ( ) { } or a line break outside
-// quotes, command substitution $(...) or `...`, the shell's own parameters
-// ($1, $#, $@, $*, $$), ${VAR=word} and ${VAR?word}, and a quote left open
+// quotes, command substitution $(...) or `...`, arithmetic $((...)) and
+// $[...], the shell's own parameters ($1, $#, $@, $*, $$), ${VAR=word} and
+// ${VAR?word}, and a quote left open
 // or another line the rules cannot read. A zero character is refused with
 // 5, a lack of memory with 7. A blank line gives no words. Words are bytes
 // in the file-name encoding, ready to execute.

@@ -77,8 +77,8 @@ TEST(SplitCommandLine, WordsAsTheShellMakesThem) {
          QStringLiteral("[prog][one:two][three][one:two  three][one:two][three!]")},
         {QStringLiteral("prog $VELMORA_UNSET x \"$VELMORA_UNSET\" ${VELMORA_UNSET:-else}"),
          QStringLiteral("[prog][x][][else]")},
-        {QStringLiteral("prog $HOME/x ${#HOME} $((6*7))"),
-         QStringLiteral("[prog][/home/tester/x][12][42]")},
+        {QStringLiteral("prog $HOME/x ${#HOME} ${HOME#/home/} Café\u00a0"),
+         QStringLiteral("[prog][/home/tester/x][12][tester][Café\u00a0]")},
         // File name patterns as in a terminal; one that matches nothing stays.
         {QStringLiteral("ls %1/*.txt %1/none* '%1/*.log'").arg(d),
          QStringLiteral("[ls][%1/a.txt][%1/b.txt][%1/none*][%1/*.log]").arg(d)},
@@ -116,6 +116,9 @@ TEST(SplitCommandLine, RefusesWhatOnlyAShellUnderstands) {
         {QStringLiteral("prog 'a>b' \"c;d\" e\\|f g&h|i"), QStringLiteral("«&»")},
         {QStringLiteral("echo $(id)"), QStringLiteral("93 Подстановку команды «$(»")},
         {QStringLiteral("echo \"`id`\""), QStringLiteral("93 Подстановку команды «`»")},
+        // Arithmetic: glibc's wordexp crashes on $(()) and $[].
+        {QStringLiteral("prog $(())"), QStringLiteral("93 Арифметическую подстановку «$((»")},
+        {QStringLiteral("prog \"$[1+2]\""), QStringLiteral("«$[»")},
         // The shell's own parameters would be this program's.
         {QStringLiteral("prog $1"), QStringLiteral("93 Параметр оболочки «$1»")},
         {QStringLiteral("prog \"$@\""), QStringLiteral("«$@»")},
