@@ -17,7 +17,7 @@ namespace velmora {
 namespace {
 
 // The module whose version tells which record layouts are understood. We read
-// the whole 504-byte record, so we answer as the sixth version.
+// the whole 952-byte record, so we answer as the sixth version.
 constexpr char ShellModule[] = "shell32.dll";
 constexpr std::int16_t ShellMajor = 6;
 
@@ -80,7 +80,7 @@ std::vector<std::int32_t> QtNotificationArea::messagesFor(
     }
 }
 
-std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
+std::int32_t QtNotificationArea::Shell_NotifyIconW(std::int32_t message,
                                                    const NotifyIconRecord& data) {
     const NotifyRequest r = decodeNotifyRequest(message, data);
     const Key key{r.hwnd, r.id};
