@@ -94,8 +94,8 @@ bool isSpecialParameter(QChar c) {
 }
 
 Refusal findRefusal(QStringView line) {
-    // What the characters are inside of: the line itself, double quotes, the
-    // word of ${VAR:-word}, or $((...)) with its open parentheses.
+    // What the characters are inside of: the line itself (an empty stack),
+    // double quotes, or the word of ${VAR:-word}.
     enum class Inside { Double, Brace };
     std::vector<Inside> stack;
     const qsizetype n = line.size();
@@ -156,16 +156,16 @@ QString asShellCommand(QStringView line) {
 
 AppError refusedLine(QStringView line, const Refusal& found) {
     const QString shown = QStringLiteral("«") + line.toString() + QStringLiteral("»");
-    const QString what = found.what == QStringLiteral("\n")
-                             ? QStringLiteral("перевод строки")
-                             : QStringLiteral("«") + found.what + QStringLiteral("»");
+    const QString what = QStringLiteral("«") + found.what + QStringLiteral("»");
     const QString shellOnly =
         QStringLiteral(". Программа запускается без оболочки; для синтаксиса оболочки напишите ") +
         asShellCommand(line);
     QString text;
     switch (found.kind) {
         case Refusal::ShellCharacter:
-            text = QStringLiteral("Знак ") + what + QStringLiteral(" в командной строке ") + shown +
+            text = (found.what == QStringLiteral("\n") ? QStringLiteral("Перевод строки")
+                                                       : QStringLiteral("Знак ") + what) +
+                   QStringLiteral(" в командной строке ") + shown +
                    QStringLiteral(" понимает только оболочка") + shellOnly;
             break;
         case Refusal::CommandSubstitution:

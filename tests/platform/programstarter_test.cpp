@@ -111,7 +111,7 @@ TEST(SplitCommandLine, RefusesWhatOnlyAShellUnderstands) {
         {QStringLiteral("a < in"), QStringLiteral("«<»")},
         {QStringLiteral("(a)"), QStringLiteral("«(»")},
         {QStringLiteral("a {b,c}"), QStringLiteral("«{»")},
-        {QStringLiteral("a\nb"), QStringLiteral("Знак перевод строки")},
+        {QStringLiteral("a\nb"), QStringLiteral("93 Перевод строки в командной строке «a\nb»")},
         // The first one outside quotes is named.
         {QStringLiteral("prog 'a>b' \"c;d\" e\\|f g&h|i"), QStringLiteral("«&»")},
         {QStringLiteral("echo $(id)"), QStringLiteral("93 Подстановку команды «$(»")},
