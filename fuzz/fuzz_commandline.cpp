@@ -3,10 +3,10 @@
 // and a line without quotes, ~, $ or other characters the shell treats
 // specially splits exactly at its blanks.
 //
-// The first promise is held by the kernel: each line is read on a thread of
-// its own under a seccomp filter that ends that thread when it starts a new
+// The first promise is held by the kernel: the lines are read on a thread of
+// their own under a seccomp filter that ends that thread when it starts a new
 // process or thread (fork, vfork, clone, clone3) or executes a program; the
-// fuzzer's thread then finds the work unfinished. (A signal would not do:
+// fuzzer's thread then finds the reader gone. (A signal would not do:
 // posix_spawn blocks them all, and a blocked SIGSYS ends the whole process
 // before the input can be kept.) The fuzzer's own thread stays free to start
 // its symbolizer.
@@ -24,10 +24,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -79,19 +82,67 @@ void guardThisThread() {
         fuzz::broken("the process guard cannot be installed");
 }
 
-// Runs work on a new thread under the guard; false when the kernel ended
-// the thread for starting a process.
-template <typename Work>
-bool onGuardedThread(Work work) {
-    bool finished = false;
-    std::thread t([&] {
+// One thread under the guard reads every line; the fuzzer's thread hands it
+// each line and waits for the words. It lives as long as the process.
+class GuardedReader {
+  public:
+    GuardedReader() : thread_([this] { run(); }) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return tid_ != 0; });
+    }
+
+    // False when the kernel ended the reader for starting a process.
+    bool read(const QString& text, QByteArrayList& words, bool& accepted) {
+        std::unique_lock lock(mutex_);
+        text_ = &text;
+        words_ = &words;
+        accepted_ = &accepted;
+        pending_ = true;
+        changed_.notify_all();
+        while (pending_) {
+            if (!changed_.wait_for(lock, std::chrono::milliseconds(100),
+                                   [this] { return !pending_; }) &&
+                ::syscall(__NR_tgkill, ::getpid(), tid_, 0) != 0)
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    void run() {
+        {
+            std::lock_guard lock(mutex_);
+            tid_ = static_cast<pid_t>(::syscall(__NR_gettid));
+        }
+        changed_.notify_all();
         guardThisThread();
-        work();
-        finished = true;
-    });
-    t.join();
-    return finished;
-}
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return pending_; });
+            lock.unlock();
+            try {
+                *words_ = splitCommandLine(*text_);
+                *accepted_ = true;
+            } catch (const AppError&) {
+                *accepted_ = false;
+            }
+            lock.lock();
+            pending_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    pid_t tid_ = 0;
+    bool pending_ = false;
+    const QString* text_ = nullptr;
+    QByteArrayList* words_ = nullptr;
+    bool* accepted_ = nullptr;
+    std::thread thread_;
+};
+
+GuardedReader* reader = nullptr;
 
 bool isBlankOrBreak(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -131,6 +182,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status) ||
         WTERMSIG(status) != SIGSYS)
         fuzz::broken("the process guard does not catch a new process");
+    reader = new GuardedReader;
     return 0;
 }
 
@@ -140,15 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::utf16Text(data, size)};
     for (const QString& text : texts) {
         QByteArrayList words;
-        bool accepted = true;
-        const bool finished = onGuardedThread([&] {
-            try {
-                words = splitCommandLine(text);
-            } catch (const AppError&) {
-                accepted = false;
-            }
-        });
-        if (!finished) fuzz::broken("reading a command line started a process");
+        bool accepted = false;
+        if (!reader->read(text, words, accepted))
+            fuzz::broken("reading a command line started a process");
         QByteArrayList expected;
         if (plainWords(QFile::encodeName(text), expected)) {
             if (!accepted) fuzz::broken("a plain line is refused");
