@@ -11,8 +11,9 @@ namespace velmora {
 // Numbers of our own: 5 a program that cannot be started, 6 overflow, 7 out
 // of memory, 9 index out of range, 13 type mismatch, 51 internal error (any
 // other exception caught where a handler ends), 53 program file not found,
-// 75 a program file that may not be run, 94 missing value. The database
-// layer keeps SQLite's extended result code.
+// 75 a program file that may not be run, 93 a command line that needs a
+// shell, 94 missing value. The database layer keeps SQLite's extended result
+// code.
 class AppError : public std::exception {
   public:
     AppError(std::int32_t number, QString description);
@@ -49,6 +50,7 @@ inline constexpr std::int32_t TypeMismatch = 13;
 inline constexpr std::int32_t InternalError = 51;
 inline constexpr std::int32_t FileNotFound = 53;
 inline constexpr std::int32_t PathFileAccess = 75;
+inline constexpr std::int32_t RefusedCommandLine = 93;
 inline constexpr std::int32_t MissingValue = 94;
 }  // namespace errnum
 

@@ -29,7 +29,7 @@ class NotificationArea {
     virtual ~NotificationArea() = default;
 
     // Nonzero when the request was carried out.
-    virtual std::int32_t Shell_NotifyIconA(std::int32_t message, const NotifyIconRecord& data) = 0;
+    virtual std::int32_t Shell_NotifyIconW(std::int32_t message, const NotifyIconRecord& data) = 0;
 
     // The version resource of a module: its size (0 when there is none),
     // the block itself, and a pointer into the block for a sub-block ("\" is

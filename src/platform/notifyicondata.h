@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QString>
+#include <QStringView>
+
 #include <array>
 #include <cstdint>
 
 namespace velmora {
 
-// The ANSI NOTIFYICONDATA record of the notification area: 504 bytes,
-// integers 32-bit little-endian, texts single-byte in the ANSI code page.
-using NotifyIconRecord = std::array<std::uint8_t, 504>;
+// The wide (UTF-16) NOTIFYICONDATAW record of the notification area (the
+// one Shell_NotifyIconW takes): 952 bytes, integers and handles 32-bit
+// little-endian, texts fixed arrays of 16-bit little-endian UTF-16 units,
+// so that every character reaches the notification area.
+using NotifyIconRecord = std::array<std::uint8_t, 952>;
 
 namespace nid {
-// Member offsets and widths.
+// Member offsets in bytes; text lengths in characters (UTF-16 units, two
+// bytes each).
 inline constexpr int cbSize = 0;
 inline constexpr int hWnd = 4;
 inline constexpr int uID = 8;
@@ -19,21 +25,21 @@ inline constexpr int uCallbackMessage = 16;
 inline constexpr int hIcon = 20;
 inline constexpr int szTip = 24;
 inline constexpr int szTipLength = 128;
-inline constexpr int dwState = 152;
-inline constexpr int dwStateMask = 156;
-inline constexpr int szInfo = 160;
+inline constexpr int dwState = 280;
+inline constexpr int dwStateMask = 284;
+inline constexpr int szInfo = 288;
 inline constexpr int szInfoLength = 256;
-inline constexpr int uTimeoutOrVersion = 416;
-inline constexpr int szInfoTitle = 420;
+inline constexpr int uTimeoutOrVersion = 800;
+inline constexpr int szInfoTitle = 804;
 inline constexpr int szInfoTitleLength = 64;
-inline constexpr int dwInfoFlags = 484;
-inline constexpr int guidItem = 488;
+inline constexpr int dwInfoFlags = 932;
+inline constexpr int guidItem = 936;
 
 // The sizes of the three layouts: the first (64-character tip), the one with
 // balloons, and the one with the item GUID.
-inline constexpr std::int32_t SizeV1 = 88;
-inline constexpr std::int32_t SizeV5 = 488;
-inline constexpr std::int32_t SizeV6 = 504;
+inline constexpr std::int32_t SizeV1 = 152;
+inline constexpr std::int32_t SizeV5 = 936;
+inline constexpr std::int32_t SizeV6 = 952;
 // In the first layout the tip has 64 characters.
 inline constexpr int szTipLengthV1 = 64;
 
@@ -75,5 +81,13 @@ inline constexpr std::int32_t NIN_BALLOONUSERCLICK = 1029;
 // Little-endian 32-bit members of the record.
 void putInt32(NotifyIconRecord& record, int offset, std::int32_t value);
 std::int32_t getInt32(const NotifyIconRecord& record, int offset);
+
+// A text member of fieldLength characters at offset: the text cut to its
+// first maxChars UTF-16 units (one fewer when the cut would part a surrogate
+// pair), one zero character, then blanks to the end of the field.
+// maxChars is below fieldLength.
+void putText(NotifyIconRecord& record, int offset, int fieldLength, QStringView text, int maxChars);
+// A text member read up to its first zero character, at most fieldLength.
+QString getText(const NotifyIconRecord& record, int offset, int fieldLength);
 
 }  // namespace velmora

@@ -1,22 +1,10 @@
 #include "platform/notifyrequest.h"
 
-#include "platform/ansicodepage.h"
 #include "platform/linebreaks.h"
 
 #include <cstring>
 
 namespace velmora {
-
-namespace {
-QString text(const NotifyIconRecord& data, int offset, int length) {
-    const std::uint8_t* p = data.data() + offset;
-    const void* zero = std::memchr(p, 0, static_cast<std::size_t>(length));
-    const std::size_t n = zero
-                              ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p)
-                              : static_cast<std::size_t>(length);
-    return fromAnsi(p, n);
-}
-}  // namespace
 
 QString NotifyRequest::infoLines() const {
     return plainLineBreaks(info);
@@ -48,14 +36,14 @@ NotifyRequest decodeNotifyRequest(std::int32_t message, const NotifyIconRecord& 
     r.callbackMessage = getInt32(data, nid::uCallbackMessage);
     r.icon = getInt32(data, nid::hIcon);
     if (r.size < nid::SizeV5) {
-        r.tip = text(data, nid::szTip, nid::szTipLengthV1);
+        r.tip = getText(data, nid::szTip, nid::szTipLengthV1);
         return r;
     }
-    r.tip = text(data, nid::szTip, nid::szTipLength);
+    r.tip = getText(data, nid::szTip, nid::szTipLength);
     r.hasBalloonMembers = true;
-    r.info = text(data, nid::szInfo, nid::szInfoLength);
+    r.info = getText(data, nid::szInfo, nid::szInfoLength);
     r.version = getInt32(data, nid::uTimeoutOrVersion);
-    r.infoTitle = text(data, nid::szInfoTitle, nid::szInfoTitleLength);
+    r.infoTitle = getText(data, nid::szInfoTitle, nid::szInfoTitleLength);
     r.infoFlags = getInt32(data, nid::dwInfoFlags);
     return r;
 }

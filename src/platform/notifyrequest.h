@@ -10,7 +10,7 @@ namespace velmora {
 
 // What one notify-icon call asks of the tray, read from the record the way
 // the notification area reads it: only the members that cbSize covers, the
-// texts up to their zero in the ANSI code page.
+// texts up to their zero character.
 struct NotifyRequest {
     enum class Kind { Invalid, Add, Modify, Delete, SetVersion };
     Kind kind = Kind::Invalid;
@@ -21,7 +21,7 @@ struct NotifyRequest {
     std::int32_t callbackMessage = 0;
     std::int32_t icon = 0;
     QString tip;
-    // Balloon members; read only when the size covers them (488 or more).
+    // Balloon members; read only when the size covers them (936 or more).
     bool hasBalloonMembers = false;
     QString info;
     QString infoTitle;

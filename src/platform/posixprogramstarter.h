@@ -2,19 +2,34 @@
 
 #include "platform/programstarter.h"
 
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 namespace velmora {
 
-// Splits a command line into the program and its arguments, without a shell:
-// blanks (space, tab, line breaks) separate arguments; double quotes group
-// blanks into one argument ("" is an empty argument; a quote left open runs
-// to the end); a backslash before a double quote gives the quote itself,
-// every other backslash stays as it is. Nothing is expanded: "$HOME", "*",
-// "~" and ";" are plain characters. A blank line gives no words.
-QStringList splitCommandLine(QStringView commandLine);
+// The words of a command line as a POSIX shell makes them, without running
+// one (glibc's wordexp with WRDE_NOCMD):
+//   - blanks (space, tab) separate words; blanks at both ends are dropped;
+//   - single quotes keep everything literal; double quotes keep blanks and
+//     expand variables; a backslash takes the next character literally
+//     ("\"" inside double quotes is a quote, as in the shell);
+//   - ~ and ~user at the start of a word become home folders;
+//   - $VAR, ${VAR} and ${VAR:-word} expand from the environment, an unset
+//     variable to nothing; outside quotes their value splits at blanks, tab
+//     and line break whatever IFS the environment holds, as a shell that
+//     starts resets IFS;
+//   - *, ? and [...] match file names as in a terminal; a pattern that
+//     matches nothing stays as written.
+// Refused with the error 93, naming what the shell alone would understand
+// and suggesting sh -c '...': | ; & < > ( ) { } or a line break outside
+// quotes, command substitution $(...) or `...`, arithmetic $((...)) and
+// $[...], the shell's own parameters ($1, $#, $@, $*, $$), ${VAR=word} and
+// ${VAR?word}, and a quote left open
+// or another line the rules cannot read. A zero character is refused with
+// 5, a lack of memory with 7. A blank line gives no words. Words are bytes
+// in the file-name encoding, ready to execute.
+QByteArrayList splitCommandLine(QStringView commandLine);
 
 // Starts the program of a command line detached, in a session of its own,
 // with this program's environment (the desktop session's display, D-Bus and
@@ -25,6 +40,7 @@ QStringList splitCommandLine(QStringView commandLine);
 //   53  the program file does not exist (ENOENT, ENOTDIR);
 //   75  the file exists but cannot be executed (EACCES, EPERM, a directory);
 //    7  out of memory or processes (ENOMEM, EAGAIN);
+//   93  a command line the word rules refuse (above): nothing is started;
 //    5  no program in the command line, or any other failure of the start.
 // The descriptions name the program and give the system's reason.
 class PosixProgramStarter final : public ProgramStarter {

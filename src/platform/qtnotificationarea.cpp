@@ -18,7 +18,7 @@ namespace velmora {
 
 namespace {
 
-// We read the whole 504-byte record, so we answer as the sixth version.
+// We read the whole 952-byte record, so we answer as the sixth version.
 constexpr std::int16_t ShellMajor = 6;
 
 bool isShellModule(const char* fileName) {
@@ -81,7 +81,7 @@ std::vector<std::int32_t> QtNotificationArea::messagesFor(
     }
 }
 
-std::int32_t QtNotificationArea::Shell_NotifyIconA(std::int32_t message,
+std::int32_t QtNotificationArea::Shell_NotifyIconW(std::int32_t message,
                                                    const NotifyIconRecord& data) {
     const NotifyRequest r = decodeNotifyRequest(message, data);
     const Key key{r.hwnd, r.id};

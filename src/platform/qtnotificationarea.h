@@ -41,7 +41,7 @@ class QtNotificationArea final : public NotificationArea {
     explicit QtNotificationArea(std::function<float()> twipsPerPixelX = velmora::twipsPerPixelX);
     ~QtNotificationArea() override;
 
-    std::int32_t Shell_NotifyIconA(std::int32_t message, const NotifyIconRecord& data) override;
+    std::int32_t Shell_NotifyIconW(std::int32_t message, const NotifyIconRecord& data) override;
     std::int32_t GetFileVersionInfoSizeA(const char* fileName, std::int32_t* handle) override;
     std::int32_t GetFileVersionInfoA(const char* fileName, std::int32_t handle, std::int32_t length,
                                      std::uint8_t* data) override;

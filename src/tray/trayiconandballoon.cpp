@@ -1,6 +1,5 @@
 #include "tray/trayiconandballoon.h"
 
-#include "platform/ansicodepage.h"
 #include "platform/apperror.h"
 #include "platform/littleendian.h"
 #include "platform/notificationarea.h"
@@ -10,7 +9,6 @@
 #include "tray/popupmenuhost.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -23,17 +21,6 @@ namespace {
 // number of the right-button-down message, which the host window's toolkit
 // reports as a mouse-down event.
 constexpr std::int32_t CallbackMessage = wm::WM_RBUTTONDOWN;
-
-// A fixed-length text field: the text cut to maxChars, one zero character,
-// then blanks to the end of the field.
-void putText(NotifyIconRecord& record, int offset, int fieldLength, const QString& text,
-             int maxChars) {
-    const QByteArray bytes = toAnsi(QStringView(text).left(maxChars));
-    std::uint8_t* field = record.data() + offset;
-    std::memset(field, ' ', static_cast<std::size_t>(fieldLength));
-    std::memcpy(field, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    field[bytes.size()] = 0;
-}
 
 // To the nearest integer, halves to the even neighbour, in the range of T;
 // the overflow error otherwise.
@@ -88,9 +75,9 @@ void TrayIconAndBalloon::Add() {
     putInt32(trayData_, nid::uCallbackMessage, CallbackMessage);
     putInt32(trayData_, nid::cbSize, dataSize_);
     putInt32(trayData_, nid::uTimeoutOrVersion, nid::NOTIFYICON_VERSION);
-    area_.Shell_NotifyIconA(nid::NIM_ADD, trayData_);
+    area_.Shell_NotifyIconW(nid::NIM_ADD, trayData_);
     // Asked whatever the size and whatever the first call returned.
-    area_.Shell_NotifyIconA(nid::NIM_SETVERSION, trayData_);
+    area_.Shell_NotifyIconW(nid::NIM_SETVERSION, trayData_);
 }
 
 void TrayIconAndBalloon::Modify() {
@@ -98,7 +85,7 @@ void TrayIconAndBalloon::Modify() {
     putTip();
     putInt32(trayData_, nid::uFlags, nid::NIF_ICON | nid::NIF_TIP);
     putInt32(trayData_, nid::cbSize, nid::SizeV6);
-    area_.Shell_NotifyIconA(nid::NIM_MODIFY, trayData_);
+    area_.Shell_NotifyIconW(nid::NIM_MODIFY, trayData_);
 }
 
 void TrayIconAndBalloon::DisplayBalloon(QString sTitle, QString sText, std::int32_t InfoFlags) {
@@ -112,13 +99,13 @@ void TrayIconAndBalloon::DisplayBalloon(QString sTitle, QString sText, std::int3
     // The uTimeout member keeps the 3 of Add: below the notification area's
     // minimum, so a balloon stays for that minimum.
     putText(trayData_, nid::szInfo, nid::szInfoLength, sText, 255);
-    area_.Shell_NotifyIconA(nid::NIM_MODIFY, trayData_);
+    area_.Shell_NotifyIconW(nid::NIM_MODIFY, trayData_);
 }
 
 void TrayIconAndBalloon::Delete() {
     // The icon is the one the last Add or DisplayBalloon named.
     putInt32(trayData_, nid::cbSize, nid::SizeV6);
-    area_.Shell_NotifyIconA(nid::NIM_DELETE, trayData_);
+    area_.Shell_NotifyIconW(nid::NIM_DELETE, trayData_);
 }
 
 void TrayIconAndBalloon::CallEvent(float& X, float& Y) {

@@ -1,6 +1,7 @@
 """No tray, but a notification service (dunst on a private session bus):
-the program keeps scheduling and its balloons are desktop notifications,
-each one replacing the one before, and the check that collects nothing
+the program keeps scheduling and its balloons are desktop notifications
+with every character of their text (an emoji too), each one replacing the
+one before, and the check that collects nothing
 closes the one still shown; a click on one comes back as the balloon click. The clock runs ten times as fast from a few
 seconds before the first task's minute."""
 
@@ -17,9 +18,11 @@ import desktop  # noqa: E402
 TASKS = """
 INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
   (2, '', '10:30', 1, 0, 0, 'первая', 'true'),
-  (2, '', '10:31', 1, 0, 0, 'вторая', ''),
+  (2, '', '10:31', 1, 0, 0, '🎂 День рождения Маши, Café', ''),
   (2, '', '10:33', 1, 0, 0, 'третья', '');
 """
+
+SECOND = "🎂 День рождения Маши, Café\n"
 
 NOTIFY = re.compile(r'member=Notify\n\s+string "Velmora"\n\s+uint32 (\d+)\n\s+string "[^"]*"\n'
                     r'\s+string "([^"]*)"\n\s+string "(.*?)"\n\s+array', re.S)
@@ -80,7 +83,8 @@ class BalloonNotificationTest(unittest.TestCase):
                     lambda: [c for c in log.calls() if c[0] == "notify"][1:], 10)
                 self.assertTrue(second, log.calls())
                 first_id = log.ids()[0]
-                self.assertEqual(second[0][1:], (first_id, "Velmora", "вторая\n"))
+                # Every character arrives as it was typed: emoji, Cyrillic, Latin.
+                self.assertEqual(second[0][1:], (first_id, "Velmora", SECOND))
                 desk.screenshot("notification-second.png")
                 self.assertEqual(desk.notifications_shown(), 1)
 
@@ -90,7 +94,7 @@ class BalloonNotificationTest(unittest.TestCase):
                 self.assertEqual(closed, [("close", first_id)], log.calls())
                 self.assertTrue(desktop.wait_for(lambda: desk.notifications_shown() == 0, 5))
                 history = desk.notification_history()
-                self.assertEqual([n["body"] for n in history], ["вторая\n"], history)
+                self.assertEqual([n["body"] for n in history], [SECOND], history)
                 self.assertTrue(app.running())
                 # Only the one notification was ever made: no stacking.
                 self.assertEqual(len(set(log.ids())), 1, log.ids())

@@ -1,5 +1,6 @@
 """The minute check of the real program under a set clock: a once-only task
-starts its program in the first seconds of its minute and shows its balloon;
+starts its program in the first seconds of its minute and shows its balloon,
+and another of that minute runs `sh -c '... > FILE'`, which writes its file;
 a task whose program is missing shows the error box after the check while the
 other task of that minute still fires; a missing tasks.mdb shows the error
 box and the program goes on in the tray."""
@@ -17,9 +18,14 @@ import desktop  # noqa: E402
 BEFORE_MINUTE = "@2024-03-14 10:29:57"
 
 
+def sql_text(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
 def task(time_of_day, text, program):
     return ("INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
-            "VALUES (2, '', '%s', 1, 0, 0, '%s', '%s');\n" % (time_of_day, text, program))
+            "VALUES (2, '', '%s', 1, 0, 0, %s, %s);\n"
+            % (time_of_day, sql_text(text), sql_text(program)))
 
 
 class SchedulerTest(unittest.TestCase):
@@ -32,9 +38,11 @@ class SchedulerTest(unittest.TestCase):
 
     def test_a_once_only_task_fires_in_the_first_seconds_of_its_minute(self):
         mark = self.marker("lunch")
-        with desktop.Desktop() as desk, \
-                desk.velmora(sql=task("10:30", "Обед", "touch " + mark),
-                             faketime=BEFORE_MINUTE) as app:
+        # The other task of the minute asks a shell for its redirection.
+        written = self.marker("written")
+        sql = (task("10:30", "Обед", "touch " + mark) +
+               task("10:30", "Отчёт", "sh -c 'echo ok > %s'" % written))
+        with desktop.Desktop() as desk, desk.velmora(sql=sql, faketime=BEFORE_MINUTE) as app:
             self.assertIsNotNone(app.tray_icon(), "no icon; log: %s" % app.output_so_far())
             self.assertFalse(os.path.exists(mark), "the task fired before its minute")
             before = app.windows(True)
@@ -50,6 +58,10 @@ class SchedulerTest(unittest.TestCase):
             shot = desk.screenshot("balloon.png")
             x, y, w, h = desk.geometry(balloon)
             self.assertLess(y, 200, "the balloon sits by the icon at the top")
+            self.assertTrue(desktop.wait_for(lambda: os.path.exists(written), 5, 0.02),
+                            "the shell's task did not write; log: %s" % app.output_so_far())
+            with open(written) as f:
+                self.assertEqual(f.read(), "ok\n")
             # Fired once only.
             time.sleep(1)
             self.assertTrue(app.running())

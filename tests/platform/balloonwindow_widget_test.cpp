@@ -2,7 +2,6 @@
 // every balloon, so that a program showing a balloon a minute for months
 // does not grow; an empty text hides it; a click comes back as the balloon
 // click.
-#include "platform/ansicodepage.h"
 #include "platform/balloonwindow.h"
 #include "platform/notifyicondata.h"
 #include "platform/qtnotificationarea.h"
@@ -13,17 +12,13 @@
 #include <QLabel>
 #include <QTest>
 
-#include <cstring>
 #include <vector>
 
 namespace velmora {
 namespace {
 
 void putText(NotifyIconRecord& r, int offset, int length, const QString& text) {
-    const QByteArray bytes = toAnsi(text);
-    std::memset(r.data() + offset, ' ', static_cast<std::size_t>(length));
-    std::memcpy(r.data() + offset, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    r[static_cast<std::size_t>(offset + bytes.size())] = 0;
+    velmora::putText(r, offset, length, text, length - 1);
 }
 
 class BalloonThroughLayer : public ::testing::Test {
@@ -40,7 +35,7 @@ protected:
         putInt32(record, nid::uFlags, nid::NIF_MESSAGE | nid::NIF_TIP);
         putInt32(record, nid::uCallbackMessage, 516);
         putText(record, nid::szTip, 128, QStringLiteral("Velmora"));
-        area.Shell_NotifyIconA(nid::NIM_ADD, record);
+        area.Shell_NotifyIconW(nid::NIM_ADD, record);
     }
 
     void balloon(const QString& text) {
@@ -48,7 +43,7 @@ protected:
         putInt32(record, nid::dwInfoFlags, 1);
         putText(record, nid::szInfoTitle, nid::szInfoTitleLength, QStringLiteral("Velmora"));
         putText(record, nid::szInfo, 256, text);
-        area.Shell_NotifyIconA(nid::NIM_MODIFY, record);
+        area.Shell_NotifyIconW(nid::NIM_MODIFY, record);
     }
 
     static std::vector<QWidget*> balloonWindows() {
@@ -97,7 +92,7 @@ TEST_F(BalloonThroughLayer, AnEmptyTextHidesTheBalloonAndTheIconsRemovalToo) {
     EXPECT_FALSE(w->isVisible());
     balloon(QStringLiteral("Ужин"));
     EXPECT_TRUE(w->isVisible());
-    area.Shell_NotifyIconA(nid::NIM_DELETE, record);
+    area.Shell_NotifyIconW(nid::NIM_DELETE, record);
     EXPECT_FALSE(w->isVisible());
 }
 

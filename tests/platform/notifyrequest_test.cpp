@@ -1,10 +1,6 @@
 #include "platform/notifyrequest.h"
 
-#include "platform/ansicodepage.h"
-
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace velmora {
 namespace {
@@ -23,21 +19,18 @@ NotifyIconRecord record(std::int32_t size, std::int32_t flags) {
 }
 
 void putField(NotifyIconRecord& r, int at, int length, const QString& text) {
-    std::memset(r.data() + at, ' ', static_cast<std::size_t>(length));
-    const QByteArray b = toAnsi(text);
-    std::memcpy(r.data() + at, b.constData(), static_cast<std::size_t>(b.size()));
-    if (b.size() < length) r[at + b.size()] = 0;
+    putText(r, at, length, text, length - 1);
 }
 
 TEST(NotifyRequestTest, DecodesTheMembersOfAFullRecord) {
-    NotifyIconRecord r = record(504, 7);
+    NotifyIconRecord r = record(952, 7);
     putField(r, nid::szTip, 128, QStringLiteral("Velmora задачи"));
-    putField(r, nid::szInfo, 256, QStringLiteral("Обед\r\nЗвонок\r\n"));
+    putField(r, nid::szInfo, 256, QStringLiteral("🎂 Обед\r\nЗвонок, Café\r\n"));
     putField(r, nid::szInfoTitle, 64, QStringLiteral("Velmora"));
 
     const NotifyRequest q = decodeNotifyRequest(nid::NIM_ADD, r);
     EXPECT_EQ(q.kind, NotifyRequest::Kind::Add);
-    EXPECT_EQ(q.size, 504);
+    EXPECT_EQ(q.size, 952);
     EXPECT_EQ(q.hwnd, 0x1234);
     EXPECT_EQ(q.id, 0x1234);
     EXPECT_TRUE(q.sets(nid::NIF_MESSAGE) && q.sets(nid::NIF_ICON) && q.sets(nid::NIF_TIP));
@@ -46,15 +39,15 @@ TEST(NotifyRequestTest, DecodesTheMembersOfAFullRecord) {
     EXPECT_EQ(q.icon, 0x700);
     EXPECT_EQ(q.tip, QStringLiteral("Velmora задачи"));
     EXPECT_TRUE(q.hasBalloonMembers);
-    EXPECT_EQ(q.info, QStringLiteral("Обед\r\nЗвонок\r\n"));
-    EXPECT_EQ(q.infoLines(), QStringLiteral("Обед\nЗвонок\n"));
+    EXPECT_EQ(q.info, QStringLiteral("🎂 Обед\r\nЗвонок, Café\r\n"));
+    EXPECT_EQ(q.infoLines(), QStringLiteral("🎂 Обед\nЗвонок, Café\n"));
     EXPECT_EQ(q.infoTitle, QStringLiteral("Velmora"));
     EXPECT_EQ(q.infoFlags, 1);
     EXPECT_EQ(q.version, 3);
 }
 
 TEST(NotifyRequestTest, ReadsOnlyWhatTheAnnouncedSizeCovers) {
-    NotifyIconRecord r = record(88, 7);
+    NotifyIconRecord r = record(152, 7);
     // A tip without its zero inside the first 64 characters.
     putField(r, nid::szTip, 128, QString(80, QLatin1Char('a')));
     putField(r, nid::szInfo, 256, QStringLiteral("never read"));
@@ -64,13 +57,13 @@ TEST(NotifyRequestTest, ReadsOnlyWhatTheAnnouncedSizeCovers) {
     EXPECT_FALSE(q.hasBalloonMembers);
     EXPECT_TRUE(q.info.isEmpty());
 
-    putInt32(r, nid::cbSize, 488);
+    putInt32(r, nid::cbSize, 936);
     EXPECT_EQ(decodeNotifyRequest(nid::NIM_MODIFY, r).tip, QString(80, QLatin1Char('a')));
     EXPECT_EQ(decodeNotifyRequest(nid::NIM_MODIFY, r).info, QStringLiteral("never read"));
 }
 
 TEST(NotifyRequestTest, EmptyBalloonTextAndTheRequestKinds) {
-    NotifyIconRecord r = record(504, 16);
+    NotifyIconRecord r = record(952, 16);
     putField(r, nid::szInfo, 256, QString());
     const NotifyRequest q = decodeNotifyRequest(nid::NIM_MODIFY, r);
     EXPECT_TRUE(q.sets(nid::NIF_INFO));
@@ -79,7 +72,7 @@ TEST(NotifyRequestTest, EmptyBalloonTextAndTheRequestKinds) {
     EXPECT_EQ(decodeNotifyRequest(nid::NIM_DELETE, r).kind, NotifyRequest::Kind::Delete);
     EXPECT_EQ(decodeNotifyRequest(nid::NIM_SETVERSION, r).kind, NotifyRequest::Kind::SetVersion);
     EXPECT_EQ(decodeNotifyRequest(3, r).kind, NotifyRequest::Kind::Invalid);
-    putInt32(r, nid::cbSize, 87);
+    putInt32(r, nid::cbSize, 151);
     EXPECT_EQ(decodeNotifyRequest(nid::NIM_ADD, r).kind, NotifyRequest::Kind::Invalid);
 }
 

@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <chrono>
@@ -20,33 +24,129 @@
 namespace velmora {
 namespace {
 
-TEST(SplitCommandLine, Table) {
-    struct Case {
-        const char* line;
+// The words of a line; the error's number and description when it is refused.
+QString wordsOrError(const QString& line) {
+    try {
         QStringList words;
+        for (const QByteArray& w : splitCommandLine(line)) words << QFile::decodeName(w);
+        return QStringLiteral("[") + words.join(QStringLiteral("][")) + QStringLiteral("]");
+    } catch (const AppError& e) {
+        return QString::number(e.number()) + QStringLiteral(" ") + e.description();
+    }
+}
+
+TEST(SplitCommandLine, WordsAsTheShellMakesThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"b.txt", "a.txt", "c.log"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString d = dir.path();
+    qputenv("HOME", "/home/tester");
+    qputenv("VELMORA_SPLIT", "one:two  three");
+    qunsetenv("VELMORA_UNSET");
+    // An IFS in the environment does not change where values split.
+    qputenv("IFS", ":");
+    struct Case {
+        QString line;
+        QString words;
     };
     const Case cases[] = {
-        {"", {}},
-        {"   \t ", {}},
-        {"gedit", {"gedit"}},
-        {"  gedit   a\tb  ", {"gedit", "a", "b"}},
-        {"\"/opt/my app/run\" --x", {"/opt/my app/run", "--x"}},
-        {"prog \"a b\" c", {"prog", "a b", "c"}},
-        {"prog a\"b c\"d", {"prog", "ab cd"}},
-        {"prog \"\" x", {"prog", "", "x"}},
-        {"prog \\\"q\\\"", {"prog", "\"q\""}},
-        {"prog \"say \\\"hi\\\" now\"", {"prog", "say \"hi\" now"}},
-        {"prog C:\\dir\\file \\", {"prog", "C:\\dir\\file", "\\"}},
-        {"prog \"open to the end", {"prog", "open to the end"}},
-        {"prog $HOME ~ * $(id) `id`", {"prog", "$HOME", "~", "*", "$(id)", "`id`"}},
-        {"prog ; rm -rf /", {"prog", ";", "rm", "-rf", "/"}},
-        {"prog a|b>c&&d", {"prog", "a|b>c&&d"}},
-        {"prog \"Привет, мир\"", {"prog", "Привет, мир"}},
+        {QString(), QStringLiteral("[]")},
+        {QStringLiteral("   \t "), QStringLiteral("[]")},
+        {QStringLiteral("  gedit   a\tb  \r\n"), QStringLiteral("[gedit][a][b]")},
+        // Lines of the earlier rules keep their meaning.
+        {QStringLiteral("\"/opt/my app/run\" --x"), QStringLiteral("[/opt/my app/run][--x]")},
+        {QStringLiteral("prog a\"b c\"d \"\" x"), QStringLiteral("[prog][ab cd][][x]")},
+        {QStringLiteral("prog \\\"q\\\" \"say \\\"hi\\\" now\""),
+         QStringLiteral("[prog][\"q\"][say \"hi\" now]")},
+        // Single quotes and backslashes as in the shell.
+        {QStringLiteral("notify-send 'Привет мир' 'it'\\''s'"),
+         QStringLiteral("[notify-send][Привет мир][it's]")},
+        {QStringLiteral("prog a\\ b C:\\\\dir \\$HOME"),
+         QStringLiteral("[prog][a b][C:\\dir][$HOME]")},
+        {QStringLiteral("prog 'a|b' \"c;d\" e\\&f '$(id)' \\`id\\` \"<>\""),
+         QStringLiteral("[prog][a|b][c;d][e&f][$(id)][`id`][<>]")},
+        // Home folders at the start of a word only.
+        {QStringLiteral("~/bin/backup ~root x~ '~'"),
+         QStringLiteral("[/home/tester/bin/backup][/root][x~][~]")},
+        // Variables: unquoted values split at blanks, quoted ones stay whole,
+        // unset ones are nothing.
+        {QStringLiteral("prog $VELMORA_SPLIT \"$VELMORA_SPLIT\" ${VELMORA_SPLIT}!"),
+         QStringLiteral("[prog][one:two][three][one:two  three][one:two][three!]")},
+        {QStringLiteral("prog $VELMORA_UNSET x \"$VELMORA_UNSET\" ${VELMORA_UNSET:-else}"),
+         QStringLiteral("[prog][x][][else]")},
+        {QStringLiteral("prog $HOME/x ${#HOME} ${HOME#/home/} Café\u00a0"),
+         QStringLiteral("[prog][/home/tester/x][12][tester][Café\u00a0]")},
+        // File name patterns as in a terminal; one that matches nothing stays.
+        {QStringLiteral("ls %1/*.txt %1/none* '%1/*.log'").arg(d),
+         QStringLiteral("[ls][%1/a.txt][%1/b.txt][%1/none*][%1/*.log]").arg(d)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(splitCommandLine(QString::fromUtf8(c.line)), c.words);
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(wordsOrError(c.line), c.words);
     }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("IFS"));
+    qunsetenv("VELMORA_SPLIT");
+}
+
+TEST(SplitCommandLine, RefusesWhatOnlyAShellUnderstands) {
+    qunsetenv("VELMORA_UNSET");
+    struct Case {
+        QString line;
+        QString error;  // number and a part of the description
+    };
+    const QString shell = QStringLiteral(
+        " понимает только оболочка. Программа запускается без "
+        "оболочки; для синтаксиса оболочки напишите sh -c '");
+    const Case cases[] = {
+        {QStringLiteral("a | b"), QStringLiteral("93 Знак «|» в командной строке «a | b»") + shell +
+                                      QStringLiteral("a | b'")},
+        {QStringLiteral("echo 'x' > out"),
+         QStringLiteral("«>» в командной строке «echo 'x' > out»") + shell +
+             QStringLiteral("echo '\\''x'\\'' > out'")},
+        {QStringLiteral("a; b"), QStringLiteral("«;»")},
+        {QStringLiteral("a && b"), QStringLiteral("«&»")},
+        {QStringLiteral("a < in"), QStringLiteral("«<»")},
+        {QStringLiteral("(a)"), QStringLiteral("«(»")},
+        {QStringLiteral("a {b,c}"), QStringLiteral("«{»")},
+        {QStringLiteral("a\nb"), QStringLiteral("93 Перевод строки в командной строке «a\nb»")},
+        // The first one outside quotes is named.
+        {QStringLiteral("prog 'a>b' \"c;d\" e\\|f g&h|i"), QStringLiteral("«&»")},
+        {QStringLiteral("echo $(id)"), QStringLiteral("93 Подстановку команды «$(»")},
+        {QStringLiteral("echo \"`id`\""), QStringLiteral("93 Подстановку команды «`»")},
+        // Arithmetic: glibc's wordexp crashes on $(()) and $[].
+        {QStringLiteral("prog $(())"), QStringLiteral("93 Арифметическую подстановку «$((»")},
+        {QStringLiteral("prog \"$[1+2]\""), QStringLiteral("«$[»")},
+        // The shell's own parameters would be this program's.
+        {QStringLiteral("prog $1"), QStringLiteral("93 Параметр оболочки «$1»")},
+        {QStringLiteral("prog \"$@\""), QStringLiteral("«$@»")},
+        {QStringLiteral("prog $$"), QStringLiteral("«$$»")},
+        {QStringLiteral("prog ${#}"), QStringLiteral("«${#»")},
+        // One would set a variable in this program, the other crashes wordexp.
+        {QStringLiteral("prog ${VELMORA_UNSET:=x}"),
+         QStringLiteral("93 Подстановку «${VELMORA_UNSET:=…}»")},
+        {QStringLiteral("prog ${VELMORA_UNSET?}"), QStringLiteral("«${VELMORA_UNSET?…}»")},
+        {QStringLiteral("prog \"open 'x'"),
+         QStringLiteral("93 В командной строке «prog \"open 'x'» не закрыта кавычка «\"»")},
+        {QStringLiteral("prog 'open"), QStringLiteral("не закрыта кавычка «'»")},
+        {QStringLiteral("prog ${HOME"), QStringLiteral("не закрыта подстановка «${»")},
+        {QStringLiteral("prog a\\"), QStringLiteral("кончается обратной косой чертой")},
+        {QStringLiteral("prog ${HOME:1:2}"),
+         QStringLiteral("93 Командную строку «prog ${HOME:1:2}» не удаётся разобрать")},
+        {QStringLiteral("prog a") + QChar(u'\0') + QStringLiteral("b"),
+         QStringLiteral("5 Командная строка содержит нулевой символ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QString got = wordsOrError(c.line);
+        EXPECT_TRUE(got.contains(c.error)) << got.toStdString();
+        if (!c.error.startsWith(u'5')) {
+            EXPECT_TRUE(got.startsWith(QStringLiteral("93 ")));
+        }
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("VELMORA_UNSET"));
 }
 
 // Processes whose parent is this test program, from /proc.
@@ -125,18 +225,72 @@ TEST_F(ProgramStarterTest, StartsDetachedInItsOwnSessionWithPlainArguments) {
     const QString marker = dir.filePath(QStringLiteral("marker"));
     qputenv("VELMORA_STARTER_PROBE", "desktop");
     starter.start(
-        QStringLiteral("\"%1\" \"%2\" \"a b\" $HOME * ; rm -rf \\\"x\\\"").arg(script, marker));
+        QStringLiteral("\"%1\" '%2' \"a b\" '$HOME' \\* ';' \\\"x\\\" ~root").arg(script, marker));
     // The helper was reaped and the program belongs to init: no child is left,
     // neither running nor a zombie.
     EXPECT_EQ(childrenOfThisProcess(), QStringList{});
     ASSERT_TRUE(waitForFile(marker));
-    EXPECT_EQ(readAll(marker), QStringLiteral("a b\n$HOME\n*\n;\nrm\n-rf\n\"x\"\nenv=desktop\n"));
+    EXPECT_EQ(readAll(marker), QStringLiteral("a b\n$HOME\n*\n;\n\"x\"\n/root\nenv=desktop\n"));
     const pid_t sid = readAll(marker + QStringLiteral(".sid")).trimmed().toInt();
     EXPECT_GT(sid, 0);
     EXPECT_NE(sid, ::getsid(0));
     QThread::msleep(50);
     EXPECT_EQ(childrenOfThisProcess(), QStringList{});
     qunsetenv("VELMORA_STARTER_PROBE");
+}
+
+// Restores a signal mask, two dispositions and closes a descriptor.
+struct ParentState {
+    sigset_t oldMask{};
+    struct sigaction oldUsr2 {};
+    struct sigaction oldPipe {};
+    int extraFd = -1;
+
+    ParentState() {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR1);
+        sigaddset(&block, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigaction(SIGUSR2, &ign, &oldUsr2);
+        sigaction(SIGPIPE, &ign, &oldPipe);
+        // Without close-on-exec, as a library might leave one.
+        extraFd = ::open("/dev/null", O_RDONLY);
+    }
+    ~ParentState() {
+        ::close(extraFd);
+        sigaction(SIGUSR2, &oldUsr2, nullptr);
+        sigaction(SIGPIPE, &oldPipe, nullptr);
+        pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    }
+};
+
+TEST_F(ProgramStarterTest, TheProgramStartsWithDefaultSignalsAndOnlyTheStandardDescriptors) {
+    const QString report = dir.filePath(QStringLiteral("state"));
+    {
+        ParentState blockedIgnoredAndOpen;
+        ASSERT_GT(blockedIgnoredAndOpen.extraFd, 2);
+        // cp reports the state it was started with (a shell would clear the
+        // mask); the shell lists its descriptors with a command that writes
+        // its file itself, since a redirection would open descriptors in it.
+        starter.start(QStringLiteral("cp /proc/self/status '%1.status'").arg(report));
+        starter.start(QStringLiteral("sh -c 'find /proc/$$/fd -mindepth 1 -fprintf \"$0.tmp\" "
+                                     "\"%f\\n\"; mv \"$0.tmp\" \"$0\"' '%1'")
+                          .arg(report));
+    }
+    ASSERT_TRUE(waitForFile(report));
+    ASSERT_TRUE(waitForFile(report + QStringLiteral(".status")));
+    QThread::msleep(50);
+    const QString status = readAll(report + QStringLiteral(".status"));
+    EXPECT_TRUE(status.contains(QStringLiteral("\nSigBlk:\t0000000000000000\n")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("\nSigIgn:\t0000000000000000\n")))
+        << status.toStdString();
+    const QStringList lines = readAll(report).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString& fd : lines) EXPECT_LE(fd.toInt(), 2) << "descriptor " << fd.toStdString();
 }
 
 TEST_F(ProgramStarterTest, FindsTheProgramOnPath) {
@@ -154,6 +308,7 @@ TEST_F(ProgramStarterTest, FailuresRaiseNumberedErrorsNamingTheProgram) {
     writeFile(plain, "not a program\n", false);
     const QString badInterpreter = dir.filePath(QStringLiteral("bad.sh"));
     writeFile(badInterpreter, "#!/nonexistent/interpreter\n", true);
+    const QString refusedMarker = dir.filePath(QStringLiteral("refused"));
     struct Case {
         QString line;
         std::int32_t number;
@@ -169,6 +324,8 @@ TEST_F(ProgramStarterTest, FailuresRaiseNumberedErrorsNamingTheProgram) {
         {dir.path(), 75, dir.path()},
         {QStringLiteral("   "), 5, QString()},
         {QStringLiteral("\"\" arg"), 5, QString()},
+        // Refused before anything starts: the script would write its marker.
+        {QStringLiteral("%1 %2 | cat").arg(script, refusedMarker), 93, QStringLiteral("«|»")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -177,6 +334,8 @@ TEST_F(ProgramStarterTest, FailuresRaiseNumberedErrorsNamingTheProgram) {
         EXPECT_TRUE(e.description().contains(c.named)) << e.description().toStdString();
         EXPECT_EQ(childrenOfThisProcess(), QStringList{});
     }
+    QThread::msleep(50);
+    EXPECT_FALSE(QFile::exists(refusedMarker));
     // The system's reason is part of the description.
     EXPECT_TRUE(startFailure(QStringLiteral("/nonexistent/x"))
                     .description()

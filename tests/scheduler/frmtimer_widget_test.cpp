@@ -121,12 +121,10 @@ TEST_F(HostTest, LoadAddsTheIconWithTheWindowTheIconAndTheTooltip) {
     EXPECT_EQ(getInt32(r, nid::hWnd), host.handle());
     EXPECT_EQ(getInt32(r, nid::uID), host.handle());
     EXPECT_NE(getInt32(r, nid::hIcon), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + nid::szTip), 8),
-              std::string("Velmora\0", 8));
+    EXPECT_EQ(getText(r, nid::szTip, nid::szTipLength), QStringLiteral("Velmora"));
     // The start-up check's balloon, with the product name as title.
-    EXPECT_EQ(
-        std::string(reinterpret_cast<const char*>(calls[2].record.data() + nid::szInfoTitle), 8),
-        std::string("Velmora\0", 8));
+    EXPECT_EQ(getText(calls[2].record, nid::szInfoTitle, nid::szInfoTitleLength),
+              QStringLiteral("Velmora"));
     EXPECT_EQ(host.cTray()->ToolTipText(), QStringLiteral("Velmora"));
 }
 

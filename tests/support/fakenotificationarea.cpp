@@ -6,9 +6,9 @@
 
 namespace velmora::testing {
 
-std::int32_t RecordingNotificationArea::Shell_NotifyIconA(std::int32_t message,
+std::int32_t RecordingNotificationArea::Shell_NotifyIconW(std::int32_t message,
                                                           const NotifyIconRecord& data) {
-    calls.push_back({"Shell_NotifyIconA", message, data, 0});
+    calls.push_back({"Shell_NotifyIconW", message, data, 0});
     if (onNotify) onNotify(message, data);
     return 1;
 }
@@ -78,7 +78,7 @@ void RecordingNotificationArea::mouseDown(std::int32_t hwnd, std::int16_t button
 std::vector<RecordingNotificationArea::Call> RecordingNotificationArea::notifyCalls() const {
     std::vector<Call> out;
     for (const Call& c : calls)
-        if (c.name == "Shell_NotifyIconA") out.push_back(c);
+        if (c.name == "Shell_NotifyIconW") out.push_back(c);
     return out;
 }
 

@@ -19,13 +19,13 @@ class RecordingNotificationArea final : public NotificationArea {
   public:
     struct Call {
         std::string
-            name;  // "Shell_NotifyIconA", "SetForegroundWindow", "PostMessageA", "PopupMenu", ...
+            name;  // "Shell_NotifyIconW", "SetForegroundWindow", "PostMessageA", "PopupMenu", ...
         std::int32_t message = 0;
         NotifyIconRecord record{};
         std::int32_t hwnd = 0;
     };
 
-    std::int32_t Shell_NotifyIconA(std::int32_t message, const NotifyIconRecord& data) override;
+    std::int32_t Shell_NotifyIconW(std::int32_t message, const NotifyIconRecord& data) override;
     std::int32_t GetFileVersionInfoSizeA(const char* fileName, std::int32_t* handle) override;
     std::int32_t GetFileVersionInfoA(const char* fileName, std::int32_t handle, std::int32_t length,
                                      std::uint8_t* data) override;

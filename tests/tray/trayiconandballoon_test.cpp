@@ -20,11 +20,17 @@ std::int32_t le32(const NotifyIconRecord& r, int at) {
                                      std::uint32_t{r[at + 3]} << 24);
 }
 
-// The bytes of a text field: the text, one zero, blanks to the field's end.
-std::string field(const std::string& bytes, std::size_t length) {
-    std::string f = bytes;
-    f.push_back('\0');
-    f.resize(length, ' ');
+// The bytes of a text field of chars UTF-16 units: the text, one zero, blanks
+// to the field's end, each unit little-endian.
+std::string field(const std::u16string& text, std::size_t chars) {
+    std::u16string units = text;
+    units.push_back(u'\0');
+    units.resize(chars, u' ');
+    std::string f;
+    for (const char16_t u : units) {
+        f.push_back(static_cast<char>(u & 0xFF));
+        f.push_back(static_cast<char>(u >> 8));
+    }
     return f;
 }
 
@@ -63,22 +69,23 @@ TEST_F(TrayTest, AddSendsAddThenSetVersionWithTheMembersOfTheTable) {
     EXPECT_EQ(calls[0].record, calls[1].record);
 
     const NotifyIconRecord& r = calls[0].record;
-    EXPECT_EQ(le32(r, 0), 504);
+    ASSERT_EQ(r.size(), 952u);
+    EXPECT_EQ(le32(r, 0), 952);
     EXPECT_EQ(le32(r, 4), 0x1234);
     EXPECT_EQ(le32(r, 8), 0x1234);
     EXPECT_EQ(le32(r, 12), 7);
     EXPECT_EQ(le32(r, 16), 516);
     EXPECT_EQ(le32(r, 20), 0x700);
-    EXPECT_EQ(bytesAt(r, 24, 128), field("Velmora", 128));
-    EXPECT_EQ(le32(r, 416), 3);
+    EXPECT_EQ(bytesAt(r, 24, 256), field(u"Velmora", 128));
+    EXPECT_EQ(le32(r, 800), 3);
     // Never written by Add: the states, the balloon members, the GUID.
-    EXPECT_TRUE(zeroAt(r, 152, 8));
-    EXPECT_TRUE(zeroAt(r, 160, 256));
-    EXPECT_TRUE(zeroAt(r, 420, 64 + 4 + 16));
+    EXPECT_TRUE(zeroAt(r, 280, 8));
+    EXPECT_TRUE(zeroAt(r, 288, 512));
+    EXPECT_TRUE(zeroAt(r, 804, 128 + 4 + 16));
 }
 
-TEST_F(TrayTest, ModifySends504IconAndTipAndLeavesTheWindowMembers) {
-    area.shellMajor = 4;  // Add announces 88
+TEST_F(TrayTest, ModifySends952IconAndTipAndLeavesTheWindowMembers) {
+    area.shellMajor = 4;  // Add announces 152
     setUpIcon();
     tray.Add();
     tray.hwnd(0x9999);
@@ -87,14 +94,14 @@ TEST_F(TrayTest, ModifySends504IconAndTipAndLeavesTheWindowMembers) {
     tray.Modify();
     const NotifyIconRecord& r = lastRecord();
     EXPECT_EQ(area.calls.back().message, 1);  // NIM_MODIFY
-    EXPECT_EQ(le32(r, 0), 504);
+    EXPECT_EQ(le32(r, 0), 952);
     EXPECT_EQ(le32(r, 4), 0x1234);
     EXPECT_EQ(le32(r, 8), 0x1234);
     EXPECT_EQ(le32(r, 12), 6);
     EXPECT_EQ(le32(r, 16), 516);
     EXPECT_EQ(le32(r, 20), 0x701);
-    EXPECT_EQ(bytesAt(r, 24, 128), field("\xc4\xf0\xf3\xe3\xee\xe9", 128));  // CP1251
-    EXPECT_EQ(le32(r, 416), 3);
+    EXPECT_EQ(bytesAt(r, 24, 256), field(u"Другой", 128));
+    EXPECT_EQ(le32(r, 800), 3);
 }
 
 TEST_F(TrayTest, DisplayBalloonWritesOnlyTheBalloonMembersAndTheWindow) {
@@ -105,21 +112,21 @@ TEST_F(TrayTest, DisplayBalloonWritesOnlyTheBalloonMembersAndTheWindow) {
     tray.DisplayBalloon(QStringLiteral("Velmora"), QStringLiteral("Обед\r\nЗвонок\r\n"), 1);
     const NotifyIconRecord& r = lastRecord();
     EXPECT_EQ(area.calls.back().message, 1);
-    EXPECT_EQ(le32(r, 0), 504);
+    EXPECT_EQ(le32(r, 0), 952);
     EXPECT_EQ(le32(r, 4), 0x4321);
     EXPECT_EQ(le32(r, 8), 0x4321);
     EXPECT_EQ(le32(r, 12), 16);
-    EXPECT_EQ(bytesAt(r, 160, 256), field("\xce\xe1\xe5\xe4\r\n\xc7\xe2\xee\xed\xee\xea\r\n", 256));
-    EXPECT_EQ(bytesAt(r, 420, 64), field("Velmora", 64));
-    EXPECT_EQ(le32(r, 484), 1);
+    EXPECT_EQ(bytesAt(r, 288, 512), field(u"Обед\r\nЗвонок\r\n", 256));
+    EXPECT_EQ(bytesAt(r, 804, 128), field(u"Velmora", 64));
+    EXPECT_EQ(le32(r, 932), 1);
     // Sent again unchanged, but not flagged.
-    EXPECT_EQ(bytesAt(r, 16, 8 + 128), bytesAt(before, 16, 8 + 128));
-    EXPECT_EQ(le32(r, 416), 3);
-    EXPECT_TRUE(zeroAt(r, 488, 16));
+    EXPECT_EQ(bytesAt(r, 16, 8 + 256), bytesAt(before, 16, 8 + 256));
+    EXPECT_EQ(le32(r, 800), 3);
+    EXPECT_TRUE(zeroAt(r, 936, 16));
 
     tray.DisplayBalloon(QStringLiteral("Velmora"), QString(), 1);
     EXPECT_EQ(le32(lastRecord(), 12), 16);
-    EXPECT_EQ(bytesAt(lastRecord(), 160, 256), field("", 256));
+    EXPECT_EQ(bytesAt(lastRecord(), 288, 512), field(u"", 256));
 }
 
 TEST_F(TrayTest, DeleteNamesTheIconTheLastCallWroteWhateverHwndHoldsNow) {
@@ -133,35 +140,46 @@ TEST_F(TrayTest, DeleteNamesTheIconTheLastCallWroteWhateverHwndHoldsNow) {
     tray.Delete();
     EXPECT_EQ(area.calls.back().message, 2);  // NIM_DELETE
     NotifyIconRecord expected = before;
-    expected[0] = 504 & 0xFF;
-    expected[1] = 504 >> 8;
+    expected[0] = 952 & 0xFF;
+    expected[1] = 952 >> 8;
     EXPECT_EQ(lastRecord(), expected);
     EXPECT_EQ(le32(lastRecord(), 4), 0x4321);
 }
 
-TEST_F(TrayTest, TextsAreCutAndConvertedToTheCodePage) {
+TEST_F(TrayTest, TextsTravelAsUtf16CutToTheirLimitsWithoutPartingASurrogatePair) {
     setUpIcon();
+    const std::u16string cake = u"\U0001F382";  // two units
     struct Case {
-        QString tip;
-        std::string bytes;
+        std::u16string tip;
+        std::u16string sent;
     };
     const Case cases[] = {
-        {QString(100, QLatin1Char('a')), std::string(63, 'a')},
-        {QString(63, QLatin1Char('b')), std::string(63, 'b')},
-        {QString(), std::string()},
-        // Unmappable characters become '?', one for each UTF-16 unit.
-        {QStringLiteral("A中€ё") + QString::fromUcs4(U"\U0001F600"), "A?\x88\xb8??"},
+        {std::u16string(100, u'a'), std::u16string(63, u'a')},
+        {std::u16string(63, u'b'), std::u16string(63, u'b')},
+        {std::u16string(), std::u16string()},
+        // Every character as it is: emoji, Latin, Cyrillic, a combining mark.
+        {cake + u" День рождения Маши, Café, e\u0301",
+         cake + u" День рождения Маши, Café, e\u0301"},
+        // A pair on units 63 and 64 is left out whole; one ending at 63 stays.
+        {std::u16string(62, u'c') + cake, std::u16string(62, u'c')},
+        {std::u16string(61, u'd') + cake + u"e", std::u16string(61, u'd') + cake},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tip.toStdString());
-        tray.ToolTipText(c.tip);
+        const QString tip = QString::fromStdU16String(c.tip);
+        SCOPED_TRACE(tip.toStdString());
+        tray.ToolTipText(tip);
         tray.Add();
-        EXPECT_EQ(bytesAt(lastRecord(), 24, 128), field(c.bytes, 128));
+        EXPECT_EQ(bytesAt(lastRecord(), 24, 256), field(c.sent, 128));
     }
 
+    // The title at 63 units and the text at 255, also at a pair.
+    tray.DisplayBalloon(QString::fromStdU16String(std::u16string(62, u't') + cake),
+                        QString::fromStdU16String(std::u16string(254, u'x') + cake), 1);
+    EXPECT_EQ(bytesAt(lastRecord(), 804, 128), field(std::u16string(62, u't'), 64));
+    EXPECT_EQ(bytesAt(lastRecord(), 288, 512), field(std::u16string(254, u'x'), 256));
     tray.DisplayBalloon(QString(70, QLatin1Char('t')), QString(300, QLatin1Char('x')), 1);
-    EXPECT_EQ(bytesAt(lastRecord(), 420, 64), field(std::string(63, 't'), 64));
-    EXPECT_EQ(bytesAt(lastRecord(), 160, 256), field(std::string(255, 'x'), 256));
+    EXPECT_EQ(bytesAt(lastRecord(), 804, 128), field(std::u16string(63, u't'), 64));
+    EXPECT_EQ(bytesAt(lastRecord(), 288, 512), field(std::u16string(255, u'x'), 256));
 }
 
 struct SizeCase {
@@ -173,7 +191,7 @@ struct SizeCase {
 
 class TraySizeTest : public TrayTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(TraySizeTest, AddAndBalloonAnnounceTheSizeOfTheShellVersionModifyAndDelete504) {
+TEST_P(TraySizeTest, AddAndBalloonAnnounceTheSizeOfTheShellVersionModifyAndDelete952) {
     area.shellMajor = GetParam().major;
     area.rootBlockReadable = GetParam().rootReadable;
     setUpIcon();
@@ -184,22 +202,22 @@ TEST_P(TraySizeTest, AddAndBalloonAnnounceTheSizeOfTheShellVersionModifyAndDelet
     tray.DisplayBalloon(QStringLiteral("Velmora"), QStringLiteral("x"), 1);
     EXPECT_EQ(le32(lastRecord(), 0), GetParam().size);
     tray.Modify();
-    EXPECT_EQ(le32(lastRecord(), 0), 504);
+    EXPECT_EQ(le32(lastRecord(), 0), 952);
     tray.DisplayBalloon(QStringLiteral("Velmora"), QString(), 1);
     EXPECT_EQ(le32(lastRecord(), 0), GetParam().size);
     tray.Delete();
-    EXPECT_EQ(le32(lastRecord(), 0), 504);
+    EXPECT_EQ(le32(lastRecord(), 0), 952);
     // Chosen once for the object's life.
     EXPECT_EQ(area.versionReads, GetParam().versionReads);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellVersions, TraySizeTest,
-                         ::testing::Values(SizeCase{7, true, 504, 1}, SizeCase{6, true, 504, 1},
-                                           SizeCase{5, true, 488, 2}, SizeCase{4, true, 88, 2},
-                                           SizeCase{std::nullopt, true, 88, 0},
-                                           SizeCase{6, false, 88, 2},
+                         ::testing::Values(SizeCase{7, true, 952, 1}, SizeCase{6, true, 952, 1},
+                                           SizeCase{5, true, 936, 2}, SizeCase{4, true, 152, 2},
+                                           SizeCase{std::nullopt, true, 152, 0},
+                                           SizeCase{6, false, 152, 2},
                                            // A negative word is a low version.
-                                           SizeCase{-2, true, 88, 2}));
+                                           SizeCase{-2, true, 152, 2}));
 
 TEST_F(TrayTest, CallEventDecodesTheCallbackPositionIntoTheEventNumber) {
     const std::pair<int, int> table[] = {
