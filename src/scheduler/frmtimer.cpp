@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
-#include "platform/notificationarea.h"
+#include "platform/notify/notificationarea.h"
 #include "platform/numbers.h"
 #include "platform/programend.h"
 #include "platform/twips.h"

@@ -2,9 +2,9 @@
 
 #include "platform/apperror.h"
 #include "platform/littleendian.h"
-#include "platform/notificationarea.h"
+#include "platform/notify/notificationarea.h"
 #include "platform/numbers.h"
-#include "platform/shellversion.h"
+#include "platform/notify/shellversion.h"
 #include "platform/twips.h"
 #include "tray/popupmenuhost.h"
 

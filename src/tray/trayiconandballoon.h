@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/notifyicondata.h"
+#include "platform/notify/notifyicondata.h"
 
 #include <QString>
 #include <QVariant>

@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/linebreaks.h"
-#include "platform/screenmetrics.h"
+#include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"

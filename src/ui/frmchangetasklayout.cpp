@@ -2,7 +2,7 @@
 // twips) and the order Tab walks them. The load step, the refresh and the
 // handlers are in frmchangetask.cpp.
 #include "ui/frmchangetask.h"
-#include "platform/screenmetrics.h"
+#include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 
 #include <QButtonGroup>

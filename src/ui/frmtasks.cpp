@@ -2,7 +2,7 @@
 
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
-#include "platform/screenmetrics.h"
+#include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"

@@ -13,7 +13,7 @@
 // do. It prints "ready", then "notify REPLACES_ID BODY" (line breaks as
 // backslash-n) for every Notify and answers it with the next id; the
 // command "invoke ID KEY" sends ActionInvoked(ID, KEY).
-#include "platform/freedesktopnotifier.h"
+#include "platform/notify/freedesktopnotifier.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -2,9 +2,9 @@
 // every balloon, so that a program showing a balloon a minute for months
 // does not grow; an empty text hides it; a click comes back as the balloon
 // click.
-#include "platform/balloonwindow.h"
-#include "platform/notifyicondata.h"
-#include "platform/qtnotificationarea.h"
+#include "platform/notify/balloonwindow.h"
+#include "platform/notify/notifyicondata.h"
+#include "platform/notify/qtnotificationarea.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/notifyrequest.h"
+#include "platform/notify/notifyrequest.h"
 
 #include <gtest/gtest.h>
 

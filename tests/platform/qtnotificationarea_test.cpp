@@ -1,4 +1,4 @@
-#include "platform/qtnotificationarea.h"
+#include "platform/notify/qtnotificationarea.h"
 
 #include <gtest/gtest.h>
 

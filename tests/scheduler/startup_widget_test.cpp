@@ -2,7 +2,7 @@
 
 #include "fakenotificationarea.h"
 #include "fakes.h"
-#include "platform/notifyicondata.h"
+#include "platform/notify/notifyicondata.h"
 #include "tasks/clstasks.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "fakenotificationarea.h"
 
-#include "platform/shellversion.h"
+#include "platform/notify/shellversion.h"
 
 #include <cstring>
 

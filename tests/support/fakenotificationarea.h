@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/notificationarea.h"
+#include "platform/notify/notificationarea.h"
 #include "platform/programend.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "ui/frmchangetask.h"
 
 #include "fakes.h"
-#include "platform/screenmetrics.h"
+#include "platform/qt/screenmetrics.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
-#include "platform/screenmetrics.h"
+#include "platform/qt/screenmetrics.h"
 #include "withmodal.h"
 
 #include <gtest/gtest.h>

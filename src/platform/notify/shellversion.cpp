@@ -1,4 +1,4 @@
-#include "platform/shellversion.h"
+#include "platform/notify/shellversion.h"
 
 #include "platform/littleendian.h"
 

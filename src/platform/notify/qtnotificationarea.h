@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/notificationarea.h"
-#include "platform/screenmetrics.h"
+#include "platform/notify/notificationarea.h"
+#include "platform/qt/screenmetrics.h"
 
 #include <QIcon>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "platform/qtnotificationarea.h"
+#include "platform/notify/qtnotificationarea.h"
 
-#include "platform/balloonwindow.h"
-#include "platform/freedesktopnotifier.h"
-#include "platform/notifyrequest.h"
-#include "platform/screenmetrics.h"
-#include "platform/shellversion.h"
+#include "platform/notify/balloonwindow.h"
+#include "platform/notify/freedesktopnotifier.h"
+#include "platform/notify/notifyrequest.h"
+#include "platform/qt/screenmetrics.h"
+#include "platform/notify/shellversion.h"
 #include "platform/twips.h"
 
 #include <QDBusConnection>

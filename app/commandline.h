@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/datetime.h"
-#include "scheduler/taskrequests.h"
+#include "app/taskrequests.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/freedesktopnotifier.h"
+#include "platform/notify/freedesktopnotifier.h"
 
 #include "platform/linebreaks.h"
 

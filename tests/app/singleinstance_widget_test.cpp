@@ -1,4 +1,4 @@
-#include "scheduler/singleinstance.h"
+#include "app/singleinstance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/screenmetrics.h"
+#include "platform/qt/screenmetrics.h"
 
 #include "platform/twips.h"
 

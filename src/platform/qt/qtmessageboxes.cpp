@@ -1,4 +1,4 @@
-#include "platform/qtmessageboxes.h"
+#include "platform/qt/qtmessageboxes.h"
 
 #include "platform/linebreaks.h"
 

@@ -1,4 +1,4 @@
-#include "platform/balloonwindow.h"
+#include "platform/notify/balloonwindow.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
-#include "scheduler/commandline.h"
+#include "app/commandline.h"
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
 #include "tasks/nextrun.h"
-#include "scheduler/singleinstance.h"
+#include "app/singleinstance.h"
 #include "tasks/clstask.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"

@@ -1,4 +1,4 @@
-#include "platform/notifyicondata.h"
+#include "platform/notify/notifyicondata.h"
 
 #include "platform/littleendian.h"
 

@@ -1,9 +1,9 @@
-#include "scheduler/commandline.h"
+#include "app/commandline.h"
 
 #include "fakes.h"
 #include "platform/apperror.h"
-#include "scheduler/singleinstance.h"
-#include "scheduler/taskrequests.h"
+#include "app/singleinstance.h"
+#include "app/taskrequests.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 

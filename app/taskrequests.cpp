@@ -1,4 +1,4 @@
-#include "scheduler/taskrequests.h"
+#include "app/taskrequests.h"
 
 #include "platform/apperror.h"
 #include "platform/datetime.h"
