@@ -27,7 +27,7 @@ namespace {
 
 using Kind = Command::Kind;
 
-constexpr int kAnswerTimeoutMs = 10000;
+constexpr int AnswerTimeoutMs = 10000;
 
 // The toolkit's own options, as a session manager or a user may pass them.
 bool isToolkitOption(const QString& arg) {
@@ -182,9 +182,9 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
                           const TaskStore& store) {
     if (c.program.running()) {
         const QByteArray line = addRequestLine(request);
-        if (line.size() > SingleInstance::kMaxRequest)
+        if (line.size() > SingleInstance::MaxRequest)
             return failure(QStringLiteral("сообщение и программа вместе длиннее %1 байт")
-                               .arg(SingleInstance::kMaxRequest));
+                               .arg(SingleInstance::MaxRequest));
         return fromAnswer(c.program.ask(line), true);
     }
     clsTask task(c.clock);

@@ -25,13 +25,13 @@ namespace velmora {
 
 namespace {
 
-const QByteArray kOpen = "open";
-const QByteArray kOk = "ok";
+const QByteArray Open = "open";
+const QByteArray Ok = "ok";
 // A peer that has not sent its request by then is dropped.
-constexpr int kPeerTimeoutMs = 2000;
+constexpr int PeerTimeoutMs = 2000;
 // A start that finds the lock taken looks again for this long: a command
 // line that only peeks at the lock holds it for an instant.
-constexpr int kLockRetryMs = 200;
+constexpr int LockRetryMs = 200;
 
 // The user on the other end of a connected local socket.
 std::optional<uid_t> peerUid(qintptr fd) {
@@ -170,7 +170,7 @@ bool SingleInstance::tryBecomePrimary() {
             close(fd);
             return true;
         }
-        if (waited.elapsed() >= kLockRetryMs) {
+        if (waited.elapsed() >= LockRetryMs) {
             close(fd);
             return false;
         }
@@ -212,7 +212,7 @@ void SingleInstance::onNewConnection() {
         }
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { onReadyRead(peer); });
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(kPeerTimeoutMs, peer, [peer] {
+        QTimer::singleShot(PeerTimeoutMs, peer, [peer] {
             if (peer->state() != QLocalSocket::UnconnectedState) drop(peer);
         });
     }
@@ -223,19 +223,19 @@ void SingleInstance::onReadyRead(QLocalSocket* peer) {
         peer->readAll();  // one request per connection
         return;
     }
-    const QByteArray got = peer->peek(kMaxRequest + 1);
+    const QByteArray got = peer->peek(MaxRequest + 1);
     const qsizetype end = got.indexOf('\n');
     if (end < 0) {
-        if (got.size() > kMaxRequest) drop(peer);
+        if (got.size() > MaxRequest) drop(peer);
         return;  // the rest of the line is still on its way
     }
     peer->read(end + 1);
     peer->setProperty("answered", true);
     const QByteArray request = got.left(end);
-    const bool open = request == kOpen;
+    const bool open = request == Open;
     QByteArray answer;
     if (open) {
-        answer = kOk;
+        answer = Ok;
     } else if (handler_) {
         try {
             answer = handler_(request);
@@ -271,7 +271,7 @@ std::optional<QByteArray> SingleInstance::ask(const QByteArray& request, int tim
     socket.write(request + '\n');
     if (!socket.waitForBytesWritten(left())) return std::nullopt;
     QByteArray answer;
-    while (!answer.contains('\n') && answer.size() <= kMaxRequest) {
+    while (!answer.contains('\n') && answer.size() <= MaxRequest) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left())) break;
         answer += socket.readAll();
     }
@@ -281,8 +281,8 @@ std::optional<QByteArray> SingleInstance::ask(const QByteArray& request, int tim
 }
 
 bool SingleInstance::askPrimaryToOpen(int timeoutMs) {
-    const auto answer = ask(kOpen, timeoutMs);
-    return answer && *answer == kOk;
+    const auto answer = ask(Open, timeoutMs);
+    return answer && *answer == Ok;
 }
 
 }  // namespace velmora

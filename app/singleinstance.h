@@ -30,7 +30,7 @@ namespace velmora {
 // locks).
 //
 // What: requests are single lines of UTF-8 ending in "\n" (at most
-// kMaxRequest bytes), one per connection, each answered by one line.
+// MaxRequest bytes), one per connection, each answered by one line.
 // "open" is answered "ok" and emits openRequested; every other line goes to
 // the request handler, whose answer is sent; without a handler it is answered
 // "error неизвестный запрос", and when the handler throws, "error запрос не
@@ -40,7 +40,7 @@ class SingleInstance final : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr int kMaxRequest = 64 * 1024;
+    static constexpr int MaxRequest = 64 * 1024;
 
     // programFolder: the folder of the executable (and of tasks.mdb).
     explicit SingleInstance(const QString& programFolder, QObject* parent = nullptr);

@@ -4,7 +4,7 @@ namespace velmora {
 
 // First and second lines: scenes of warriors, monks, ninjas and geishas, of
 // nature, night and war; 18 to 27 characters, no closing punctuation.
-const std::array<QStringView, kHokkuTableSize> HokkuLines = {
+const std::array<QStringView, HokkuTableSize> HokkuLines = {
     u"Поднял травинку солдат",       // 0
     u"Ударил в бубен монах",         // 1
     u"Выпил сакэ самурай",           // 2
@@ -94,7 +94,7 @@ const std::array<QStringView, kHokkuTableSize> HokkuLines = {
 
 // Third lines: 17 to 28 characters, each ending with a full stop or a
 // question mark.
-const std::array<QStringView, kHokkuTableSize> HokkuEndings = {
+const std::array<QStringView, HokkuTableSize> HokkuEndings = {
     u"Справедливости нет.",         // 0
     u"Нет ничего на земле.",        // 1
     u"Всё в этом мире пройдёт.",    // 2

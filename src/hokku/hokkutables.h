@@ -7,11 +7,11 @@
 
 namespace velmora {
 
-inline constexpr std::size_t kHokkuTableSize = 85;
+inline constexpr std::size_t HokkuTableSize = 85;
 
 // The two line tables of MakeHokku, indexes 0 to 84. Constant; only the
 // generator (and the check of their form) reads them.
-extern const std::array<QStringView, kHokkuTableSize> HokkuLines;
-extern const std::array<QStringView, kHokkuTableSize> HokkuEndings;
+extern const std::array<QStringView, HokkuTableSize> HokkuLines;
+extern const std::array<QStringView, HokkuTableSize> HokkuEndings;
 
 }  // namespace velmora

@@ -13,12 +13,12 @@ namespace velmora {
 
 namespace {
 
-constexpr std::int64_t kMsecsPerDay = 86400000;
+constexpr std::int64_t MsecsPerDay = 86400000;
 
 // The seconds since midnight with their fraction, as the timer gives them.
 float secondsSinceMidnight(const Clock& clock) {
-    std::int64_t ms = clock.nowMsecs() % kMsecsPerDay;
-    if (ms < 0) ms += kMsecsPerDay;
+    std::int64_t ms = clock.nowMsecs() % MsecsPerDay;
+    if (ms < 0) ms += MsecsPerDay;
     return static_cast<float>(static_cast<double>(ms) / 1000.0);
 }
 
@@ -27,7 +27,7 @@ float secondsSinceMidnight(const Clock& clock) {
 // -1 for a value that leaves the table's bounds (a source outside [0, 1)).
 int drawIndex(RandomSource& random) {
     const double x = roundHalfEven(random.next() * 84.0);
-    if (!(x >= 0.0 && x <= static_cast<double>(kHokkuTableSize - 1))) return -1;
+    if (!(x >= 0.0 && x <= static_cast<double>(HokkuTableSize - 1))) return -1;
     return static_cast<int>(x);
 }
 

@@ -7,13 +7,13 @@ namespace velmora {
 namespace {
 
 // Wall time is looked up in blocks of this many days.
-constexpr std::int64_t kBlockDays = 128;
-constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t BlockDays = 128;
+constexpr std::int64_t Day = 86400;
 // Seconds from day zero (30.12.1899) to the Unix epoch.
-constexpr std::int64_t kUnixEpoch = 25569 * kDay;
+constexpr std::int64_t UnixEpoch = 25569 * Day;
 // The sampling step while looking for changes of the offset: no zone
 // changes its offset twice within it.
-constexpr std::int64_t kStep = 6 * 3600;
+constexpr std::int64_t Step = 6 * 3600;
 
 // The local offset from UTC, in seconds, at the Unix time t.
 std::int64_t localOffset(std::int64_t t) {
@@ -30,7 +30,7 @@ std::int64_t floorDivision(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::optional<DateTime> SystemClockGaps::skippedUntil(DateTime wall) const {
-    const std::int32_t block = static_cast<std::int32_t>(floorDivision(wall.days(), kBlockDays));
+    const std::int32_t block = static_cast<std::int32_t>(floorDivision(wall.days(), BlockDays));
     for (const Gap& g : gapsOfBlock(block))
         if (g.begin <= wall && wall < g.end) return g.end;
     return std::nullopt;
@@ -41,19 +41,19 @@ const std::vector<SystemClockGaps::Gap>& SystemClockGaps::gapsOfBlock(std::int32
     if (found != blocks_.end()) return found->second;
 
     std::vector<Gap> gaps;
-    const std::int64_t wallBegin = std::int64_t{block} * kBlockDays * kDay;
-    const std::int64_t wallEnd = wallBegin + kBlockDays * kDay;
+    const std::int64_t wallBegin = std::int64_t{block} * BlockDays * Day;
+    const std::int64_t wallEnd = wallBegin + BlockDays * Day;
     // Unix times whose local wall time may fall in the block, with a day to
     // spare on each side for any offset.
-    const std::int64_t from = wallBegin - kUnixEpoch - kDay;
-    const std::int64_t to = wallEnd - kUnixEpoch + kDay;
+    const std::int64_t from = wallBegin - UnixEpoch - Day;
+    const std::int64_t to = wallEnd - UnixEpoch + Day;
     std::int64_t before = localOffset(from);
-    for (std::int64_t t = from; t < to; t += kStep) {
-        const std::int64_t after = localOffset(t + kStep);
+    for (std::int64_t t = from; t < to; t += Step) {
+        const std::int64_t after = localOffset(t + Step);
         if (after != before) {
-            // The first second of the new offset, between t and t + kStep.
+            // The first second of the new offset, between t and t + Step.
             std::int64_t lo = t;
-            std::int64_t hi = t + kStep;
+            std::int64_t hi = t + Step;
             while (hi - lo > 1) {
                 const std::int64_t mid = lo + (hi - lo) / 2;
                 if (localOffset(mid) == before)
@@ -64,8 +64,8 @@ const std::vector<SystemClockGaps::Gap>& SystemClockGaps::gapsOfBlock(std::int32
             if (after > before) {
                 // Put forward: the wall times from the old reading of that
                 // second up to the new one never show.
-                const std::int64_t begin = hi + before + kUnixEpoch;
-                const std::int64_t end = hi + after + kUnixEpoch;
+                const std::int64_t begin = hi + before + UnixEpoch;
+                const std::int64_t end = hi + after + UnixEpoch;
                 if (end > wallBegin && begin < wallEnd)
                     gaps.push_back({DateTime::fromSeconds(begin), DateTime::fromSeconds(end)});
             }

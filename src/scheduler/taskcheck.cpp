@@ -14,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
+const QString LineBreak = QStringLiteral("\r\n");
 
 // Sets what a walk fires for as long as the entry runs.
 template <typename Pass>
@@ -33,15 +33,15 @@ class PassScope {
 // spaces removed (tabs and line breaks stay) is "хокку". Compared character
 // by character so that a message that is not the word costs no allocation.
 bool isHokkuWord(QStringView text) {
-    static constexpr char16_t kWord[] = u"хокку";
-    constexpr qsizetype kLen = 5;
+    static constexpr char16_t Word[] = u"хокку";
+    constexpr qsizetype Len = 5;
     qsizetype b = 0;
     qsizetype e = text.size();
     while (b < e && text[b] == u' ') ++b;
     while (e > b && text[e - 1] == u' ') --e;
-    if (e - b != kLen) return false;
-    for (qsizetype i = 0; i < kLen; ++i) {
-        if (text[b + i].toLower() != QChar(kWord[i])) return false;
+    if (e - b != Len) return false;
+    for (qsizetype i = 0; i < Len; ++i) {
+        if (text[b + i].toLower() != QChar(Word[i])) return false;
     }
     return true;
 }
@@ -205,19 +205,19 @@ void TaskCheck::FireTask(clsTask& task) {
         // its program is never started.
         if (pass_ != Pass::Minute) return;
         balloonText_ += MakeHokku(random_, clock_);
-        balloonText_ += kLineBreak;
+        balloonText_ += LineBreak;
         return;
     }
     if (!text.isEmpty()) {
         balloonText_ += text;
-        balloonText_ += kLineBreak;
+        balloonText_ += LineBreak;
     }
     const QString& program = task.RUNA_();
     if (program.isEmpty()) return;
     starter_.start(program);
     balloonText_ += QStringLiteral("Старт: ");
     balloonText_ += program;
-    balloonText_ += kLineBreak;
+    balloonText_ += LineBreak;
 }
 
 }  // namespace velmora

@@ -18,22 +18,22 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kLoadSql = "SELECT * FROM TBL_TASKS WHERE DELT_ = FALSE ORDER BY ID DESC";
-constexpr const char* kInsertSql =
+constexpr const char* LoadSql = "SELECT * FROM TBL_TASKS WHERE DELT_ = FALSE ORDER BY ID DESC";
+constexpr const char* InsertSql =
     "INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
-constexpr const char* kUpdateSql =
+constexpr const char* UpdateSql =
     "UPDATE TBL_TASKS SET TYPE_ = ?1, DATE_ = ?2, TIME_ = ?3, CYCL_ = ?4, FREQ_ = ?5, "
     "WDAY_ = ?6, TEXT_ = ?7, RUNA_ = ?8 WHERE ID = ?9";
-constexpr const char* kDeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ?1";
+constexpr const char* DeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ?1";
 // The largest ID handed out so far: the table's AUTOINCREMENT counter, which
 // remembers IDs whose rows are gone, and the largest ID present (a table made
 // without the counter, or rows given their IDs by other means).
-constexpr const char* kSequenceSql = "SELECT seq FROM sqlite_sequence WHERE name = 'TBL_TASKS'";
-constexpr const char* kHasSequenceSql =
+constexpr const char* SequenceSql = "SELECT seq FROM sqlite_sequence WHERE name = 'TBL_TASKS'";
+constexpr const char* HasSequenceSql =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'";
-constexpr const char* kMaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
-constexpr std::int64_t kLargestId = 32767;
+constexpr const char* MaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
+constexpr std::int64_t LargestId = 32767;
 
 // Rounds halves to the even neighbour, then checks the 16-bit range.
 std::int16_t roundToInt16(double v) {
@@ -204,12 +204,12 @@ decltype(auto) describingFailures(const char* what, const QString& path, F&& ste
 std::int64_t largestIdHandedOut(SqliteDb& db) {
     std::int64_t largest = 0;
     {
-        SqliteStatement st(db, kMaxIdSql);
+        SqliteStatement st(db, MaxIdSql);
         if (st.step() && st.columnType(0) == SQLITE_INTEGER) largest = st.columnInt64(0);
     }
-    SqliteStatement has(db, kHasSequenceSql);
+    SqliteStatement has(db, HasSequenceSql);
     if (has.step() && has.columnInt64(0) > 0) {
-        SqliteStatement seq(db, kSequenceSql);
+        SqliteStatement seq(db, SequenceSql);
         if (seq.step() && seq.columnType(0) == SQLITE_INTEGER)
             largest = std::max(largest, seq.columnInt64(0));
     }
@@ -230,7 +230,7 @@ SqliteDb TaskStore::open() const {
     // need not lock it on every call (a full load makes some 600000 calls).
     return describingFailures("Не удалось открыть файл задач %1", databasePath(), [&] {
         return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        kBusyTimeoutMs);
+                        BusyTimeoutMs);
     });
 }
 
@@ -240,7 +240,7 @@ void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) 
 }
 
 void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
-    SqliteStatement st(db, kLoadSql);
+    SqliteStatement st(db, LoadSql);
     if (!st.step()) return;
     const TaskColumns c(st);
     do {
@@ -262,14 +262,14 @@ void TaskStore::insert(SqliteDb& db, clsTask& task) const {
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.
     describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
-        if (largestIdHandedOut(db) >= kLargestId)
+        if (largestIdHandedOut(db) >= LargestId)
             throw AppError(errnum::Overflow,
                            QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
                                           "до %2, новую задачу добавить нельзя")
                                .arg(databasePath())
-                               .arg(kLargestId));
+                               .arg(LargestId));
         const Settings values(task);
-        SqliteStatement st(db, kInsertSql);
+        SqliteStatement st(db, InsertSql);
         values.bindTo(st);
         st.run();
     });
@@ -277,7 +277,7 @@ void TaskStore::insert(SqliteDb& db, clsTask& task) const {
 
 void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
     describingFailures("Не удалось удалить задачу из файла задач %1", databasePath(), [&] {
-        SqliteStatement st(db, kDeleteSql);
+        SqliteStatement st(db, DeleteSql);
         st.bind(1, std::int64_t{id});
         st.run();
     });
@@ -287,7 +287,7 @@ void TaskStore::update(SqliteDb& db, clsTask& task) const {
     const Settings values(task);
     const std::int16_t id = task.ID;
     describingFailures("Не удалось сохранить задачу в файле задач %1", databasePath(), [&] {
-        SqliteStatement st(db, kUpdateSql);
+        SqliteStatement st(db, UpdateSql);
         values.bindTo(st);
         st.bind(9, std::int64_t{id});
         st.run();

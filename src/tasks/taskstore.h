@@ -14,7 +14,7 @@ class clsTask;
 
 // Every read and write of TBL_TASKS in "tasks.mdb" of one directory. Each
 // operation opens its own connection (read-write, never creating a missing
-// file, waiting up to kBusyTimeoutMs for a lock held elsewhere), binds every
+// file, waiting up to BusyTimeoutMs for a lock held elsewhere), binds every
 // value as a parameter and closes everything before it returns. Each write is
 // one statement, so it is atomic: a failed write changes nothing.
 //
@@ -26,7 +26,7 @@ class clsTask;
 // through MessageBoxes and returns normally.
 class TaskStore {
   public:
-    static constexpr int kBusyTimeoutMs = 3000;
+    static constexpr int BusyTimeoutMs = 3000;
 
     TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes);
     TaskStore(const TaskStore&) = delete;

@@ -28,9 +28,9 @@ namespace velmora {
 
 namespace {
 
-const QString kAdd = QStringLiteral("btnAdd");
-const QString kChange = QStringLiteral("btnChange");
-const QString kRemove = QStringLiteral("btnRemove");
+const QString Add = QStringLiteral("btnAdd");
+const QString Change = QStringLiteral("btnChange");
+const QString Remove = QStringLiteral("btnRemove");
 
 // Key codes of the list's key-down event.
 constexpr int KeyInsert = 45;
@@ -81,9 +81,9 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     Toolbar->setFloatable(false);
     Toolbar->setIconSize(QSize(16, 16));
     Toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addButton(kAdd, QStringLiteral("Add task"), 5);
-    addButton(kChange, QStringLiteral("Change current task"), 6);
-    addButton(kRemove, QStringLiteral("Remove current task"), 7);
+    addButton(Add, QStringLiteral("Add task"), 5);
+    addButton(Change, QStringLiteral("Change current task"), 6);
+    addButton(Remove, QStringLiteral("Remove current task"), 7);
     connect(Toolbar, &QToolBar::actionTriggered, this, &frmTasks::Toolbar_ButtonClick);
 
     ListView->setObjectName(QStringLiteral("ListView"));
@@ -168,11 +168,11 @@ void frmTasks::Toolbar_ButtonClick(QAction* button) {
     // memory that runs out) is reported the same way, and the command still
     // ends with a refresh.
     try {
-        if (key == kAdd) {
+        if (key == Add) {
             tasks_.addNewTask();
-        } else if (key == kChange) {
+        } else if (key == Change) {
             changeCurrentTask(editor);
-        } else if (key == kRemove) {
+        } else if (key == Remove) {
             removeCurrentTask();
         }
     } catch (const std::exception& e) {
@@ -224,13 +224,13 @@ void frmTasks::removeCurrentTask() {
 bool frmTasks::ListView_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/) {
     switch (keyCode) {
         case KeyInsert:
-            Toolbar_ButtonClick(button(kAdd));
+            Toolbar_ButtonClick(button(Add));
             return true;
         case KeyEnter:
-            Toolbar_ButtonClick(button(kChange));
+            Toolbar_ButtonClick(button(Change));
             return true;
         case KeyDelete:
-            Toolbar_ButtonClick(button(kRemove));
+            Toolbar_ButtonClick(button(Remove));
             return true;
         default:
             return false;
@@ -238,7 +238,7 @@ bool frmTasks::ListView_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/) {
 }
 
 void frmTasks::ListView_DblClick() {
-    Toolbar_ButtonClick(button(kChange));
+    Toolbar_ButtonClick(button(Change));
 }
 
 bool frmTasks::eventFilter(QObject* watched, QEvent* event) {

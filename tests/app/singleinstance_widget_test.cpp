@@ -154,7 +154,7 @@ TEST_F(SingleInstanceTest, BadRequestsGetAnErrorOrNothing) {
         {"openx\n", "error неизвестный запрос\n"},
         {"\n", "error неизвестный запрос\n"},
         {"open", ""},
-        {QByteArray(SingleInstance::kMaxRequest + 1, 'o'), ""},
+        {QByteArray(SingleInstance::MaxRequest + 1, 'o'), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.left(16).toStdString());

@@ -10,7 +10,7 @@ namespace {
 // The tables are written by hand: their form is checked here.
 TEST(HokkuTables, FormOfTheLines) {
     int inner = 0;
-    for (std::size_t i = 0; i < kHokkuTableSize; ++i) {
+    for (std::size_t i = 0; i < HokkuTableSize; ++i) {
         SCOPED_TRACE(i);
         const QStringView l = HokkuLines[i];
         EXPECT_GE(l.size(), 18);
@@ -30,7 +30,7 @@ TEST(HokkuTables, FormOfTheLines) {
 TEST(HokkuTables, FormOfTheEndings) {
     int fullStops = 0;
     int questions = 0;
-    for (std::size_t i = 0; i < kHokkuTableSize; ++i) {
+    for (std::size_t i = 0; i < HokkuTableSize; ++i) {
         SCOPED_TRACE(i);
         const QStringView e = HokkuEndings[i];
         EXPECT_GE(e.size(), 17);

@@ -38,7 +38,7 @@ AppError notFound(const char* what) {
     return {errnum::FileNotFound, QStringLiteral("Файл не найден: ") + QLatin1String(what)};
 }
 
-const QString kHeading = QStringLiteral("Пока было открыто сообщение об ошибке, случилось ещё:");
+const QString Heading = QStringLiteral("Пока было открыто сообщение об ошибке, случилось ещё:");
 
 TEST(ErrorBox, OneAtATimeThenOneBoxWithWhatFailedMeanwhile) {
     OpenBoxes boxes;
@@ -61,9 +61,9 @@ TEST(ErrorBox, OneAtATimeThenOneBoxWithWhatFailedMeanwhile) {
 
     const std::vector<QString> expected = {
         QStringLiteral("53\r\nФайл не найден: /bin/first"),
-        kHeading + QStringLiteral("\r\n53 Файл не найден: /bin/x — 4 раза"
+        Heading + QStringLiteral("\r\n53 Файл не найден: /bin/x — 4 раза"
                                   "\r\n8 Не удалось записать — 2 раза"),
-        kHeading + QStringLiteral("\r\n53 Файл не найден: /bin/x — 1 раз"),
+        Heading + QStringLiteral("\r\n53 Файл не найден: /bin/x — 1 раз"),
     };
     EXPECT_EQ(boxes.shown, expected);
     EXPECT_NE(log.find("53: Файл не найден: /bin/x"), std::string::npos) << log;
@@ -94,7 +94,7 @@ TEST(ErrorBox, CountsInTheListReadAsRussianCountsThem) {
         ::testing::internal::GetCapturedStderr();
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[1],
-                  kHeading + QStringLiteral("\r\n6 Переполнение — ") + QString::fromUtf8(c.text));
+                  Heading + QStringLiteral("\r\n6 Переполнение — ") + QString::fromUtf8(c.text));
     }
 }
 

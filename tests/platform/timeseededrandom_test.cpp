@@ -48,8 +48,8 @@ TEST(TimeSeededRandom, UniformInUnitInterval) {
     TimeSeededRandom r;
     r.reseed(0.0f);
     std::array<int, 10> buckets{};
-    constexpr int kDraws = 100000;
-    for (int i = 0; i < kDraws; ++i) {
+    constexpr int Draws = 100000;
+    for (int i = 0; i < Draws; ++i) {
         const double v = r.next();
         ASSERT_GE(v, 0.0);
         ASSERT_LT(v, 1.0);
@@ -58,8 +58,8 @@ TEST(TimeSeededRandom, UniformInUnitInterval) {
     // The sequence is fixed by the seed, so this is no chance check: every
     // tenth holds close to a tenth of the draws.
     for (int b : buckets) {
-        EXPECT_GT(b, kDraws / 10 - 600);
-        EXPECT_LT(b, kDraws / 10 + 600);
+        EXPECT_GT(b, Draws / 10 - 600);
+        EXPECT_LT(b, Draws / 10 + 600);
     }
 }
 

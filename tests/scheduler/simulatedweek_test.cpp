@@ -42,11 +42,11 @@ struct Local {
     int seconds;
 };
 
-constexpr sys_days kDayZero = sys_days{1899y / December / 30};
+constexpr sys_days DayZero = sys_days{1899y / December / 30};
 
 std::int64_t dayNumber(int y, int m, int d) {
     return (sys_days{year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}} -
-            kDayZero)
+            DayZero)
         .count();
 }
 
@@ -82,7 +82,7 @@ struct TaskPlan {
 // The rules: whether the task fires in the check at `at` (a regular check
 // has seconds 0).
 bool fires(const TaskPlan& t, const Local& at, bool startup) {
-    const int wd = static_cast<int>(std::chrono::weekday{kDayZero + days{at.day}}.iso_encoding());
+    const int wd = static_cast<int>(std::chrono::weekday{DayZero + days{at.day}}.iso_encoding());
     bool due = false;
     switch (t.type) {
         case 0:
@@ -107,7 +107,7 @@ bool fires(const TaskPlan& t, const Local& at, bool startup) {
 }
 
 std::string momentText(const Local& at) {
-    const year_month_day ymd{kDayZero + days{at.day}};
+    const year_month_day ymd{DayZero + days{at.day}};
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", int(ymd.year()),
                   unsigned(ymd.month()), unsigned(ymd.day()), at.seconds / 3600,
@@ -117,7 +117,7 @@ std::string momentText(const Local& at) {
 
 // A date in one of the forms the date parser reads.
 std::string dateText(std::int64_t dayNum, int form) {
-    const year_month_day ymd{kDayZero + days{dayNum}};
+    const year_month_day ymd{DayZero + days{dayNum}};
     const int y = int(ymd.year());
     const unsigned m = unsigned(ymd.month());
     const unsigned d = unsigned(ymd.day());

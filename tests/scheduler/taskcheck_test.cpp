@@ -22,9 +22,9 @@ using testing::ScriptedRandom;
 using testing::TempDatabase;
 
 // Monday 17 December 2007 and the days around it.
-const DateTime kMonday = DateTime::fromDate(2007, 12, 17);
-const DateTime kTuesday = DateTime::fromDate(2007, 12, 18);
-const DateTime kWednesday = DateTime::fromDate(2007, 12, 19);
+const DateTime Monday = DateTime::fromDate(2007, 12, 17);
+const DateTime Tuesday = DateTime::fromDate(2007, 12, 18);
+const DateTime Wednesday = DateTime::fromDate(2007, 12, 19);
 
 struct TaskSpec {
     std::int16_t type = TypeDaily;
@@ -114,80 +114,80 @@ TEST_F(TaskCheckTest, DueRulesByScheduleType) {
     const Case cases[] = {
         {"on date today, before its time",
          {TypeOnDate, "17.12.2007", "10:00"},
-         {kMonday, 9, 59},
+         {Monday, 9, 59},
          false},
-        {"on date today, at its time", {TypeOnDate, "17.12.2007", "10:00"}, {kMonday, 10, 0}, true},
-        {"on date today, later", {TypeOnDate, "17.12.2007", "10:00"}, {kMonday, 23, 59}, true},
-        {"on date tomorrow", {TypeOnDate, "18.12.2007", "10:00"}, {kMonday, 10, 0}, false},
-        {"on date yesterday", {TypeOnDate, "16.12.2007", "10:00"}, {kMonday, 10, 0}, false},
-        {"on date, empty date", {TypeOnDate, "", "00:00"}, {kMonday, 10, 0}, false},
-        {"on date, no date at all", {TypeOnDate, "abc", "00:00"}, {kMonday, 10, 0}, false},
+        {"on date today, at its time", {TypeOnDate, "17.12.2007", "10:00"}, {Monday, 10, 0}, true},
+        {"on date today, later", {TypeOnDate, "17.12.2007", "10:00"}, {Monday, 23, 59}, true},
+        {"on date tomorrow", {TypeOnDate, "18.12.2007", "10:00"}, {Monday, 10, 0}, false},
+        {"on date yesterday", {TypeOnDate, "16.12.2007", "10:00"}, {Monday, 10, 0}, false},
+        {"on date, empty date", {TypeOnDate, "", "00:00"}, {Monday, 10, 0}, false},
+        {"on date, no date at all", {TypeOnDate, "abc", "00:00"}, {Monday, 10, 0}, false},
         {"on date in year-month-day form",
          {TypeOnDate, "2007-12-17", "10:00"},
-         {kMonday, 10, 0},
+         {Monday, 10, 0},
          true},
         {"on date whose text carries a time",
          {TypeOnDate, "17.12.2007 08:00", "08:00"},
-         {kMonday, 12, 0},
+         {Monday, 12, 0},
          false},
         {"weekday 3 on Wednesday at its time",
          {TypeOnWeekday, "", "09:00", 0, 0, 3},
-         {kWednesday, 9, 0},
+         {Wednesday, 9, 0},
          true},
         {"weekday 3 on Wednesday before",
          {TypeOnWeekday, "", "09:00", 0, 0, 3},
-         {kWednesday, 8, 59},
+         {Wednesday, 8, 59},
          false},
-        {"weekday 3 on Monday", {TypeOnWeekday, "", "09:00", 0, 0, 3}, {kMonday, 12, 0}, false},
-        {"weekday 1 on Monday", {TypeOnWeekday, "", "09:00", 0, 0, 1}, {kMonday, 9, 0}, true},
-        {"weekday 0 is no day", {TypeOnWeekday, "", "00:00", 0, 0, 0}, {kMonday, 12, 0}, false},
+        {"weekday 3 on Monday", {TypeOnWeekday, "", "09:00", 0, 0, 3}, {Monday, 12, 0}, false},
+        {"weekday 1 on Monday", {TypeOnWeekday, "", "09:00", 0, 0, 1}, {Monday, 9, 0}, true},
+        {"weekday 0 is no day", {TypeOnWeekday, "", "00:00", 0, 0, 0}, {Monday, 12, 0}, false},
         {"weekday ignores its date",
          {TypeOnWeekday, "18.12.2007", "09:00", 0, 0, 1},
-         {kMonday, 9, 0},
+         {Monday, 9, 0},
          true},
-        {"daily 00:00 at midnight", {TypeDaily, "", "00:00"}, {kMonday, 0, 0}, true},
-        {"daily, empty time reads 00:00", {TypeDaily, "", ""}, {kMonday, 0, 0}, true},
-        {"daily, no time reads 00:00", {TypeDaily, "", "abc"}, {kMonday, 0, 0}, true},
-        {"daily before its time", {TypeDaily, "", "10:00"}, {kMonday, 9, 59}, false},
-        {"daily at its time", {TypeDaily, "", "10:00"}, {kMonday, 10, 0}, true},
-        {"daily, time without leading zero", {TypeDaily, "", "9:30"}, {kMonday, 9, 30}, true},
-        {"daily ignores a stale date", {TypeDaily, "01.01.2000", "10:00"}, {kMonday, 10, 0}, true},
+        {"daily 00:00 at midnight", {TypeDaily, "", "00:00"}, {Monday, 0, 0}, true},
+        {"daily, empty time reads 00:00", {TypeDaily, "", ""}, {Monday, 0, 0}, true},
+        {"daily, no time reads 00:00", {TypeDaily, "", "abc"}, {Monday, 0, 0}, true},
+        {"daily before its time", {TypeDaily, "", "10:00"}, {Monday, 9, 59}, false},
+        {"daily at its time", {TypeDaily, "", "10:00"}, {Monday, 10, 0}, true},
+        {"daily, time without leading zero", {TypeDaily, "", "9:30"}, {Monday, 9, 30}, true},
+        {"daily ignores a stale date", {TypeDaily, "01.01.2000", "10:00"}, {Monday, 10, 0}, true},
         {"from date, first day, before",
          {TypeFromDate, "17.12.2007", "10:00"},
-         {kMonday, 9, 59},
+         {Monday, 9, 59},
          false},
         {"from date, first day, at its time",
          {TypeFromDate, "17.12.2007", "10:00"},
-         {kMonday, 10, 0},
+         {Monday, 10, 0},
          true},
         {"from date, next day at midnight",
          {TypeFromDate, "17.12.2007", "10:00"},
-         {kTuesday, 0, 0},
+         {Tuesday, 0, 0},
          true},
         {"from date, next day before its time",
          {TypeFromDate, "17.12.2007", "10:00"},
-         {kTuesday, 9, 59},
+         {Tuesday, 9, 59},
          true},
         {"from date starting tomorrow",
          {TypeFromDate, "18.12.2007", "00:00"},
-         {kMonday, 23, 59},
+         {Monday, 23, 59},
          false},
-        {"from date, empty date", {TypeFromDate, "", "00:00"}, {kMonday, 12, 0}, false},
+        {"from date, empty date", {TypeFromDate, "", "00:00"}, {Monday, 12, 0}, false},
         {"from date text with a time, first day",
          {TypeFromDate, "17.12.2007 08:00", "08:00"},
-         {kMonday, 12, 0},
+         {Monday, 12, 0},
          false},
         {"from date text with a time, later day",
          {TypeFromDate, "17.12.2007 08:00", "08:00"},
-         {kTuesday, 7, 0},
+         {Tuesday, 7, 0},
          true},
-        {"type -1 is never due", {-1, "17.12.2007", "00:00"}, {kMonday, 12, 0}, false},
-        {"type 7 reads as from date", {7, "17.12.2007", "00:00"}, {kMonday, 12, 0}, true},
+        {"type -1 is never due", {-1, "17.12.2007", "00:00"}, {Monday, 12, 0}, false},
+        {"type 7 reads as from date", {7, "17.12.2007", "00:00"}, {Monday, 12, 0}, true},
         {"start-up with seconds, task of that minute",
          {TypeDaily, "", "14:07"},
-         {kMonday, 14, 7, 35, true},
+         {Monday, 14, 7, 35, true},
          true},
-        {"regular check of that minute", {TypeDaily, "", "14:07"}, {kMonday, 14, 7, 0}, true},
+        {"regular check of that minute", {TypeDaily, "", "14:07"}, {Monday, 14, 7, 0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,53 +210,53 @@ TEST_F(TaskCheckTest, RepeatRule) {
     const Case cases[] = {
         {"once at 09:00",
          {TypeDaily, "", "09:00", CycleOnce},
-         {{kMonday, 9, 0}, {kMonday, 14, 7, 35, true}, {kMonday, 9, 0, 0, true}},
-         {{kMonday, 9, 1}, {kMonday, 23, 59}, {kMonday, 8, 30, 0, true}}},
+         {{Monday, 9, 0}, {Monday, 14, 7, 35, true}, {Monday, 9, 0, 0, true}},
+         {{Monday, 9, 1}, {Monday, 23, 59}, {Monday, 8, 30, 0, true}}},
         {"once ignores a stored interval",
          {TypeDaily, "", "09:00", CycleOnce, 15},
-         {{kMonday, 9, 0}},
-         {{kMonday, 9, 15}}},
+         {{Monday, 9, 0}},
+         {{Monday, 9, 15}}},
         {"daily every 15 minutes from 09:00",
          {TypeDaily, "", "09:00", CyclePeriodic, 15},
-         {{kMonday, 9, 0},
-          {kMonday, 9, 15},
-          {kMonday, 9, 30},
-          {kMonday, 23, 45},
-          {kTuesday, 9, 0},
-          {kMonday, 9, 45, 10, true}},
-         {{kMonday, 9, 5}, {kMonday, 9, 29}, {kMonday, 9, 31, 20, true}}},
+         {{Monday, 9, 0},
+          {Monday, 9, 15},
+          {Monday, 9, 30},
+          {Monday, 23, 45},
+          {Tuesday, 9, 0},
+          {Monday, 9, 45, 10, true}},
+         {{Monday, 9, 5}, {Monday, 9, 29}, {Monday, 9, 31, 20, true}}},
         {"daily every 7 minutes counts from today's 09:00",
          {TypeDaily, "", "09:00", CyclePeriodic, 7},
-         {{kMonday, 9, 0}, {kMonday, 9, 7}, {kTuesday, 9, 0}},
-         {{kMonday, 9, 4}, {kMonday, 9, 11}}},
+         {{Monday, 9, 0}, {Monday, 9, 7}, {Tuesday, 9, 0}},
+         {{Monday, 9, 4}, {Monday, 9, 11}}},
         {"weekday every 7 minutes counts from day zero",
          {TypeOnWeekday, "", "09:00", CyclePeriodic, 7, 1},
-         {{kMonday, 9, 4}, {kMonday, 9, 11}},
-         {{kMonday, 9, 0}, {kMonday, 9, 7}}},
+         {{Monday, 9, 4}, {Monday, 9, 11}},
+         {{Monday, 9, 0}, {Monday, 9, 7}}},
         {"weekday every 15 minutes matches the daily grid",
          {TypeOnWeekday, "", "09:00", CyclePeriodic, 15, 1},
-         {{kMonday, 9, 0}, {kMonday, 9, 15}},
-         {{kMonday, 9, 5}}},
+         {{Monday, 9, 0}, {Monday, 9, 15}},
+         {{Monday, 9, 5}}},
         {"from date, first day passed, grid runs on around the clock",
          {TypeFromDate, "10.12.2007", "09:00", CyclePeriodic, 7},
-         {{kMonday, 0, 1}, {kMonday, 0, 8}, {kMonday, 9, 0}},
-         {{kMonday, 0, 0}, {kMonday, 9, 1}}},
+         {{Monday, 0, 1}, {Monday, 0, 8}, {Monday, 9, 0}},
+         {{Monday, 0, 0}, {Monday, 9, 1}}},
         {"from date whose text carries a time: grid from its date at the task's time",
          {TypeFromDate, "10.12.2007 18:30", "09:00", CyclePeriodic, 7},
-         {{kMonday, 0, 1}, {kMonday, 0, 8}, {kMonday, 9, 0}},
-         {{kMonday, 0, 0}, {kMonday, 9, 1}}},
+         {{Monday, 0, 1}, {Monday, 0, 8}, {Monday, 9, 0}},
+         {{Monday, 0, 0}, {Monday, 9, 1}}},
         {"on date at midnight text: grid from the task's time",
          {TypeOnDate, "17.12.2007 00:00", "10:00", CyclePeriodic, 5},
-         {{kMonday, 10, 0}, {kMonday, 10, 5}},
-         {{kMonday, 10, 3}}},
+         {{Monday, 10, 0}, {Monday, 10, 5}},
+         {{Monday, 10, 3}}},
         {"on date every 10 minutes",
          {TypeOnDate, "17.12.2007", "10:00", CyclePeriodic, 10},
-         {{kMonday, 10, 0}, {kMonday, 10, 20}},
-         {{kMonday, 10, 15}}},
+         {{Monday, 10, 0}, {Monday, 10, 20}},
+         {{Monday, 10, 15}}},
         {"interval 0 fires in every due check",
          {TypeDaily, "", "09:00", CyclePeriodic, 0},
-         {{kMonday, 9, 0}, {kMonday, 9, 1}, {kMonday, 13, 37}, {kMonday, 9, 2, 30, true}},
-         {{kMonday, 8, 59}}},
+         {{Monday, 9, 0}, {Monday, 9, 1}, {Monday, 13, 37}, {Monday, 9, 2, 30, true}},
+         {{Monday, 8, 59}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,7 +291,7 @@ TEST_F(TaskCheckTest, HokkuWord) {
         tasks.clear();
         add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, c.text});
         const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(runAt({kMonday, 12, 0}), c.hokku          ? hokku
+        EXPECT_EQ(runAt({Monday, 12, 0}), c.hokku          ? hokku
                                            : text.isEmpty() ? QString()
                                                             : text + QStringLiteral("\r\n"));
     }
@@ -299,10 +299,10 @@ TEST_F(TaskCheckTest, HokkuWord) {
 
 TEST_F(TaskCheckTest, HokkuTaskNeverStartsItsProgramAndIsSilentAtStartUp) {
     add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, " хокку", "/bin/true"});
-    EXPECT_EQ(runAt({kMonday, 12, 0, 30, true}), QString());
+    EXPECT_EQ(runAt({Monday, 12, 0, 30, true}), QString());
     EXPECT_TRUE(random.reseeds.empty());
 
-    const QString text = runAt({kMonday, 12, 1});
+    const QString text = runAt({Monday, 12, 1});
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 3);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nСправедливости нет.\r\n")));
     EXPECT_EQ(random.reseeds.size(), 1u);
@@ -328,7 +328,7 @@ TEST_F(TaskCheckTest, MessageAndProgramLines) {
         tasks.clear();
         starter.started.clear();
         add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, c.text, c.runa});
-        EXPECT_EQ(runAt({kMonday, 12, 0}), QString::fromUtf8(c.expected));
+        EXPECT_EQ(runAt({Monday, 12, 0}), QString::fromUtf8(c.expected));
         EXPECT_EQ(starter.started,
                   *c.runa ? QStringList{QString::fromUtf8(c.runa)} : QStringList{});
         ASSERT_EQ(balloons.size(), 1u);
@@ -337,7 +337,7 @@ TEST_F(TaskCheckTest, MessageAndProgramLines) {
 }
 
 TEST_F(TaskCheckTest, BalloonEndsEveryCheckAndLinesFollowCollectionOrder) {
-    runAt({kMonday, 12, 0});
+    runAt({Monday, 12, 0});
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].title, QStringLiteral("Velmora"));
     EXPECT_EQ(balloons[0].text, QString());
@@ -346,12 +346,12 @@ TEST_F(TaskCheckTest, BalloonEndsEveryCheckAndLinesFollowCollectionOrder) {
     add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "новая"});
     add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "старая"});
     add({TypeDaily, "", "23:00", CycleOnce, 0, 0, "не сейчас"});
-    runAt({kMonday, 12, 0});
+    runAt({Monday, 12, 0});
     ASSERT_EQ(balloons.size(), 2u);
     EXPECT_EQ(balloons[1].text, QStringLiteral("новая\r\nстарая\r\n"));
 
     // The next check in which nothing fires empties the text, which removes the balloon.
-    runAt({kMonday, 12, 1});
+    runAt({Monday, 12, 1});
     ASSERT_EQ(balloons.size(), 3u);
     EXPECT_EQ(balloons[2].text, QString());
 }
@@ -366,7 +366,7 @@ TEST_F(TaskCheckTest, FailingProgramCostsNeitherTheOtherTasksNorTheBalloon) {
         add({TypeDaily, "", "09:00", CycleOnce, 0, 0, "первая", "/no/such/program"});
         add({TypeDaily, "", "09:00", CycleOnce, 0, 0, "вторая", "/bin/true"});
         add({TypeDaily, "", "09:00", CycleOnce, 0, 0, "", "/no/such/program"});
-        const QString text = runAt({kMonday, 9, 0, 0, startup});
+        const QString text = runAt({Monday, 9, 0, 0, startup});
         EXPECT_EQ(text, QStringLiteral("первая\r\nвторая\r\nСтарт: /bin/true\r\n"));
         EXPECT_EQ(starter.started, QStringList{QStringLiteral("/bin/true")});
         ASSERT_EQ(check.failures().size(), 2u);
@@ -376,7 +376,7 @@ TEST_F(TaskCheckTest, FailingProgramCostsNeitherTheOtherTasksNorTheBalloon) {
     }
     // The failures belong to one check only.
     tasks.clear();
-    runAt({kMonday, 9, 1});
+    runAt({Monday, 9, 1});
     EXPECT_TRUE(check.failures().empty());
 }
 
@@ -402,21 +402,21 @@ TEST_F(TaskCheckTest, CatchUpOfSkippedMinutes) {
     };
     const Case cases[] = {
         {"ten minutes asleep, the minute's own lines after the caught-up ones",
-         {kMonday, 13, 56},
-         {kMonday, 14, 4},
-         {kMonday, 14, 5},
+         {Monday, 13, 56},
+         {Monday, 14, 4},
+         {Monday, 14, 5},
          "B 14:00\r\nG Monday 14:01\r\nСтарт: /bin/g\r\nA 14:05\r\nE every 5\r\n"},
         {"across midnight, each day's own tasks",
-         {kMonday, 23, 50},
-         {kTuesday, 0, 14},
-         {kTuesday, 0, 15},
+         {Monday, 23, 50},
+         {Tuesday, 0, 14},
+         {Tuesday, 0, 15},
          "C 23:55\r\nD 00:10\r\n"},
         {"a day less a minute: every time of day once, the minute's own in its check",
-         {kMonday, 14, 6},
-         {kTuesday, 14, 4},
-         {kTuesday, 14, 5},
+         {Monday, 14, 6},
+         {Tuesday, 14, 4},
+         {Tuesday, 14, 5},
          "B 14:00\r\nC 23:55\r\nD 00:10\r\nA 14:05\r\nE every 5\r\nH Tuesdays\r\n"},
-        {"no skipped minutes", {}, {}, {kMonday, 14, 0}, "B 14:00\r\nE every 5\r\n"},
+        {"no skipped minutes", {}, {}, {Monday, 14, 0}, "B 14:00\r\nE every 5\r\n"},
     };
     auto at = [](const Moment& m) {
         return DateTime::fromSeconds(m.day.seconds() + DateTime::fromTime(m.h, m.m, 0).seconds());
