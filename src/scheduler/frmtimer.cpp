@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
 #include "platform/notificationarea.h"
+#include "platform/popupmenus.h"
 #include "platform/programend.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmtasks.h"
@@ -72,6 +73,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
                 reportError(e);
             }
         });
+    // Trays that draw the icon's menu themselves show mnuTray's own items.
+    services_.area.exportMenu(hwnd_, mnuTray);
 
     check_.displayBalloon = [this](const QString& title, const QString& text, std::int32_t flags) {
         if (cTray_) cTray_->DisplayBalloon(title, text, flags);
@@ -89,6 +92,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 }
 
 frmTimer::~frmTimer() {
+    services_.area.exportMenu(hwnd_, nullptr);
     services_.area.unregisterWindow(hwnd_);
 }
 
@@ -243,6 +247,9 @@ void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
 
 void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,
                          const QVariant& defaultMenu) {
+    // Where a menu cannot stand alone (Wayland) the tray host shows the
+    // exported menu instead; a menu of ours would be a window of its own.
+    if (!popupMenusStandAlone()) return;
     // Qt's menus take either mouse button, which is what flag 2 asks for.
     QPoint at = QCursor::pos();
     if (x.isValid() && y.isValid()) {
