@@ -209,8 +209,8 @@ class Desktop:
         self.run(IMPORT, "-window", "root", path)
         return path
 
-    def velmora(self, sql=None, faketime=None, database=True):
-        return Velmora(self, sql=sql, faketime=faketime, database=database)
+    def velmora(self, sql=None, faketime=None, database=True, env=None):
+        return Velmora(self, sql=sql, faketime=faketime, database=database, env=env)
 
 
 class Velmora:
@@ -218,10 +218,12 @@ class Velmora:
     from db/schema.sql (plus the test's SQL); database=False leaves it out.
     faketime: libfaketime's FAKETIME, e.g. "@2024-03-14 10:29:57" (the clock
     starts there and runs) or "@2024-03-14 10:29:57 x10" (ten times as fast).
-    The programs that tasks start inherit it."""
+    The programs that tasks start inherit it. env: more variables for the
+    program (e.g. a screen density)."""
 
-    def __init__(self, desktop, sql=None, faketime=None, database=True):
+    def __init__(self, desktop, sql=None, faketime=None, database=True, env=None):
         self.desktop = desktop
+        self.extra_env = dict(env or {})
         self.sql = sql
         self.faketime = faketime
         self.database = database
@@ -251,6 +253,7 @@ class Velmora:
         if self.faketime:
             env["LD_PRELOAD"] = FAKETIME_LIB
             env["FAKETIME"] = self.faketime
+        env.update(self.extra_env)
         return env
 
     def __exit__(self, *exc):
