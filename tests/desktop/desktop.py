@@ -324,3 +324,130 @@ class Velmora:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             return None
+
+
+# The XFCE panel with only its tray plugin (a StatusNotifierItem host and
+# watcher, and an XEmbed tray), 32 px high across the top of the screen.
+XFCE_PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+XFCONFD = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"
+XFCE4_NOTIFYD = "/usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd"
+
+
+def bus_names(env):
+    """The names on the session bus of env, or [] when it does not answer."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                         env=env, capture_output=True, text=True, timeout=10).stdout
+    return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith("string")]
+
+
+def bus_property(env, service, path, interface, name):
+    """dbus-send's printout of one property, or "" when there is none."""
+    return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + service, path,
+                           "org.freedesktop.DBus.Properties.Get", "string:" + interface,
+                           "string:" + name], env=env, capture_output=True, text=True,
+                          timeout=10).stdout
+
+
+class XfceDesktop(Desktop):
+    """Xvfb with xfwm4, the XFCE panel's tray and xfce4-notifyd on a private
+    session bus, each with a home of this test's own."""
+
+    def __init__(self):
+        super().__init__(tray=False)
+
+    def __enter__(self):
+        super().__enter__()
+        try:
+            self._start_xfce()
+        except Exception:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start_xfce(self):
+        home = os.path.join(self.state, "home")
+        channels = os.path.join(home, ".config", "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(channels)
+        with open(os.path.join(channels, "xfce4-panel.xml"), "w") as f:
+            f.write(XFCE_PANEL_XML)
+        self.home = home
+        self._start_bus()
+        for args in ([XFCONFD], ["xfwm4", "--compositor=off"], ["xfce4-panel"], [XFCE4_NOTIFYD]):
+            log = open(os.path.join(self.state, os.path.basename(args[0]) + ".log"), "w")
+            self._services.append(subprocess.Popen(args, env=self.env(), stdout=log,
+                                                   stderr=subprocess.STDOUT))
+            log.close()
+        wanted = {"org.kde.StatusNotifierWatcher", "org.freedesktop.Notifications"}
+        if not wait_for(lambda: wanted <= set(bus_names(self.env())), 20):
+            raise RuntimeError("the XFCE panel or xfce4-notifyd did not come up")
+        if not wait_for(lambda: "true" in bus_property(
+                self.env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), 20):
+            raise RuntimeError("the XFCE panel registered no tray host")
+
+    def _start_bus(self):
+        config = os.path.join(self.state, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(dir=self.state))
+        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                                "--print-address=1"], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        self._services.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        bus.stdout.close()
+
+    def env(self):
+        env = super().env()
+        if getattr(self, "home", None):
+            env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                       XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                       XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                       XDG_CURRENT_DESKTOP="XFCE")
+        return env
+
+    def registered_items(self):
+        """The StatusNotifierItems the panel's watcher knows."""
+        out = bus_property(self.env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                           "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
+        return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith("string")]
+
+    def panel_icon(self, shot):
+        """The centre of what the panel draws in its tray, found in a
+        screenshot: the box of pixels in the top 32 rows that differ from
+        the panel's own colour at its right end; None when there is none."""
+        out = subprocess.run(["/usr/bin/convert", shot, "-crop", "1280x32+0+0", "+repage",
+                              "-depth", "8", "rgb:-"], capture_output=True, timeout=20).stdout
+        if len(out) < 1280 * 32 * 3:
+            return None
+        background = out[(16 * 1280 + 1275) * 3:(16 * 1280 + 1275) * 3 + 3]
+        xs, ys = [], []
+        for y in range(2, 30):
+            row = out[y * 1280 * 3:(y + 1) * 1280 * 3]
+            for x in range(0, 1280):
+                px = row[x * 3:x * 3 + 3]
+                if sum(abs(a - b) for a, b in zip(px, background)) > 60:
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            return None
+        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
