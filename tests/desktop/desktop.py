@@ -451,3 +451,213 @@ class XfceDesktop(Desktop):
         if not xs:
             return None
         return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+# sway refuses to run as root; CI runs as root, so the Wayland desktop runs
+# as this unprivileged user, made when missing.
+WAYLAND_USER = "velmoratest"
+SWAY_CONFIG = """output HEADLESS-1 resolution 1280x800
+default_border normal
+"""
+WAYBAR_CONFIG = """{"layer": "top", "position": "top", "height": 30,
+ "modules-left": [], "modules-center": [], "modules-right": ["tray"],
+ "tray": {"icon-size": 22, "spacing": 6}}
+"""
+
+
+class SwayDesktop:
+    """Headless sway with waybar (its tray is a StatusNotifierItem watcher
+    and host) on a private session bus, all run as an unprivileged user in a
+    folder of its own; velmora runs there as a native Wayland client.
+
+        with SwayDesktop() as desk:
+            app = desk.start_velmora(sql)
+    """
+
+    def __init__(self):
+        self._services = []
+        self.folder = None
+        self.as_user = []
+        self.uid = os.getuid()
+        self.gid = os.getgid()
+        self.bus_address = None
+        self.velmora = None
+        self._velmora_log = None
+
+    def __enter__(self):
+        if os.getuid() == 0:
+            if subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True).returncode != 0:
+                subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                                "/usr/sbin/nologin", WAYLAND_USER], check=True)
+            self.uid = int(subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True,
+                                          text=True, check=True).stdout)
+            self.gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True,
+                                          text=True, check=True).stdout)
+            self.as_user = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid,
+                            "--clear-groups", "--"]
+        self.folder = tempfile.mkdtemp(prefix="velmora-sway-")
+        for sub in ("run", "home/.config/waybar", "app"):
+            os.makedirs(os.path.join(self.folder, sub))
+        self._write("sway.conf", SWAY_CONFIG)
+        self._write("home/.config/waybar/config", WAYBAR_CONFIG)
+        self._write("bus.conf", BUS_CONFIG.format(dir=os.path.join(self.folder, "run")))
+        self._give_to_user(self.folder)
+        try:
+            self._start()
+        except Exception:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_velmora()
+        for proc in reversed(self._services):
+            stop_process(proc)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    def _write(self, name, text):
+        with open(os.path.join(self.folder, name), "w") as f:
+            f.write(text)
+
+    def _give_to_user(self, path):
+        if os.path.isfile(path):
+            os.chown(path, self.uid, self.gid)
+            return
+        os.chmod(self.folder, 0o700)
+        os.chmod(os.path.join(self.folder, "run"), 0o700)
+        for root, dirs, files in os.walk(path):
+            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                os.chown(name, self.uid, self.gid)
+
+    def env(self):
+        run = os.path.join(self.folder, "run")
+        env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(self.folder, "home"),
+               "XDG_RUNTIME_DIR": run, "XDG_CONFIG_HOME": os.path.join(self.folder, "home",
+                                                                        ".config"),
+               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "WAYLAND_DISPLAY": "wayland-1"}
+        socks = [n for n in os.listdir(run) if n.startswith("sway-ipc.")]
+        if socks:
+            env["SWAYSOCK"] = os.path.join(run, socks[0])
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        return env
+
+    def _spawn(self, name, args, env=None, cwd=None):
+        log = open(os.path.join(self.folder, name + ".log"), "w")
+        proc = subprocess.Popen(self.as_user + args, env=env or self.env(), cwd=cwd,
+                                stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        return proc
+
+    def _start(self):
+        bus = subprocess.Popen(self.as_user + [
+            "dbus-daemon", "--config-file=" + os.path.join(self.folder, "bus.conf"), "--nofork",
+            "--print-address=1"], env=self.env(), stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True)
+        self._services.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        bus.stdout.close()
+        env = self.env()
+        env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        env.pop("WAYLAND_DISPLAY")
+        self._services.append(self._spawn("sway", ["sway", "-c", os.path.join(
+            self.folder, "sway.conf")], env=env))
+        run = os.path.join(self.folder, "run")
+        if not wait_for(lambda: os.path.exists(os.path.join(run, "wayland-1")) and
+                        "SWAYSOCK" in self.env(), 15):
+            raise RuntimeError("sway did not come up")
+        self._services.append(self._spawn("waybar", ["waybar"]))
+        if not wait_for(lambda: "true" in self.bus_property(
+                "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), 15):
+            raise RuntimeError("waybar registered no tray host")
+
+    def run(self, *args):
+        """A command run as the desktop's user; its standard output."""
+        return subprocess.run(self.as_user + list(args), env=self.env(), capture_output=True,
+                              text=True, timeout=20).stdout
+
+    def bus_call(self, service, path, method, *args):
+        return self.run("dbus-send", "--session", "--print-reply", "--dest=" + service, path,
+                        method, *args)
+
+    def bus_property(self, service, path, interface, name):
+        return self.bus_call(service, path, "org.freedesktop.DBus.Properties.Get",
+                             "string:" + interface, "string:" + name)
+
+    def registered_items(self):
+        """The StatusNotifierItems waybar's watcher knows, as "service/path"."""
+        out = self.bus_property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
+        return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith("string")]
+
+    def windows(self, app_id="velmora"):
+        """The views of sway's tree with that app_id: dicts with name,
+        floating, visible and rect."""
+        found = []
+
+        def walk(node, floating):
+            if node.get("pid") and node.get("app_id") == app_id:
+                found.append({"name": node.get("name"), "floating": floating,
+                              "visible": node.get("visible"), "rect": node.get("rect")})
+            for child in node.get("nodes", []):
+                walk(child, floating)
+            for child in node.get("floating_nodes", []):
+                walk(child, True)
+
+        out = self.run("swaymsg", "-t", "get_tree")
+        if out:
+            walk(json.loads(out), False)
+        return found
+
+    def start_dunst(self):
+        self._write("dunstrc", DUNSTRC)
+        self._give_to_user(os.path.join(self.folder, "dunstrc"))
+        dunst = self._spawn("dunst", ["dunst", "-config", os.path.join(self.folder, "dunstrc")])
+        self._services.append(dunst)
+        if not wait_for(lambda: self.run("dunstctl", "count", "displayed").strip().isdigit(), 10):
+            raise RuntimeError("dunst did not come up")
+        return dunst
+
+    def notifications_shown(self):
+        out = self.run("dunstctl", "count", "displayed").strip()
+        return int(out) if out.isdigit() else None
+
+    def screenshot(self, name):
+        shot = os.path.join(self.folder, "shot.png")
+        self.run("grim", shot)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        shutil.copy(shot, path)
+        return path
+
+    def start_velmora(self, sql="", faketime=None):
+        """The program as a native Wayland client, from a folder of the
+        user's with its own tasks.mdb; its process."""
+        self.stop_velmora()
+        app = os.path.join(self.folder, "app")
+        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), app)
+        database = os.path.join(app, "tasks.mdb")
+        if os.path.exists(database):
+            os.remove(database)
+        with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
+            subprocess.run(["sqlite3", database], input=f.read() + "\n" + sql, text=True,
+                           check=True)
+        self._give_to_user(app)
+        # libfaketime is loaded after the change of user, so that its shared
+        # state belongs to the program's own user.
+        extra = ["QT_QPA_PLATFORM=wayland"]
+        if faketime:
+            extra += ["LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME=" + faketime]
+        self.velmora = self._spawn("velmora", ["env"] + extra + ["./velmora"], cwd=app)
+        return self.velmora
+
+    def stop_velmora(self):
+        if self.velmora:
+            stop_process(self.velmora)
+            self.velmora = None
+
+    def velmora_output(self):
+        with open(os.path.join(self.folder, "velmora.log")) as f:
+            return f.read()
