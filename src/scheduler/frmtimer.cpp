@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
 #include "platform/notificationarea.h"
-#include "platform/popupmenus.h"
+#include "platform/popups.h"
 #include "platform/programend.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmtasks.h"
@@ -249,7 +249,7 @@ void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const 
                          const QVariant& defaultMenu) {
     // Where a menu cannot stand alone (Wayland) the tray host shows the
     // exported menu instead; a menu of ours would be a window of its own.
-    if (!popupMenusStandAlone()) return;
+    if (!popupsStandAlone()) return;
     // Qt's menus take either mouse button, which is what flag 2 asks for.
     QPoint at = QCursor::pos();
     if (x.isValid() && y.isValid()) {

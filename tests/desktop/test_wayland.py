@@ -82,8 +82,8 @@ class WaylandTest(unittest.TestCase):
             desktop.stop_process(dunst)
             balloon = desktop.wait_for(
                 lambda: [w for w in desk.windows() if w["floating"] and w["visible"]], 10)
-            self.assertTrue(balloon, "no balloon window after the service went: %s"
-                            % desk.windows())
+            self.assertTrue(balloon, "no balloon window after the service went: %s; log: %s"
+                            % (desk.windows(), desk.velmora_output()))
             time.sleep(0.5)
             shot = desk.screenshot("wayland.png")
 

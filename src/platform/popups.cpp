@@ -1,10 +1,10 @@
-#include "platform/popupmenus.h"
+#include "platform/popups.h"
 
 #include <QGuiApplication>
 
 namespace velmora {
 
-bool popupMenusStandAlone() {
+bool popupsStandAlone() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
