@@ -4,6 +4,7 @@
 #include "platform/messageboxes.h"
 #include "platform/notify/notificationarea.h"
 #include "platform/numbers.h"
+#include "platform/qt/popups.h"
 #include "platform/programend.h"
 #include "platform/twips.h"
 #include "tray/trayiconandballoon.h"
@@ -73,6 +74,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
         [this](std::int16_t button, std::int16_t shift, float x, float y) {
             reportingFailures([&] { Form_MouseDown(button, shift, x, y); });
         });
+    // Trays that draw the icon's menu themselves show mnuTray's own items.
+    services_.area.exportMenu(hwnd_, mnuTray);
 
     check_.displayBalloon = [this](const QString& title, const QString& text, std::int32_t flags) {
         if (cTray_) cTray_->DisplayBalloon(title, text, flags);
@@ -91,6 +94,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 }
 
 frmTimer::~frmTimer() {
+    services_.area.exportMenu(hwnd_, nullptr);
     services_.area.unregisterWindow(hwnd_);
 }
 
@@ -240,6 +244,9 @@ void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
 
 void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,
                          const QVariant& defaultMenu) {
+    // Where a menu cannot stand alone (Wayland) the tray host shows the
+    // exported menu instead; a menu of ours would be a window of its own.
+    if (!popupsStandAlone()) return;
     // Qt's menus take either mouse button, which is what flag 2 asks for.
     QPoint at = QCursor::pos();
     if (x.isValid() && y.isValid()) {

@@ -209,8 +209,8 @@ class Desktop:
         self.run(IMPORT, "-window", "root", path)
         return path
 
-    def velmora(self, sql=None, faketime=None, database=True):
-        return Velmora(self, sql=sql, faketime=faketime, database=database)
+    def velmora(self, sql=None, faketime=None, database=True, env=None):
+        return Velmora(self, sql=sql, faketime=faketime, database=database, env=env)
 
 
 class Velmora:
@@ -218,10 +218,12 @@ class Velmora:
     from db/schema.sql (plus the test's SQL); database=False leaves it out.
     faketime: libfaketime's FAKETIME, e.g. "@2024-03-14 10:29:57" (the clock
     starts there and runs) or "@2024-03-14 10:29:57 x10" (ten times as fast).
-    The programs that tasks start inherit it."""
+    The programs that tasks start inherit it. env: more variables for the
+    program (e.g. a screen density)."""
 
-    def __init__(self, desktop, sql=None, faketime=None, database=True):
+    def __init__(self, desktop, sql=None, faketime=None, database=True, env=None):
         self.desktop = desktop
+        self.extra_env = dict(env or {})
         self.sql = sql
         self.faketime = faketime
         self.database = database
@@ -251,6 +253,7 @@ class Velmora:
         if self.faketime:
             env["LD_PRELOAD"] = FAKETIME_LIB
             env["FAKETIME"] = self.faketime
+        env.update(self.extra_env)
         return env
 
     def __exit__(self, *exc):
@@ -321,3 +324,340 @@ class Velmora:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             return None
+
+
+# The XFCE panel with only its tray plugin (a StatusNotifierItem host and
+# watcher, and an XEmbed tray), 32 px high across the top of the screen.
+XFCE_PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+XFCONFD = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"
+XFCE4_NOTIFYD = "/usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd"
+
+
+def bus_names(env):
+    """The names on the session bus of env, or [] when it does not answer."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                         env=env, capture_output=True, text=True, timeout=10).stdout
+    return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith("string")]
+
+
+def bus_property(env, service, path, interface, name):
+    """dbus-send's printout of one property, or "" when there is none."""
+    return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + service, path,
+                           "org.freedesktop.DBus.Properties.Get", "string:" + interface,
+                           "string:" + name], env=env, capture_output=True, text=True,
+                          timeout=10).stdout
+
+
+class XfceDesktop(Desktop):
+    """Xvfb with xfwm4, the XFCE panel's tray and xfce4-notifyd on a private
+    session bus, each with a home of this test's own."""
+
+    def __init__(self):
+        super().__init__(tray=False)
+
+    def __enter__(self):
+        super().__enter__()
+        try:
+            self._start_xfce()
+        except Exception:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start_xfce(self):
+        home = os.path.join(self.state, "home")
+        channels = os.path.join(home, ".config", "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(channels)
+        with open(os.path.join(channels, "xfce4-panel.xml"), "w") as f:
+            f.write(XFCE_PANEL_XML)
+        self.home = home
+        self._start_bus()
+        for args in ([XFCONFD], ["xfwm4", "--compositor=off"], ["xfce4-panel"], [XFCE4_NOTIFYD]):
+            log = open(os.path.join(self.state, os.path.basename(args[0]) + ".log"), "w")
+            self._services.append(subprocess.Popen(args, env=self.env(), stdout=log,
+                                                   stderr=subprocess.STDOUT))
+            log.close()
+        wanted = {"org.kde.StatusNotifierWatcher", "org.freedesktop.Notifications"}
+        if not wait_for(lambda: wanted <= set(bus_names(self.env())), 20):
+            raise RuntimeError("the XFCE panel or xfce4-notifyd did not come up")
+        if not wait_for(lambda: "true" in bus_property(
+                self.env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), 20):
+            raise RuntimeError("the XFCE panel registered no tray host")
+
+    def _start_bus(self):
+        config = os.path.join(self.state, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(dir=self.state))
+        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                                "--print-address=1"], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        self._services.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        bus.stdout.close()
+
+    def env(self):
+        env = super().env()
+        if getattr(self, "home", None):
+            env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                       XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                       XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                       XDG_CURRENT_DESKTOP="XFCE")
+        return env
+
+    def registered_items(self):
+        """The StatusNotifierItems the panel's watcher knows."""
+        out = bus_property(self.env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                           "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
+        return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith("string")]
+
+    def panel_icon(self, shot):
+        """The centre of what the panel draws in its tray, found in a
+        screenshot: the box of pixels in the top 32 rows that differ from
+        the panel's own colour at its right end; None when there is none."""
+        out = subprocess.run(["/usr/bin/convert", shot, "-crop", "1280x32+0+0", "+repage",
+                              "-depth", "8", "rgb:-"], capture_output=True, timeout=20).stdout
+        if len(out) < 1280 * 32 * 3:
+            return None
+        background = out[(16 * 1280 + 1275) * 3:(16 * 1280 + 1275) * 3 + 3]
+        xs, ys = [], []
+        for y in range(2, 30):
+            row = out[y * 1280 * 3:(y + 1) * 1280 * 3]
+            for x in range(0, 1280):
+                px = row[x * 3:x * 3 + 3]
+                if sum(abs(a - b) for a, b in zip(px, background)) > 60:
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            return None
+        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+# sway refuses to run as root; CI runs as root, so the Wayland desktop runs
+# as this unprivileged user, made when missing.
+WAYLAND_USER = "velmoratest"
+SWAY_CONFIG = """output HEADLESS-1 resolution 1280x800
+default_border normal
+"""
+WAYBAR_CONFIG = """{"layer": "top", "position": "top", "height": 30,
+ "modules-left": [], "modules-center": [], "modules-right": ["tray"],
+ "tray": {"icon-size": 22, "spacing": 6}}
+"""
+
+
+class SwayDesktop:
+    """Headless sway with waybar (its tray is a StatusNotifierItem watcher
+    and host) on a private session bus, all run as an unprivileged user in a
+    folder of its own; velmora runs there as a native Wayland client.
+
+        with SwayDesktop() as desk:
+            app = desk.start_velmora(sql)
+    """
+
+    def __init__(self):
+        self._services = []
+        self.folder = None
+        self.as_user = []
+        self.uid = os.getuid()
+        self.gid = os.getgid()
+        self.bus_address = None
+        self.velmora = None
+        self._velmora_log = None
+
+    def __enter__(self):
+        if os.getuid() == 0:
+            if subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True).returncode != 0:
+                subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                                "/usr/sbin/nologin", WAYLAND_USER], check=True)
+            self.uid = int(subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True,
+                                          text=True, check=True).stdout)
+            self.gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True,
+                                          text=True, check=True).stdout)
+            self.as_user = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid,
+                            "--clear-groups", "--"]
+        self.folder = tempfile.mkdtemp(prefix="velmora-sway-")
+        for sub in ("run", "home/.config/waybar", "app"):
+            os.makedirs(os.path.join(self.folder, sub))
+        self._write("sway.conf", SWAY_CONFIG)
+        self._write("home/.config/waybar/config", WAYBAR_CONFIG)
+        self._write("bus.conf", BUS_CONFIG.format(dir=os.path.join(self.folder, "run")))
+        self._give_to_user(self.folder)
+        try:
+            self._start()
+        except Exception:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_velmora()
+        for proc in reversed(self._services):
+            stop_process(proc)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    def _write(self, name, text):
+        with open(os.path.join(self.folder, name), "w") as f:
+            f.write(text)
+
+    def _give_to_user(self, path):
+        if os.path.isfile(path):
+            os.chown(path, self.uid, self.gid)
+            return
+        os.chmod(self.folder, 0o700)
+        os.chmod(os.path.join(self.folder, "run"), 0o700)
+        for root, dirs, files in os.walk(path):
+            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                os.chown(name, self.uid, self.gid)
+
+    def env(self):
+        run = os.path.join(self.folder, "run")
+        env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(self.folder, "home"),
+               "XDG_RUNTIME_DIR": run, "XDG_CONFIG_HOME": os.path.join(self.folder, "home",
+                                                                        ".config"),
+               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "WAYLAND_DISPLAY": "wayland-1"}
+        socks = [n for n in os.listdir(run) if n.startswith("sway-ipc.")]
+        if socks:
+            env["SWAYSOCK"] = os.path.join(run, socks[0])
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        return env
+
+    def _spawn(self, name, args, env=None, cwd=None):
+        log = open(os.path.join(self.folder, name + ".log"), "w")
+        proc = subprocess.Popen(self.as_user + args, env=env or self.env(), cwd=cwd,
+                                stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        return proc
+
+    def _start(self):
+        bus = subprocess.Popen(self.as_user + [
+            "dbus-daemon", "--config-file=" + os.path.join(self.folder, "bus.conf"), "--nofork",
+            "--print-address=1"], env=self.env(), stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True)
+        self._services.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        bus.stdout.close()
+        env = self.env()
+        env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        env.pop("WAYLAND_DISPLAY")
+        self._services.append(self._spawn("sway", ["sway", "-c", os.path.join(
+            self.folder, "sway.conf")], env=env))
+        run = os.path.join(self.folder, "run")
+        if not wait_for(lambda: os.path.exists(os.path.join(run, "wayland-1")) and
+                        "SWAYSOCK" in self.env(), 15):
+            raise RuntimeError("sway did not come up")
+        self._services.append(self._spawn("waybar", ["waybar"]))
+        if not wait_for(lambda: "true" in self.bus_property(
+                "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), 15):
+            raise RuntimeError("waybar registered no tray host")
+
+    def run(self, *args):
+        """A command run as the desktop's user; its standard output."""
+        return subprocess.run(self.as_user + list(args), env=self.env(), capture_output=True,
+                              text=True, timeout=20).stdout
+
+    def bus_call(self, service, path, method, *args):
+        return self.run("dbus-send", "--session", "--print-reply", "--dest=" + service, path,
+                        method, *args)
+
+    def bus_property(self, service, path, interface, name):
+        return self.bus_call(service, path, "org.freedesktop.DBus.Properties.Get",
+                             "string:" + interface, "string:" + name)
+
+    def registered_items(self):
+        """The StatusNotifierItems waybar's watcher knows, as "service/path"."""
+        out = self.bus_property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
+        return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith("string")]
+
+    def windows(self, app_id="velmora"):
+        """The views of sway's tree with that app_id: dicts with name,
+        floating, visible and rect."""
+        found = []
+
+        def walk(node, floating):
+            if node.get("pid") and node.get("app_id") == app_id:
+                found.append({"name": node.get("name"), "floating": floating,
+                              "visible": node.get("visible"), "rect": node.get("rect")})
+            for child in node.get("nodes", []):
+                walk(child, floating)
+            for child in node.get("floating_nodes", []):
+                walk(child, True)
+
+        out = self.run("swaymsg", "-t", "get_tree")
+        if out:
+            walk(json.loads(out), False)
+        return found
+
+    def start_dunst(self):
+        self._write("dunstrc", DUNSTRC)
+        self._give_to_user(os.path.join(self.folder, "dunstrc"))
+        dunst = self._spawn("dunst", ["dunst", "-config", os.path.join(self.folder, "dunstrc")])
+        self._services.append(dunst)
+        if not wait_for(lambda: self.run("dunstctl", "count", "displayed").strip().isdigit(), 10):
+            raise RuntimeError("dunst did not come up")
+        return dunst
+
+    def notifications_shown(self):
+        out = self.run("dunstctl", "count", "displayed").strip()
+        return int(out) if out.isdigit() else None
+
+    def screenshot(self, name):
+        shot = os.path.join(self.folder, "shot.png")
+        self.run("grim", shot)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        shutil.copy(shot, path)
+        return path
+
+    def start_velmora(self, sql="", faketime=None):
+        """The program as a native Wayland client, from a folder of the
+        user's with its own tasks.mdb; its process."""
+        self.stop_velmora()
+        app = os.path.join(self.folder, "app")
+        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), app)
+        database = os.path.join(app, "tasks.mdb")
+        if os.path.exists(database):
+            os.remove(database)
+        with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
+            subprocess.run(["sqlite3", database], input=f.read() + "\n" + sql, text=True,
+                           check=True)
+        self._give_to_user(app)
+        # libfaketime is loaded after the change of user, so that its shared
+        # state belongs to the program's own user.
+        extra = ["QT_QPA_PLATFORM=wayland"]
+        if faketime:
+            extra += ["LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME=" + faketime]
+        self.velmora = self._spawn("velmora", ["env"] + extra + ["./velmora"], cwd=app)
+        return self.velmora
+
+    def stop_velmora(self):
+        if self.velmora:
+            stop_process(self.velmora)
+            self.velmora = None
+
+    def velmora_output(self):
+        with open(os.path.join(self.folder, "velmora.log")) as f:
+            return f.read()

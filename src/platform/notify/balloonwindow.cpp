@@ -1,5 +1,7 @@
 #include "platform/notify/balloonwindow.h"
 
+#include "platform/qt/popups.h"
+
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,8 +11,23 @@
 
 namespace velmora {
 
-BalloonWindow::BalloonWindow() : QWidget(nullptr, Qt::ToolTip | Qt::WindowStaysOnTopHint) {
+namespace {
+
+// On Wayland a tooltip window becomes a pop-up of whichever window of ours
+// has the focus, and goes with it (or is not shown at all when none has):
+// there the balloon is a small window of its own that takes no focus, which
+// compositors such as sway float above the others.
+Qt::WindowFlags balloonFlags() {
+    if (popupsStandAlone()) return Qt::ToolTip | Qt::WindowStaysOnTopHint;
+    return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+           Qt::WindowDoesNotAcceptFocus;
+}
+
+}  // namespace
+
+BalloonWindow::BalloonWindow() : QWidget(nullptr, balloonFlags()) {
     setObjectName(QStringLiteral("velmoraBalloon"));
+    setWindowTitle(QStringLiteral("Velmora"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Set once: a palette made anew for every balloon would give the style's
     // caches new names every time.

@@ -106,6 +106,7 @@ void FreedesktopNotifier::send(const Request& r) {
       << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap()
       << qint32(-1);
     pending_ = true;
+    inFlight_ = r;
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
     pendingCall_ = call;
     connect(call, &QDBusPendingCallWatcher::finished, this,
@@ -132,14 +133,22 @@ void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
         qWarning("Velmora: the notification service did not take the balloon: %s",
                  qPrintable(reply.error().message()));
         id_ = 0;
-    } else {
-        id_ = reply.value();
+        const Request newest = queued_ ? *queued_ : inFlight_;
+        queued_.reset();
+        emit refused(newest.title, newest.text);
+        return;
     }
+    id_ = reply.value();
     if (queued_) {
         const Request next = *queued_;
         queued_.reset();
         send(next);
     }
+}
+
+void FreedesktopNotifier::forget() {
+    id_ = 0;
+    readsMarkup_.reset();
 }
 
 void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {

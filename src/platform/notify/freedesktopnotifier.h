@@ -16,7 +16,9 @@ namespace velmora {
 // most one on screen: a new balloon replaces the one before instead of
 // stacking, an empty text takes it away. Calls never wait for the
 // notification service; while one is on its way the newest request waits
-// for its answer, so the replacement always knows what to replace.
+// for its answer, so the replacement always knows what to replace. A
+// balloon the service does not take is reported (refused), so that it can
+// be shown another way.
 class FreedesktopNotifier final : public QObject {
     Q_OBJECT
 
@@ -44,10 +46,16 @@ class FreedesktopNotifier final : public QObject {
 
     // The service's id of our balloon on screen; 0 when none.
     std::uint32_t currentId() const { return id_; }
+    // The service has gone, and our balloon with it: nothing is on screen.
+    void forget();
 
   signals:
     // The user clicked our balloon on screen.
     void clicked();
+    // The service answered a balloon with an error (or none could be
+    // started). title and text are the newest balloon asked for since (an
+    // empty text: it was taken away); requests still waiting are dropped.
+    void refused(const QString& title, const QString& text);
 
   private slots:
     void onActionInvoked(uint id, const QString& actionKey);
@@ -66,6 +74,7 @@ class FreedesktopNotifier final : public QObject {
     std::uint32_t id_ = 0;
     bool pending_ = false;  // a Notify call waits for its answer
     QDBusPendingCallWatcher* pendingCall_ = nullptr;
+    Request inFlight_;                 // what the pending call asked for
     std::optional<Request> queued_;    // the newest request behind it
     std::optional<bool> readsMarkup_;  // the service's "body-markup", once known
 };

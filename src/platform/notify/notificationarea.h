@@ -6,6 +6,7 @@
 #include <functional>
 
 class QIcon;
+class QMenu;
 
 namespace velmora {
 
@@ -49,6 +50,11 @@ class NotificationArea {
     virtual void unregisterWindow(std::int32_t hwnd) = 0;
     // A new icon handle for a picture.
     virtual std::int32_t registerIcon(const QIcon& icon) = 0;
+    // The menu of the window's icons for trays that draw an icon's menu
+    // themselves (D-Bus hosts); its items run their own actions there. Trays
+    // that leave the menu to the program ignore it. The menu must outlive
+    // the window's registration or be unset with nullptr.
+    virtual void exportMenu(std::int32_t /*hwnd*/, QMenu* /*menu*/) {}
 };
 
 }  // namespace velmora

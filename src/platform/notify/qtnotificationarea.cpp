@@ -1,13 +1,18 @@
 #include "platform/notify/qtnotificationarea.h"
 
+#include "platform/notify/balloonroute.h"
 #include "platform/notify/balloonwindow.h"
+#include "platform/notify/callbackposition.h"
 #include "platform/notify/freedesktopnotifier.h"
 #include "platform/notify/notifyrequest.h"
-#include "platform/qt/screenmetrics.h"
 #include "platform/notify/shellversion.h"
+#include "platform/notify/traybuswatch.h"
+#include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 
+#include <QActionEvent>
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +61,42 @@ std::int16_t buttonOf(std::int32_t callbackMessage) {
     }
 }
 
+// A menu that holds the same actions as its source, in the same order, and
+// follows it as actions are added or removed: a host that draws the menu
+// shows the source's items, and choosing one triggers the source's action.
+class MirrorMenu final : public QMenu {
+  public:
+    explicit MirrorMenu(QMenu& source) : source_(&source) {
+        addActions(source.actions());
+        source.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == source_) {
+            if (event->type() == QEvent::ActionAdded) {
+                auto* e = static_cast<QActionEvent*>(event);
+                insertAction(e->before(), e->action());
+            } else if (event->type() == QEvent::ActionRemoved) {
+                removeAction(static_cast<QActionEvent*>(event)->action());
+            }
+        }
+        return QMenu::eventFilter(watched, event);
+    }
+
+  private:
+    QPointer<QMenu> source_;
+};
+
+// Qt exports a tray icon's menu over D-Bus only where the icon itself went
+// that way; there the menu is given a D-Bus platform menu. An XEmbed icon
+// keeps the menu for its own right-click, which would show it twice.
+bool exportedOverDBus(QMenu& menu) {
+    // A QPlatformMenu is a QObject; its header is one of the platform's.
+    const QObject* platformMenu = reinterpret_cast<const QObject*>(menu.platformMenu());
+    return platformMenu && platformMenu->inherits("QDBusPlatformMenu");
+}
+
 }  // namespace
 
 QtNotificationArea::QtNotificationArea(std::function<float()> twipsPerPixelX)
@@ -100,6 +141,8 @@ std::int32_t QtNotificationArea::Shell_NotifyIconW(std::int32_t message,
                                  for (std::int32_t m : messagesFor(reason)) post(key, m);
                              });
             apply(key, icon, r);
+            watch();
+            attachMenu(key, icon);
             // Shown also when no tray is there yet: the icon docks as soon
             // as a tray appears.
             tray->show();
@@ -143,43 +186,106 @@ void QtNotificationArea::apply(Key key, Icon& icon, const NotifyRequest& r) {
 }
 
 void QtNotificationArea::showBalloon(Key key, Icon& icon, const NotifyRequest& r) {
-    QSystemTrayIcon& tray = *icon.tray;
-    // Decided per balloon: a tray may come or go while the program runs.
-    FreedesktopNotifier* n = notifier();
-    const bool useNotifier =
-        n && (statusNotifierHostPresent() || !QSystemTrayIcon::isSystemTrayAvailable()) &&
-        n->available();
-    if (useNotifier) {
-        // An empty text closes the one still shown; a new balloon replaces it.
-        if (r.info.isEmpty()) {
+    // An empty text removes a balloon still shown, wherever it is.
+    if (r.info.isEmpty()) {
+        takeBalloonAway(key);
+        return;
+    }
+    // Decided per balloon, from what the bus has said meanwhile: a tray or
+    // a notification service may come or go while the program runs.
+    const TrayBusWatch* w = watch();
+    BalloonSituation s;
+    s.statusNotifierHost = w && w->statusNotifierHost();
+    s.serviceUsable = w && w->serviceUsable() && notifier();
+    // An icon drawn by a D-Bus host is in no XEmbed tray; asking Qt would
+    // ask the bus again.
+    s.trayDocksIcon = !icon.hostMenu && QSystemTrayIcon::isSystemTrayAvailable();
+    s.screen = QGuiApplication::primaryScreen() != nullptr;
+    switch (routeBalloon(s)) {
+        case BalloonRoute::NotificationService:
+            // A new balloon replaces the one before, wherever that one was.
+            if (balloonOwner_ == key) {
+                balloon_->hideBalloon();
+                balloonOwner_.reset();
+            }
+            notifierBalloon_ = {r.infoTitle, r.infoLines(), r.infoFlags};
+            notifierOwner_ = key;
+            notifier_->show(r.infoTitle, r.infoLines());
+            return;
+        case BalloonRoute::BalloonWindow:
             if (notifierOwner_ == key) {
-                n->close();
+                notifier_->close();
                 notifierOwner_.reset();
             }
-        } else {
-            n->show(r.infoTitle, r.infoLines());
-            notifierOwner_ = key;
-        }
-        return;
+            showInWindow(key, r.infoTitle, r.infoLines(), r.infoFlags);
+            return;
+        case BalloonRoute::Nowhere:
+            takeBalloonAway(key);
+            return;
     }
-    // A notification left from before the tray appeared goes with the next balloon.
-    if (n && notifierOwner_ == key) {
-        n->close();
+}
+
+void QtNotificationArea::showInWindow(Key key, const QString& title, const QString& text,
+                                      std::int32_t infoFlags) {
+    auto icon = icons_.find(key);
+    if (icon == icons_.end()) return;
+    // Our own window, not QSystemTrayIcon::showMessage, whose new window
+    // for every balloon makes memory grow without end.
+    balloonWindow().showBalloon(title, text, balloonIcon(infoFlags), icon->second.tray->geometry(),
+                                MinimumBalloonMsecs);
+    balloonOwner_ = key;
+}
+
+void QtNotificationArea::takeBalloonAway(Key key) {
+    if (notifierOwner_ == key) {
+        notifier_->close();
         notifierOwner_.reset();
     }
-    // An empty text removes a balloon still shown; a new balloon replaces
-    // the one before. Our own window, not QSystemTrayIcon::showMessage,
-    // whose new window for every balloon makes memory grow without end.
-    if (r.info.isEmpty()) {
-        if (balloonOwner_ == key) {
-            balloon_->hideBalloon();
-            balloonOwner_.reset();
+    if (balloonOwner_ == key) {
+        balloon_->hideBalloon();
+        balloonOwner_.reset();
+    }
+}
+
+void QtNotificationArea::moveNotificationToWindow() {
+    // The balloon the service did not show, or took away with it, is not
+    // lost: our window shows it.
+    if (!notifierOwner_) return;
+    const Key key = *notifierOwner_;
+    notifierOwner_.reset();
+    if (!notifierBalloon_.text.isEmpty())
+        showInWindow(key, notifierBalloon_.title, notifierBalloon_.text,
+                     notifierBalloon_.infoFlags);
+}
+
+void QtNotificationArea::attachMenu(Key key, Icon& icon) {
+    auto m = menus_.find(key.first);
+    QMenu* source = m != menus_.end() ? m->second.data() : nullptr;
+    if (!source) {
+        if (icon.hostMenu) {
+            icon.tray->setContextMenu(nullptr);
+            icon.hostMenu.reset();
         }
         return;
     }
-    balloonWindow().showBalloon(r.infoTitle, r.infoLines(), balloonIcon(r.infoFlags),
-                                tray.geometry(), MinimumBalloonMsecs);
-    balloonOwner_ = key;
+    if (icon.hostMenu) return;
+    icon.hostMenu = std::make_unique<MirrorMenu>(*source);
+    icon.tray->setContextMenu(icon.hostMenu.get());
+    if (!exportedOverDBus(*icon.hostMenu)) {
+        icon.tray->setContextMenu(nullptr);
+        icon.hostMenu.reset();
+    }
+}
+
+void QtNotificationArea::exportMenu(std::int32_t hwnd, QMenu* menu) {
+    menus_[hwnd] = menu;
+    for (auto& [key, icon] : icons_)
+        if (key.first == hwnd) attachMenu(key, icon);
+}
+
+QSystemTrayIcon* QtNotificationArea::trayIcon(std::int32_t hwnd, std::int32_t id) const {
+    auto it = icons_.find({hwnd, id});
+    return it != icons_.end() ? it->second.tray.get() : nullptr;
 }
 
 BalloonWindow& QtNotificationArea::balloonWindow() {
@@ -192,17 +298,32 @@ BalloonWindow& QtNotificationArea::balloonWindow() {
     return *balloon_;
 }
 
-FreedesktopNotifier* QtNotificationArea::notifier() {
-    if (!notifierTried_) {
-        notifierTried_ = true;
-        // No session bus: the XEmbed tray's balloons, as before.
-        if (QDBusConnection::sessionBus().isConnected()) {
+TrayBusWatch* QtNotificationArea::watch() {
+    if (!busTried_) {
+        busTried_ = true;
+        // No session bus: no D-Bus tray and no notification service.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            watch_ = std::make_unique<TrayBusWatch>(bus);
+            QObject::connect(watch_.get(), &TrayBusWatch::serviceLost, &context_, [this] {
+                if (notifier_) notifier_->forget();
+                moveNotificationToWindow();
+            });
             notifier_ = std::make_unique<FreedesktopNotifier>();
             QObject::connect(notifier_.get(), &FreedesktopNotifier::clicked, &context_, [this] {
                 if (notifierOwner_) post(*notifierOwner_, wm::NIN_BALLOONUSERCLICK);
             });
+            QObject::connect(notifier_.get(), &FreedesktopNotifier::refused, &context_, [this] {
+                watch_->serviceFailed();
+                moveNotificationToWindow();
+            });
         }
     }
+    return watch_.get();
+}
+
+FreedesktopNotifier* QtNotificationArea::notifier() {
+    watch();
     return notifier_.get();
 }
 
@@ -220,7 +341,7 @@ void QtNotificationArea::deliver(Key key, std::int32_t message) {
     auto window = windows_.find(key.first);
     if (window == windows_.end() || !window->second) return;
     const MouseDownSink sink = window->second;
-    sink(button, 0, static_cast<float>(message) * twipsPerPixelFrom(twipsPerPixelX_), 0.0f);
+    sink(button, 0, callbackX(message, twipsPerPixelFrom(twipsPerPixelX_)), 0.0f);
 }
 
 std::int32_t QtNotificationArea::GetFileVersionInfoSizeA(const char* fileName,

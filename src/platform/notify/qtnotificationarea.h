@@ -4,7 +4,10 @@
 #include "platform/qt/screenmetrics.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QSystemTrayIcon>
 
 #include <cstdint>
@@ -19,21 +22,30 @@ namespace velmora {
 
 class FreedesktopNotifier;
 class BalloonWindow;
+class TrayBusWatch;
 struct NotifyRequest;
 
 // The notification area on a Linux desktop, through QSystemTrayIcon: an added
 // record becomes a tray icon with its tooltip, a balloon request a message
 // from it, and clicks on the icon or the balloon come back to the window the
 // record names as the mouse-down events that the notification area's
-// callback would give (X = message number in pixels, as twips; Y = 0).
-// When the desktop has no tray yet, the icon appears as soon as one does.
+// callback would give (X = the message number in pixels, as twips, placed so
+// that it decodes exactly at any scale; Y = 0). When the desktop has no tray
+// yet, the icon appears as soon as one does.
 //
-// Balloons go as desktop notifications (FreedesktopNotifier) where the tray
-// shows D-Bus icons (StatusNotifierItem: Qt would stack its own
-// notifications there) and where there is no tray at all, as long as a
-// notification service runs: one balloon at a time, an empty text closes it,
-// a click on it comes back as the balloon click. Without a session bus they
-// are the XEmbed tray's own balloons.
+// Where the icon is a StatusNotifierItem (a tray that draws D-Bus icons:
+// KDE, the XFCE panel, waybar, GNOME's AppIndicator extension), the window's
+// exported menu goes with it over com.canonical.dbusmenu and the host draws
+// it; choosing an item there triggers the menu's own action. An XEmbed tray
+// gets no menu from here: its right-click comes back as the callback.
+//
+// Where each balloon goes is routeBalloon's decision, from what the bus
+// says (TrayBusWatch): as a desktop notification (FreedesktopNotifier) where
+// the icon is drawn by a D-Bus host or no tray docks it, in our own balloon
+// window otherwise, and there too when the service is missing, refuses the
+// balloon or fails; it is used again once a service appears. One balloon at
+// a time, an empty text closes it, a click on it comes back as the balloon
+// click.
 class QtNotificationArea final : public NotificationArea {
   public:
     // twipsPerPixelX: the screen's horizontal twips per pixel, read at each
@@ -53,12 +65,19 @@ class QtNotificationArea final : public NotificationArea {
     std::int32_t registerWindow(MouseDownSink sink) override;
     void unregisterWindow(std::int32_t hwnd) override;
     std::int32_t registerIcon(const QIcon& icon) override;
+    void exportMenu(std::int32_t hwnd, QMenu* menu) override;
+
+    // The icon for a window and identifier, while it is there.
+    QSystemTrayIcon* trayIcon(std::int32_t hwnd, std::int32_t id) const;
 
     // The messages the notification area sends for one activation of the icon.
     static std::vector<std::int32_t> messagesFor(QSystemTrayIcon::ActivationReason reason);
 
   private:
     struct Icon {
+        // The copy of the window's menu that a D-Bus host draws; made before
+        // the icon and gone after it, as the icon's exported menu refers to it.
+        std::unique_ptr<QMenu> hostMenu;
         std::unique_ptr<QSystemTrayIcon> tray;
         std::int32_t callbackMessage = 0;
         std::int32_t version = 0;
@@ -67,24 +86,38 @@ class QtNotificationArea final : public NotificationArea {
 
     void apply(Key key, Icon& icon, const NotifyRequest& r);
     void showBalloon(Key key, Icon& icon, const NotifyRequest& r);
+    void showInWindow(Key key, const QString& title, const QString& text, std::int32_t infoFlags);
+    void takeBalloonAway(Key key);
+    void moveNotificationToWindow();
+    void attachMenu(Key key, Icon& icon);
     FreedesktopNotifier* notifier();
+    TrayBusWatch* watch();
     BalloonWindow& balloonWindow();
     void post(Key key, std::int32_t message);
     void deliver(Key key, std::int32_t message);
 
+    struct Balloon {
+        QString title, text;
+        std::int32_t infoFlags = 0;
+    };
+
     std::function<float()> twipsPerPixelX_;
     QObject context_;
-    // Made at the first balloon, and only when there is a session bus.
+    // Made at the first icon or balloon, and only when there is a session bus.
+    std::unique_ptr<TrayBusWatch> watch_;
     std::unique_ptr<FreedesktopNotifier> notifier_;
-    bool notifierTried_ = false;
-    // The icon whose balloon the notifier shows (its click goes there).
+    bool busTried_ = false;
+    // The icon whose balloon the notifier shows (its click goes there), and
+    // that balloon, for our window should the service not show it.
     std::optional<Key> notifierOwner_;
+    Balloon notifierBalloon_;
     // The tray's balloon, one window for the program's life; made at the
     // first balloon. balloonOwner_ is the icon it shows for.
     std::unique_ptr<BalloonWindow> balloon_;
     std::optional<Key> balloonOwner_;
     std::map<Key, Icon> icons_;
     std::map<std::int32_t, MouseDownSink> windows_;
+    std::map<std::int32_t, QPointer<QMenu>> menus_;
     std::map<std::int32_t, QIcon> pictures_;
     std::int32_t nextWindow_ = 0x10000;
     std::int32_t nextIcon_ = 0x20000;

@@ -1,0 +1,11 @@
+#include "platform/qt/popups.h"
+
+#include <QGuiApplication>
+
+namespace velmora {
+
+bool popupsStandAlone() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace velmora

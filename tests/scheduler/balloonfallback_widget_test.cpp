@@ -1,0 +1,122 @@
+// The tray's balloons through the real notification-area layer on a private
+// session bus with a stand-in notification service: a balloon the service
+// refuses, or that finds no service, is shown in our own balloon window, and
+// the service is used again once it is back on the bus.
+#include "platform/notify/qtnotificationarea.h"
+#include "tray/trayiconandballoon.h"
+
+#include "busstandins.h"
+#include "privatebus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace velmora {
+namespace {
+
+using testing::HeldNotificationService;
+using testing::PrivateBus;
+
+bool eventually(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void settle() {
+    QDeadlineTimer deadline(200);
+    while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The text our balloon window shows, or nothing when it is hidden.
+QString balloonWindowText() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QLatin1String("velmoraBalloon") || !w->isVisible()) continue;
+        QStringList texts;
+        for (auto* l : w->findChildren<QLabel*>())
+            if (l->isVisibleTo(w) && !l->text().isEmpty()) texts << l->text();
+        return texts.join(QLatin1Char('|'));
+    }
+    return QString();
+}
+
+TEST(BalloonFallbackTest, ARefusedOrUnservedBalloonIsShownInOurWindowUntilTheServiceIsBack) {
+    PrivateBus bus;
+    if (bus.address().isEmpty()) GTEST_SKIP() << "dbus-daemon did not start";
+    // The layer's session bus is this one (the first use of the session bus
+    // in this program reads it).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    QDBusConnection server =
+        QDBusConnection::connectToBus(QString::fromUtf8(bus.address()), QStringLiteral("server"));
+    ASSERT_TRUE(server.isConnected());
+    QThread serviceThread;
+    serviceThread.start();
+    auto service = std::make_unique<HeldNotificationService>(server);
+    ASSERT_TRUE(service->start());
+    service->moveToThread(&serviceThread);
+
+    {
+        QtNotificationArea area;
+        TrayIconAndBalloon tray(area, [] { return 15.0f; });
+        tray.hwnd(area.registerWindow([](std::int16_t, std::int16_t, float, float) {}));
+        tray.ToolTipText(QStringLiteral("Velmora"));
+        tray.Add();
+        const auto balloon = [&tray](const char* text) {
+            tray.DisplayBalloon(QStringLiteral("Velmora"), QString::fromUtf8(text), 1);
+        };
+
+        // No tray docks the icon and a service runs: the service shows it.
+        balloon("первая");
+        ASSERT_TRUE(eventually([&] { return service->count() == 1; }));
+        EXPECT_EQ(service->calls()[0].body, QStringLiteral("первая"));
+        EXPECT_EQ(balloonWindowText(), QString());
+
+        // The service refuses it: our window shows it.
+        service->refuse(0);
+        ASSERT_TRUE(eventually([] { return !balloonWindowText().isEmpty(); }));
+        EXPECT_EQ(balloonWindowText(), QStringLiteral("Velmora|первая"));
+
+        // A service that refused is left alone: the next one goes to our window.
+        balloon("вторая");
+        settle();
+        EXPECT_EQ(service->count(), 1u);
+        EXPECT_EQ(balloonWindowText(), QStringLiteral("Velmora|вторая"));
+
+        // No service at all: our window.
+        service->stop();
+        settle();
+        balloon("третья");
+        EXPECT_EQ(balloonWindowText(), QStringLiteral("Velmora|третья"));
+
+        // The service is back: it is used again, and our window's balloon goes.
+        ASSERT_TRUE(service->start());
+        ASSERT_TRUE(eventually([&] {
+            balloon("четвёртая");
+            settle();
+            return service->count() == 2;
+        }));
+        EXPECT_EQ(service->calls()[1].body, QStringLiteral("четвёртая"));
+        EXPECT_EQ(balloonWindowText(), QString());
+        service->answer(1, 7);
+        settle();
+        tray.Delete();
+    }
+    service->stop();
+    serviceThread.quit();
+    serviceThread.wait();
+    server = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,91 @@
+#include "busstandins.h"
+
+#include <QThread>
+
+namespace velmora::testing {
+
+namespace {
+const QString kNotifyPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotifyName = QStringLiteral("org.freedesktop.Notifications");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+}  // namespace
+
+HeldNotificationService::HeldNotificationService(const QDBusConnection& bus) : bus_(bus) {}
+
+bool HeldNotificationService::start() {
+    return bus_.registerObject(kNotifyPath, this, QDBusConnection::ExportAllSlots) &&
+           bus_.registerService(kNotifyName);
+}
+
+void HeldNotificationService::stop() {
+    bus_.unregisterService(kNotifyName);
+    bus_.unregisterObject(kNotifyPath);
+}
+
+void HeldNotificationService::answer(std::size_t call, uint id) {
+    bus_.send(calls().at(call).message.createReply(QVariant::fromValue(id)));
+}
+
+void HeldNotificationService::refuse(std::size_t call) {
+    bus_.send(calls().at(call).message.createErrorReply(QStringLiteral("org.example.Refused"),
+                                                        QStringLiteral("not now")));
+}
+
+std::vector<HeldNotificationService::Call> HeldNotificationService::calls() const {
+    QMutexLocker lock(&mutex_);
+    return calls_;
+}
+
+std::size_t HeldNotificationService::count() const {
+    QMutexLocker lock(&mutex_);
+    return calls_.size();
+}
+
+QStringList HeldNotificationService::GetCapabilities() {
+    return {QStringLiteral("actions"), QStringLiteral("body")};
+}
+
+uint HeldNotificationService::Notify(const QString&, uint replacesId, const QString&,
+                                     const QString&, const QString& body, const QStringList&,
+                                     const QVariantMap&, int, const QDBusMessage& message) {
+    message.setDelayedReply(true);
+    QMutexLocker lock(&mutex_);
+    calls_.push_back({QStringLiteral("Notify"), replacesId, body, message});
+    return 0;
+}
+
+void HeldNotificationService::CloseNotification(uint id) {
+    QMutexLocker lock(&mutex_);
+    calls_.push_back({QStringLiteral("CloseNotification"), id, QString(), QDBusMessage()});
+}
+
+StandInWatcher::StandInWatcher(const QDBusConnection& bus, bool host) : bus_(bus), host_(host) {}
+
+bool StandInWatcher::start() {
+    return bus_.registerObject(
+               kWatcherPath, this,
+               QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals) &&
+           bus_.registerService(kWatcherName);
+}
+
+void StandInWatcher::stop() {
+    bus_.unregisterService(kWatcherName);
+    bus_.unregisterObject(kWatcherPath);
+}
+
+void StandInWatcher::setHost(bool host) {
+    // The signals go out from the object's own thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, host] {
+            host_ = host;
+            if (host)
+                emit StatusNotifierHostRegistered();
+            else
+                emit StatusNotifierHostUnregistered();
+        },
+        thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+}
+
+}  // namespace velmora::testing
