@@ -1,11 +1,11 @@
 #include "app/commandline.h"
 
+#include "app/singleinstance.h"
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
-#include "tasks/nextrun.h"
-#include "app/singleinstance.h"
 #include "tasks/clstask.h"
+#include "tasks/nextrun.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"

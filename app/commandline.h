@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/datetime.h"
 #include "app/taskrequests.h"
+#include "platform/datetime.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,18 +1,18 @@
 // The composition root: answers the command line, or builds the real
 // services, makes sure only one program runs per folder, runs the start-up
 // and then the event loop.
+#include "app/commandline.h"
+#include "app/singleinstance.h"
+#include "app/taskrequests.h"
 #include "platform/clock.h"
 #include "platform/immediateprogramend.h"
+#include "platform/notify/qtnotificationarea.h"
 #include "platform/posixprogramstarter.h"
 #include "platform/qt/qtmessageboxes.h"
-#include "platform/notify/qtnotificationarea.h"
 #include "platform/qt/screenmetrics.h"
 #include "platform/timeseededrandom.h"
-#include "app/commandline.h"
 #include "scheduler/frmtimer.h"
-#include "app/singleinstance.h"
 #include "scheduler/startup.h"
-#include "app/taskrequests.h"
 #include "ui/frmtasks.h"
 
 #include <QApplication>

@@ -11,9 +11,13 @@ DateTime Clock::now() const {
     return DateTime::fromSeconds(secondsFromMsecs(ms));
 }
 
-DateTime Clock::today() const { return now().datePart(); }
+DateTime Clock::today() const {
+    return now().datePart();
+}
 
-DateTime Clock::timeOfDay() const { return now().timePart(); }
+DateTime Clock::timeOfDay() const {
+    return now().timePart();
+}
 
 QString Clock::todayText() const {
     const DateTime t = today();

@@ -11,7 +11,7 @@ namespace velmora {
 // The local date and time now. The real clock reads the system's local time;
 // tests use a settable one. Read anew at every use.
 class Clock {
-public:
+  public:
     Clock() = default;
     Clock(const Clock&) = delete;
     Clock& operator=(const Clock&) = delete;
@@ -28,7 +28,7 @@ public:
     // allocate nothing.
     QString todayText() const;
 
-private:
+  private:
     mutable std::int32_t cachedDay_ = 0;
     mutable QString cachedText_;
 };
@@ -36,7 +36,7 @@ private:
 // The system's local time (clock_gettime and localtime_r, so libfaketime
 // controls it too).
 class SystemClock final : public Clock {
-public:
+  public:
     std::int64_t nowMsecs() const override;
 };
 

@@ -15,7 +15,7 @@ namespace velmora {
 // 30 December 1899 00:00. A date without a time lies at midnight; a time
 // without a date lies on day zero. Comparisons are on the whole value.
 class DateTime {
-public:
+  public:
     constexpr DateTime() = default;
     static constexpr DateTime fromSeconds(std::int64_t s) { return DateTime(s); }
     // Calendar date at midnight. The caller passes a valid date.
@@ -28,9 +28,7 @@ public:
     constexpr std::int64_t seconds() const { return s_; }
     // Whole days since day zero (negative before it). Inline: the minute
     // check asks for today's date for every task.
-    constexpr std::int32_t days() const {
-        return static_cast<std::int32_t>(floorDiv(s_, 86400));
-    }
+    constexpr std::int32_t days() const { return static_cast<std::int32_t>(floorDiv(s_, 86400)); }
     constexpr DateTime datePart() const { return DateTime(std::int64_t{days()} * 86400); }
     constexpr DateTime timePart() const { return DateTime(s_ - datePart().s_); }
 
@@ -48,7 +46,7 @@ public:
 
     constexpr auto operator<=>(const DateTime&) const = default;
 
-private:
+  private:
     constexpr explicit DateTime(std::int64_t s) : s_(s) {}
     std::int64_t s_ = 0;
 };

@@ -22,7 +22,6 @@ namespace velmora {
 
 namespace {
 
-
 AppError startError(int err, const QString& program) {
     const QString reason = QString::fromLocal8Bit(std::strerror(err));
     const QString name = QStringLiteral("«") + program + QStringLiteral("»");

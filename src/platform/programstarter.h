@@ -7,7 +7,7 @@ namespace velmora {
 // Starts a program from a command line without waiting for it. A start that
 // fails throws AppError (53 when the program file is not found).
 class ProgramStarter {
-public:
+  public:
     ProgramStarter() = default;
     ProgramStarter(const ProgramStarter&) = delete;
     ProgramStarter& operator=(const ProgramStarter&) = delete;

@@ -5,7 +5,7 @@ namespace velmora {
 // A pseudo-random source of uniform values in [0, 1) that can be re-seeded
 // from the time of day.
 class RandomSource {
-public:
+  public:
     RandomSource() = default;
     RandomSource(const RandomSource&) = delete;
     RandomSource& operator=(const RandomSource&) = delete;

@@ -229,8 +229,7 @@ SqliteDb TaskStore::open() const {
     // NOMUTEX: a connection lives for one operation on one thread, so SQLite
     // need not lock it on every call (a full load makes some 600000 calls).
     return describingFailures("Не удалось открыть файл задач %1", databasePath(), [&] {
-        return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        BusyTimeoutMs);
+        return SqliteDb(databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, BusyTimeoutMs);
     });
 }
 

@@ -3,8 +3,8 @@
 #include "platform/apperror.h"
 #include "platform/littleendian.h"
 #include "platform/notify/notificationarea.h"
-#include "platform/numbers.h"
 #include "platform/notify/shellversion.h"
+#include "platform/numbers.h"
 #include "platform/twips.h"
 #include "tray/popupmenuhost.h"
 

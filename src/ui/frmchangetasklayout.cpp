@@ -1,9 +1,9 @@
 // The editor's controls: what they are, where they stand (one table, in
 // twips) and the order Tab walks them. The load step, the refresh and the
 // handlers are in frmchangetask.cpp.
-#include "ui/frmchangetask.h"
 #include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
+#include "ui/frmchangetask.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

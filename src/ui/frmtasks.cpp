@@ -111,7 +111,9 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
 
 frmTasks::~frmTasks() = default;
 
-float frmTasks::twipsPerPixel() const { return static_cast<float>(velmora::twipsPerPixel(*this)); }
+float frmTasks::twipsPerPixel() const {
+    return static_cast<float>(velmora::twipsPerPixel(*this));
+}
 
 QAction* frmTasks::addButton(const QString& key, const QString& toolTip, int picture) {
     QAction* a = Toolbar->addAction(QIcon(smallPicture(picture)), QString());

@@ -1,9 +1,9 @@
 #include "app/commandline.h"
 
-#include "fakes.h"
-#include "platform/apperror.h"
 #include "app/singleinstance.h"
 #include "app/taskrequests.h"
+#include "fakes.h"
+#include "platform/apperror.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 

@@ -272,8 +272,11 @@ class Velmora:
         return os.path.join(self.folder, "tasks.mdb")
 
     def query(self, sql):
-        """Rows of a query on the program's tasks.mdb, as lists of texts."""
-        out = subprocess.run(["sqlite3", "-separator", "|", self.database_path, sql],
+        """Rows of a query on the program's tasks.mdb, as lists of texts. Waits
+        up to 5 s for a lock the program holds while it writes, as the program
+        itself waits for ours."""
+        out = subprocess.run(["sqlite3", "-cmd", ".timeout 5000", "-separator", "|",
+                              self.database_path, sql],
                              capture_output=True, text=True, check=True).stdout
         return [line.split("|") for line in out.splitlines()]
 

@@ -22,7 +22,7 @@ void putText(NotifyIconRecord& r, int offset, int length, const QString& text) {
 }
 
 class BalloonThroughLayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // No session bus: the tray's own balloon, not a desktop notification.
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -80,8 +80,8 @@ TEST_F(BalloonThroughLayer, EveryBalloonReusesOneWindowWithOnePalette) {
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
     EXPECT_EQ(first[0]->palette().cacheKey(), palette);
     EXPECT_TRUE(first[0]->isVisible());
-    EXPECT_EQ(labelTexts(first[0]),
-              (QStringList{QStringLiteral("Velmora"), QStringLiteral("Задача 200\nСтарт: prog 200")}));
+    EXPECT_EQ(labelTexts(first[0]), (QStringList{QStringLiteral("Velmora"),
+                                                 QStringLiteral("Задача 200\nСтарт: prog 200")}));
 }
 
 TEST_F(BalloonThroughLayer, AnEmptyTextHidesTheBalloonAndTheIconsRemovalToo) {

@@ -62,7 +62,7 @@ TEST(ErrorBox, OneAtATimeThenOneBoxWithWhatFailedMeanwhile) {
     const std::vector<QString> expected = {
         QStringLiteral("53\r\nФайл не найден: /bin/first"),
         Heading + QStringLiteral("\r\n53 Файл не найден: /bin/x — 4 раза"
-                                  "\r\n8 Не удалось записать — 2 раза"),
+                                 "\r\n8 Не удалось записать — 2 раза"),
         Heading + QStringLiteral("\r\n53 Файл не найден: /bin/x — 1 раз"),
     };
     EXPECT_EQ(boxes.shown, expected);

@@ -292,8 +292,8 @@ TEST_F(TaskCheckTest, HokkuWord) {
         add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, c.text});
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(runAt({Monday, 12, 0}), c.hokku          ? hokku
-                                           : text.isEmpty() ? QString()
-                                                            : text + QStringLiteral("\r\n"));
+                                          : text.isEmpty() ? QString()
+                                                           : text + QStringLiteral("\r\n"));
     }
 }
 

@@ -17,7 +17,9 @@
 
 namespace velmora::testing {
 
-ManualClock::ManualClock() { set(DateTime::fromParts(2007, 12, 17, 9, 5, 40)); }
+ManualClock::ManualClock() {
+    set(DateTime::fromParts(2007, 12, 17, 9, 5, 40));
+}
 
 MsgResult ScriptedMessageBoxes::show(const QString& text, const QString& title, MsgIcon icon,
                                      MsgButtons buttons) {
@@ -44,8 +46,7 @@ QString insertRow(const QString& values) {
 
 void RecordingProgramStarter::start(const QString& commandLine) {
     if (failing.contains(commandLine))
-        throw AppError(errnum::FileNotFound,
-                       QStringLiteral("Файл не найден: ") + commandLine);
+        throw AppError(errnum::FileNotFound, QStringLiteral("Файл не найден: ") + commandLine);
     started.push_back(commandLine);
 }
 
@@ -79,7 +80,9 @@ TempDatabase::TempDatabase() : dir_(makeTempDir()) {
     sqlite3_close(db);
 }
 
-TempDatabase::~TempDatabase() { QDir(dir_).removeRecursively(); }
+TempDatabase::~TempDatabase() {
+    QDir(dir_).removeRecursively();
+}
 
 void TempDatabase::exec(const QString& sql) const {
     sqlite3* db = nullptr;

@@ -16,7 +16,7 @@ namespace velmora::testing {
 
 // A clock the test sets and moves.
 class ManualClock final : public Clock {
-public:
+  public:
     ManualClock();  // 17 December 2007 09:05:40, a Monday
     explicit ManualClock(DateTime t) { set(t); }
     std::int64_t nowMsecs() const override { return ms_; }
@@ -24,7 +24,7 @@ public:
     void setMsecs(std::int64_t ms) { ms_ = ms; }
     void advanceMsecs(std::int64_t ms) { ms_ += ms; }
 
-private:
+  private:
     std::int64_t ms_ = 0;
 };
 
@@ -32,7 +32,7 @@ private:
 // whileOpen, when set, runs once while the next box is "open", as the nested
 // event loop of a real box lets timer ticks in.
 class ScriptedMessageBoxes final : public MessageBoxes {
-public:
+  public:
     struct Shown {
         QString text;
         QString title;
@@ -49,7 +49,7 @@ public:
 
 // Records the command lines; throws the queued error for a line listed in failures.
 class RecordingProgramStarter final : public ProgramStarter {
-public:
+  public:
     void start(const QString& commandLine) override;
     QStringList started;
     QStringList failing;  // command lines whose start fails with error 53
@@ -57,7 +57,7 @@ public:
 
 // Yields queued values, then 0.
 class ScriptedRandom final : public RandomSource {
-public:
+  public:
     void reseed(float s) override { reseeds.push_back(s); }
     double next() override;
     std::deque<double> values;
@@ -67,7 +67,7 @@ public:
 // A fresh "tasks.mdb" made from the schema in a temporary folder that is
 // removed with the object.
 class TempDatabase {
-public:
+  public:
     TempDatabase();
     ~TempDatabase();
     TempDatabase(const TempDatabase&) = delete;
@@ -81,7 +81,7 @@ public:
     QString queryText(const QString& sql) const;
     long long queryInt(const QString& sql) const;
 
-private:
+  private:
     QString dir_;
 };
 

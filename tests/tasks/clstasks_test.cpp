@@ -20,13 +20,12 @@ namespace velmora {
 namespace {
 
 using testing::fileBytes;
+using testing::insertRow;
 using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::storeFailure;
 using testing::TempDatabase;
-using testing::fileBytes;
-using testing::insertRow;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(testing::writeFileBytes(path, bytes));

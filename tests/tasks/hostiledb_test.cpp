@@ -30,12 +30,11 @@ namespace velmora {
 namespace {
 
 using testing::fileBytes;
+using testing::insertRow;
 using testing::LockHolder;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::TempDatabase;
-using testing::fileBytes;
-using testing::insertRow;
 using testing::writeFileBytes;
 
 // A small file system of its own that fills up: a tmpfs mounted on a folder

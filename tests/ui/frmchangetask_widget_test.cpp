@@ -4,7 +4,6 @@
 #include "platform/qt/screenmetrics.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
-#include "platform/qt/screenmetrics.h"
 #include "withmodal.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@ namespace velmora {
 // pictures, so the cache sees the same names again and memory stays flat.
 class BalloonWindow final : public QWidget {
     Q_OBJECT
-public:
+  public:
     BalloonWindow();
 
     // Shows the balloon by the icon's rectangle (or at the top right of the
@@ -31,15 +31,15 @@ public:
     // Hides a balloon still shown.
     void hideBalloon();
 
-signals:
+  signals:
     // The user clicked the balloon (it hides itself first).
     void clicked();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void placeBy(const QRect& iconRect);
 
     QLabel* picture_;

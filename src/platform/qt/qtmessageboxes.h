@@ -6,7 +6,7 @@ namespace velmora {
 
 // Message boxes as modal QMessageBox windows.
 class QtMessageBoxes final : public MessageBoxes {
-public:
+  public:
     MsgResult show(const QString& text, const QString& title, MsgIcon icon,
                    MsgButtons buttons) override;
 };
