@@ -199,10 +199,10 @@ std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& g
         const std::optional<std::int64_t> n = firstFiring(task, minute);
         if (!n) return std::nullopt;
         const DateTime at = DateTime::fromSeconds(*n * 60);
-        const std::optional<DateTime> shownAgain = gaps.skippedUntil(at);
-        if (!shownAgain) return at;
+        const std::optional<ClockGap> gap = gaps.gapAt(at);
+        if (!gap) return at;
         // The clock jumps over this minute: look on from the first one it shows.
-        minute = ceilDiv(shownAgain->seconds(), 60);
+        minute = ceilDiv(gap->end.seconds(), 60);
     }
 }
 
