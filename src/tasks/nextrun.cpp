@@ -99,7 +99,8 @@ std::optional<std::int64_t> firstWeekly(std::int64_t day0, std::int64_t first, s
     return n;
 }
 
-// The first firing minute at or after minute `from` on a clock without gaps.
+// The first minute at or after minute `from` in which the periodic task
+// fires, on a clock without gaps.
 std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
     const std::int16_t type = task.TYPE_();
     if (type < TypeOnDate || type > TypeFromDate) return std::nullopt;  // never due
@@ -117,20 +118,12 @@ std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
     const DateTime time = task.parsedTIME_();
 
     // The minutes of a day in which the task, when due by its date, fires:
-    // from its time of day on (the time test); a once-only task only in the
-    // minute that equals its time to the second.
+    // from its time of day on (the time test).
     const std::int64_t dueFrom = std::max<std::int64_t>(0, ceilDiv(time.seconds(), 60));
-    std::int64_t first = dueFrom;
-    std::int64_t last = kLastMinute;
+    const std::int64_t first = dueFrom;
+    const std::int64_t last = kLastMinute;
     Grid grid;
-    const bool once = task.CYCL_() == CycleOnce;
-    if (once) {
-        if (time.seconds() < 0 || time.seconds() % 60 != 0 || time.seconds() / 60 > kLastMinute)
-            return std::nullopt;
-        first = last = time.seconds() / 60;
-    } else {
-        grid.every = task.FREQ_();
-    }
+    grid.every = task.FREQ_();
     // The anchor: the task's date (today for a daily task) at its time of
     // day; a weekday task's is its time on day zero.
     const std::int64_t timeOfDay = floorDiv(time.timePart().seconds(), 60);
@@ -173,16 +166,154 @@ std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
                         firstOnGrid(std::max(from, day * kDay + first), day * kDay + last, grid))
                     return n;
             }
-            // Every later day: due in every check, so a once-only task fires
-            // at its time and a periodic one on its grid around the clock.
+            // Every later day: due in every check, so on its grid around the
+            // clock.
             const std::int64_t start = std::max(from, (day + 1) * kDay);
-            if (once) {
-                std::int64_t d = floorDiv(start, kDay);
-                if (d * kDay + first < start) ++d;
-                return d * kDay + first;
-            }
             return firstOnGrid(start, kEndless, grid);
         }
+    }
+}
+
+// A once-only task's times: the moments (seconds since day zero) of its
+// time of day on the days its due rules name, as a catch-up of skipped
+// minutes reads them. The catch-up tries each skipped day with the span's
+// bounds on that day as the check time (the last minute of the day, 23:59,
+// on the days before the last), so a time from 00:00 to 23:59, seconds and
+// all, can fire there; the regular check fires only a whole minute.
+class OnceTimes {
+  public:
+    explicit OnceTimes(clsTask& task) {
+        type_ = task.TYPE_();
+        if (type_ < TypeOnDate || type_ > TypeFromDate) return;  // never due
+        if (type_ == TypeOnDate || type_ == TypeFromDate) {
+            const std::optional<DateTime> date = task.parsedDATE_();
+            if (!date) return;  // an empty date text is never due
+            if (type_ == TypeOnDate) {
+                // Due on the day the date names; one with a time of day of
+                // its own is never today.
+                if (*date != date->datePart()) return;
+                firstDay_ = date->days();
+            } else {
+                // Due on every day from the first whose midnight is not
+                // before the date.
+                firstDay_ = ceilDiv(date->seconds(), 86400);
+            }
+        }
+        if (type_ == TypeOnWeekday) {
+            weekday_ = task.WDAY_();
+            if (weekday_ < 1 || weekday_ > 7) return;
+        }
+        time_ = task.parsedTIME_().seconds();
+        valid_ = time_ >= 0 && time_ <= kLastMinute * 60;
+    }
+
+    bool valid() const { return valid_; }
+    bool wholeMinute() const { return time_ % 60 == 0; }
+
+    // The first of its moments at or after the second `s`.
+    std::optional<std::int64_t> next(std::int64_t s) const {
+        if (!valid_) return std::nullopt;
+        std::int64_t day = floorDiv(s, 86400);
+        if (day * 86400 + time_ < s) ++day;
+        switch (type_) {
+            case TypeOnDate:
+                if (day > firstDay_) return std::nullopt;
+                day = firstDay_;
+                break;
+            case TypeOnWeekday: {
+                const int weekday = DateTime::fromSeconds(day * 86400).weekdayFromMonday();
+                day += floorMod(weekday_ - weekday, 7);
+                break;
+            }
+            case TypeFromDate:
+                day = std::max(day, firstDay_);
+                break;
+            default:  // TypeDaily
+                break;
+        }
+        return day * 86400 + time_;
+    }
+
+  private:
+    std::int16_t type_ = 0;
+    std::int64_t firstDay_ = 0;
+    std::int16_t weekday_ = 0;
+    std::int64_t time_ = 0;
+    bool valid_ = false;
+};
+
+// Minutes the local clock jumps over, as the minute gate meets them: a run
+// of skipped minutes, and the minute of the first check after it, which
+// catches up the once-only tasks of the run's last 24 hours.
+struct SkippedRun {
+    std::int64_t first;  // the first minute skipped
+    std::int64_t check;  // the first minute checked again; the run ends before it
+
+    // The first minute the catch-up covers, as the gate sets it.
+    std::int64_t caughtUpFrom() const { return std::max(first, check - (kDay - 1)); }
+};
+
+SkippedRun runOf(const ClockGap& gap) {
+    // A minute the clock shows any second of is checked (at its second 0);
+    // one the gap covers whole is skipped.
+    return {ceilDiv(gap.begin.seconds(), 60), floorDiv(gap.end.seconds(), 60)};
+}
+
+// The run the minute belongs to, when the clock skips it.
+std::optional<SkippedRun> skippedRunAt(const ClockGaps& gaps, std::int64_t minute) {
+    const std::optional<ClockGap> gap = gaps.gapAt(DateTime::fromSeconds(minute * 60));
+    if (!gap) return std::nullopt;
+    const SkippedRun run = runOf(*gap);
+    if (minute >= run.check) return std::nullopt;  // shown for its later seconds
+    return run;
+}
+
+// Whether the check after the run catches the task up: one of its moments
+// lies between second 0 of the first minute caught up and second 0 of the
+// last one skipped, as the catch-up's time test reads them.
+bool caughtUp(const OnceTimes& times, const SkippedRun& run) {
+    const std::optional<std::int64_t> t = times.next(run.caughtUpFrom() * 60);
+    return t && *t <= (run.check - 1) * 60;
+}
+
+// A calendar repeats after 28 years, and so do the rules by which a zone
+// puts its clock forward: a gap that has not caught a time of day by then
+// never will.
+constexpr std::int64_t kGapHorizonMinutes = 28 * 366 * kDay;
+
+// The first check at or after minute `from` that fires the once-only task:
+// the regular check at its time, or the first check after a run of skipped
+// minutes that holds it.
+std::optional<std::int64_t> firstOnceFiring(clsTask& task, std::int64_t from,
+                                            const ClockGaps& gaps) {
+    const OnceTimes times(task);
+    if (!times.valid()) return std::nullopt;
+    // A run that `from` ends or lies in: the check after it also catches up
+    // its minutes before `from`.
+    std::int64_t minute = from;
+    if (const auto run = skippedRunAt(gaps, from - 1)) {
+        if (caughtUp(times, *run)) return run->check;
+        minute = run->check;
+    }
+    if (!times.wholeMinute()) {
+        // Never fired by the regular check, only by a catch-up.
+        const DateTime until = DateTime::fromSeconds((minute + kGapHorizonMinutes) * 60);
+        for (std::int64_t after = minute * 60;;) {
+            const std::optional<ClockGap> gap = gaps.nextGap(DateTime::fromSeconds(after), until);
+            if (!gap) return std::nullopt;
+            if (caughtUp(times, runOf(*gap))) return runOf(*gap).check;
+            after = gap->end.seconds();
+        }
+    }
+    for (;;) {
+        const std::optional<std::int64_t> t = times.next(minute * 60);
+        if (!t) return std::nullopt;
+        const std::int64_t at = *t / 60;
+        const std::optional<SkippedRun> run = skippedRunAt(gaps, at);
+        if (!run) return at;
+        if (at >= run->caughtUpFrom()) return run->check;
+        // Skipped more than 24 hours before the check after it: lost.
+        minute = at + 1;
     }
 }
 
@@ -195,14 +326,19 @@ std::optional<DateTime> nextRun(clsTask& task, DateTime from) {
 
 std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& gaps) {
     std::int64_t minute = ceilDiv(from.seconds(), 60);
+    if (task.CYCL_() == CycleOnce) {
+        const std::optional<std::int64_t> n = firstOnceFiring(task, minute, gaps);
+        if (!n) return std::nullopt;
+        return DateTime::fromSeconds(*n * 60);
+    }
+    // A periodic task is never caught up: a grid minute the clock skips
+    // does not fire, the next one it shows does.
     for (;;) {
         const std::optional<std::int64_t> n = firstFiring(task, minute);
         if (!n) return std::nullopt;
-        const DateTime at = DateTime::fromSeconds(*n * 60);
-        const std::optional<ClockGap> gap = gaps.gapAt(at);
-        if (!gap) return at;
-        // The clock jumps over this minute: look on from the first one it shows.
-        minute = ceilDiv(gap->end.seconds(), 60);
+        const std::optional<SkippedRun> run = skippedRunAt(gaps, *n);
+        if (!run) return DateTime::fromSeconds(*n * 60);
+        minute = run->check;
     }
 }
 
