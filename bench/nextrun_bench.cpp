@@ -1,6 +1,7 @@
 // The next run of every task of a full table, as the list and the command
 // line ask for it.
 #include "fakes.h"
+#include "platform/clockgaps.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
 
@@ -51,6 +52,24 @@ void BM_NextRun_FullTable(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NextRun_FullTable)->Unit(benchmark::kMillisecond);
+
+// The dearest single ask: a once-only daily task at a time with seconds,
+// which only the catch-up after a jump of the clock fires, against a zone
+// whose gaps are not yet known, so the gaps of the years ahead are looked
+// up first (as for the first tooltip of such a task).
+void BM_NextRun_TimeWithSecondsFirstAsk(benchmark::State& state) {
+    testing::ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
+    clsTask task(clock);
+    task.TYPE_(TypeDaily);
+    task.TIME_(QStringLiteral("14:30:15"));
+    task.CYCL_(CycleOnce);
+    for (auto _ : state) {
+        const SystemClockGaps gaps;
+        benchmark::DoNotOptimize(nextRun(task, clock.now(), gaps));
+    }
+}
+
+BENCHMARK(BM_NextRun_TimeWithSecondsFirstAsk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

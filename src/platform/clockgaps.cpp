@@ -1,5 +1,7 @@
 #include "platform/clockgaps.h"
 
+#include "platform/numbers.h"
+
 #include <ctime>
 
 namespace velmora {
@@ -23,24 +25,35 @@ std::int64_t localOffset(std::int64_t t) {
     return tm.tm_gmtoff;
 }
 
-std::int64_t floorDivision(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+std::int32_t blockOf(DateTime wall) {
+    return static_cast<std::int32_t>(floorDiv(wall.days(), BlockDays));
 }
 
 }  // namespace
 
-std::optional<DateTime> SystemClockGaps::skippedUntil(DateTime wall) const {
-    const std::int32_t block = static_cast<std::int32_t>(floorDivision(wall.days(), BlockDays));
-    for (const Gap& g : gapsOfBlock(block))
-        if (g.begin <= wall && wall < g.end) return g.end;
+std::optional<ClockGap> SystemClockGaps::gapAt(DateTime wall) const {
+    for (const ClockGap& g : gapsOfBlock(blockOf(wall)))
+        if (g.begin <= wall && wall < g.end) return g;
     return std::nullopt;
 }
 
-const std::vector<SystemClockGaps::Gap>& SystemClockGaps::gapsOfBlock(std::int32_t block) const {
+std::optional<ClockGap> SystemClockGaps::nextGap(DateTime wall, DateTime until) const {
+    // Each block's gaps are in time order; a gap across a block boundary is
+    // in both blocks, and found in the first.
+    for (std::int32_t block = blockOf(wall); block <= blockOf(until); ++block) {
+        for (const ClockGap& g : gapsOfBlock(block)) {
+            if (g.begin >= until) return std::nullopt;
+            if (g.end > wall) return g;
+        }
+    }
+    return std::nullopt;
+}
+
+const std::vector<ClockGap>& SystemClockGaps::gapsOfBlock(std::int32_t block) const {
     const auto found = blocks_.find(block);
     if (found != blocks_.end()) return found->second;
 
-    std::vector<Gap> gaps;
+    std::vector<ClockGap> gaps;
     const std::int64_t wallBegin = std::int64_t{block} * BlockDays * Day;
     const std::int64_t wallEnd = wallBegin + BlockDays * Day;
     // Unix times whose local wall time may fall in the block, with a day to

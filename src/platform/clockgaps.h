@@ -9,6 +9,12 @@
 
 namespace velmora {
 
+// One stretch of wall time the clock jumps over.
+struct ClockGap {
+    DateTime begin;  // the first wall time skipped
+    DateTime end;    // the first wall time shown again
+};
+
 // The stretches of local wall-clock time that the clock jumps over when it
 // is put forward (the spring change, 02:00 to 03:00 in much of Europe): no
 // reading of the local clock ever falls in them, so no minute check sees
@@ -20,15 +26,17 @@ class ClockGaps {
     ClockGaps& operator=(const ClockGaps&) = delete;
     virtual ~ClockGaps() = default;
 
-    // When the local wall time `wall` lies in a gap: the first wall time
-    // after the gap, which the clock shows. Otherwise nothing.
-    virtual std::optional<DateTime> skippedUntil(DateTime wall) const = 0;
+    // The gap the local wall time `wall` lies in, if any.
+    virtual std::optional<ClockGap> gapAt(DateTime wall) const = 0;
+    // The first gap that ends after `wall` and begins before `until`, if any.
+    virtual std::optional<ClockGap> nextGap(DateTime wall, DateTime until) const = 0;
 };
 
 // A clock that is never put forward (tests, and wall time taken as it is).
 class NoClockGaps final : public ClockGaps {
   public:
-    std::optional<DateTime> skippedUntil(DateTime) const override { return std::nullopt; }
+    std::optional<ClockGap> gapAt(DateTime) const override { return std::nullopt; }
+    std::optional<ClockGap> nextGap(DateTime, DateTime) const override { return std::nullopt; }
 };
 
 // The gaps of the system's local time zone, as the C library gives it (the
@@ -37,16 +45,13 @@ class NoClockGaps final : public ClockGaps {
 // thread (the user-interface thread), like the rest of the program.
 class SystemClockGaps final : public ClockGaps {
   public:
-    std::optional<DateTime> skippedUntil(DateTime wall) const override;
+    std::optional<ClockGap> gapAt(DateTime wall) const override;
+    std::optional<ClockGap> nextGap(DateTime wall, DateTime until) const override;
 
   private:
-    struct Gap {
-        DateTime begin;  // the first wall time skipped
-        DateTime end;    // the first wall time shown again
-    };
-    const std::vector<Gap>& gapsOfBlock(std::int32_t block) const;
+    const std::vector<ClockGap>& gapsOfBlock(std::int32_t block) const;
 
-    mutable std::map<std::int32_t, std::vector<Gap>> blocks_;
+    mutable std::map<std::int32_t, std::vector<ClockGap>> blocks_;
 };
 
 }  // namespace velmora

@@ -41,7 +41,7 @@ class DateTime {
     // 1 Monday ... 7 Sunday, whatever the locale. Day zero was a Saturday.
     constexpr int weekdayFromMonday() const {
         const std::int64_t d = std::int64_t{days()} + 5;
-        return static_cast<int>(d - floorDiv(d, 7) * 7) + 1;
+        return static_cast<int>(floorMod(d, 7)) + 1;
     }
 
     constexpr auto operator<=>(const DateTime&) const = default;

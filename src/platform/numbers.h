@@ -32,6 +32,16 @@ constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// a - floorDiv(a, b) * b: the remainder with the sign of b (-1 mod 7 is 6).
+constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b) {
+    return a - floorDiv(a, b) * b;
+}
+
+// a / b rounded towards plus infinity; b is not 0.
+constexpr std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return -floorDiv(-a, b);
+}
+
 // The whole second a moment in milliseconds lies in (-1 ms is second -1).
 constexpr std::int64_t secondsFromMsecs(std::int64_t msecs) {
     return floorDiv(msecs, 1000);

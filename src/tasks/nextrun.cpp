@@ -1,6 +1,7 @@
 #include "tasks/nextrun.h"
 
 #include "platform/clockgaps.h"
+#include "platform/numbers.h"
 #include "tasks/clstask.h"
 
 #include <algorithm>
@@ -13,22 +14,12 @@ namespace {
 
 // All counting is in minute numbers: a wall time's seconds since day zero
 // divided by 60, rounded down (the minute boundaries of the span).
-constexpr std::int64_t kDay = 1440;
-constexpr std::int64_t kWeek = 7 * kDay;
-constexpr std::int64_t kLastMinute = kDay - 1;
-constexpr std::int64_t kSpanMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t kSpanMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t kEndless = std::numeric_limits<std::int64_t>::max() / 4;
-
-constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b) {
-    return a - floorDiv(a, b) * b;
-}
-constexpr std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
-    return -floorDiv(-a, b);
-}
+constexpr std::int64_t Day = 1440;
+constexpr std::int64_t Week = 7 * Day;
+constexpr std::int64_t LastMinute = Day - 1;
+constexpr std::int64_t SpanMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t SpanMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t Endless = std::numeric_limits<std::int64_t>::max() / 4;
 
 // The smallest k >= 0 with l <= (a * k) mod m <= r, for 0 <= a < m and
 // 0 <= l <= r < m; -1 when there is none. Euclid's steps on (a, m).
@@ -56,8 +47,8 @@ struct Grid {
 // The first minute of [lo, hi] on the grid.
 std::optional<std::int64_t> firstOnGrid(std::int64_t lo, std::int64_t hi, const Grid& g) {
     if (g.every > 0) {
-        lo = std::max(lo, g.anchor + kSpanMin);
-        hi = std::min(hi, g.anchor + kSpanMax);
+        lo = std::max(lo, g.anchor + SpanMin);
+        hi = std::min(hi, g.anchor + SpanMax);
     }
     if (lo > hi) return std::nullopt;
     if (g.every == 0) return lo;
@@ -70,17 +61,17 @@ std::optional<std::int64_t> firstOnGrid(std::int64_t lo, std::int64_t hi, const 
 // day) of the days day0, day0 + 7, day0 + 14 ..., at or after `from`.
 std::optional<std::int64_t> firstWeekly(std::int64_t day0, std::int64_t first, std::int64_t last,
                                         std::int64_t from, const Grid& g) {
-    if (const auto n = firstOnGrid(std::max(from, day0 * kDay + first), day0 * kDay + last, g))
+    if (const auto n = firstOnGrid(std::max(from, day0 * Day + first), day0 * Day + last, g))
         return n;
     // The later weeks, whose windows are whole.
-    const std::int64_t base = (day0 + 7) * kDay + first;
+    const std::int64_t base = (day0 + 7) * Day + first;
     const std::int64_t width = last - first;
     if (g.every == 0) return base;
-    if (base + width > g.anchor + kSpanMax) return std::nullopt;
-    if (base < g.anchor + kSpanMin) {
+    if (base + width > g.anchor + SpanMax) return std::nullopt;
+    if (base < g.anchor + SpanMin) {
         // Far before the anchor: no span fits there; start where spans do.
-        const std::int64_t start = g.anchor + kSpanMin;
-        const std::int64_t day = floorDiv(start, kDay);
+        const std::int64_t start = g.anchor + SpanMin;
+        const std::int64_t day = floorDiv(start, Day);
         const std::int64_t next = day + floorMod(day0 - day, 7);
         return firstWeekly(next, first, last, start, g);
     }
@@ -90,16 +81,17 @@ std::optional<std::int64_t> firstWeekly(std::int64_t day0, std::int64_t first, s
     const std::int64_t b = floorMod(g.anchor - base, m);
     std::int64_t k = 0;
     if (b > width) {
-        k = firstMultipleIn(floorMod(-kWeek, m), m, m - b, m - b + width);
+        k = firstMultipleIn(floorMod(-Week, m), m, m - b, m - b + width);
         if (k < 0) return std::nullopt;
     }
-    const std::int64_t start = base + k * kWeek;
+    const std::int64_t start = base + k * Week;
     const std::int64_t n = start + floorMod(g.anchor - start, m);
-    if (n > g.anchor + kSpanMax) return std::nullopt;
+    if (n > g.anchor + SpanMax) return std::nullopt;
     return n;
 }
 
-// The first firing minute at or after minute `from` on a clock without gaps.
+// The first minute at or after minute `from` in which the periodic task
+// fires, on a clock without gaps.
 std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
     const std::int16_t type = task.TYPE_();
     if (type < TypeOnDate || type > TypeFromDate) return std::nullopt;  // never due
@@ -117,72 +109,202 @@ std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
     const DateTime time = task.parsedTIME_();
 
     // The minutes of a day in which the task, when due by its date, fires:
-    // from its time of day on (the time test); a once-only task only in the
-    // minute that equals its time to the second.
+    // from its time of day on (the time test).
     const std::int64_t dueFrom = std::max<std::int64_t>(0, ceilDiv(time.seconds(), 60));
-    std::int64_t first = dueFrom;
-    std::int64_t last = kLastMinute;
+    const std::int64_t first = dueFrom;
+    const std::int64_t last = LastMinute;
     Grid grid;
-    const bool once = task.CYCL_() == CycleOnce;
-    if (once) {
-        if (time.seconds() < 0 || time.seconds() % 60 != 0 || time.seconds() / 60 > kLastMinute)
-            return std::nullopt;
-        first = last = time.seconds() / 60;
-    } else {
-        grid.every = task.FREQ_();
-    }
+    grid.every = task.FREQ_();
     // The anchor: the task's date (today for a daily task) at its time of
     // day; a weekday task's is its time on day zero.
     const std::int64_t timeOfDay = floorDiv(time.timePart().seconds(), 60);
-    const std::int64_t fromDay = floorDiv(from, kDay);
+    const std::int64_t fromDay = floorDiv(from, Day);
     switch (type) {
         case TypeOnDate: {
             // Due only on the day the date names (a date with a time of
             // day of its own is never today).
-            if (*date != date->datePart() || dueFrom > kLastMinute) return std::nullopt;
+            if (*date != date->datePart() || dueFrom > LastMinute) return std::nullopt;
             const std::int64_t day = date->days();
-            grid.anchor = day * kDay + timeOfDay;
-            return firstOnGrid(std::max(from, day * kDay + first), day * kDay + last, grid);
+            grid.anchor = day * Day + timeOfDay;
+            return firstOnGrid(std::max(from, day * Day + first), day * Day + last, grid);
         }
         case TypeOnWeekday: {
-            if (dueFrom > kLastMinute) return std::nullopt;
+            if (dueFrom > LastMinute) return std::nullopt;
             grid.anchor = floorDiv(time.seconds(), 60);
             const int fromWeekday = DateTime::fromSeconds(fromDay * 86400).weekdayFromMonday();
             const std::int64_t day0 = fromDay + floorMod(weekday - fromWeekday, 7);
             return firstWeekly(day0, first, last, from, grid);
         }
         case TypeDaily: {
-            if (dueFrom > kLastMinute) return std::nullopt;
+            if (dueFrom > LastMinute) return std::nullopt;
             // The anchor moves with the day, so every day is the same: today
             // from `from` on, else tomorrow.
             for (std::int64_t day = fromDay; day <= fromDay + 1; ++day) {
-                grid.anchor = day * kDay + timeOfDay;
+                grid.anchor = day * Day + timeOfDay;
                 if (const auto n =
-                        firstOnGrid(std::max(from, day * kDay + first), day * kDay + last, grid))
+                        firstOnGrid(std::max(from, day * Day + first), day * Day + last, grid))
                     return n;
             }
             return std::nullopt;
         }
         default: {  // TypeFromDate
             const std::int64_t day = date->days();
-            grid.anchor = day * kDay + timeOfDay;
+            grid.anchor = day * Day + timeOfDay;
             // Its first day, when the date has no time of day of its own:
             // due from the task's time on.
-            if (*date == date->datePart() && dueFrom <= kLastMinute) {
+            if (*date == date->datePart() && dueFrom <= LastMinute) {
                 if (const auto n =
-                        firstOnGrid(std::max(from, day * kDay + first), day * kDay + last, grid))
+                        firstOnGrid(std::max(from, day * Day + first), day * Day + last, grid))
                     return n;
             }
-            // Every later day: due in every check, so a once-only task fires
-            // at its time and a periodic one on its grid around the clock.
-            const std::int64_t start = std::max(from, (day + 1) * kDay);
-            if (once) {
-                std::int64_t d = floorDiv(start, kDay);
-                if (d * kDay + first < start) ++d;
-                return d * kDay + first;
-            }
-            return firstOnGrid(start, kEndless, grid);
+            // Every later day: due in every check, so on its grid around the
+            // clock.
+            const std::int64_t start = std::max(from, (day + 1) * Day);
+            return firstOnGrid(start, Endless, grid);
         }
+    }
+}
+
+// A once-only task's times: the moments (seconds since day zero) of its
+// time of day on the days its due rules name, as a catch-up of skipped
+// minutes reads them. The catch-up tries each skipped day with the span's
+// bounds on that day as the check time (the last minute of the day, 23:59,
+// on the days before the last), so a time from 00:00 to 23:59, seconds and
+// all, can fire there; the regular check fires only a whole minute.
+class OnceTimes {
+  public:
+    explicit OnceTimes(clsTask& task) {
+        type_ = task.TYPE_();
+        if (type_ < TypeOnDate || type_ > TypeFromDate) return;  // never due
+        if (type_ == TypeOnDate || type_ == TypeFromDate) {
+            const std::optional<DateTime> date = task.parsedDATE_();
+            if (!date) return;  // an empty date text is never due
+            if (type_ == TypeOnDate) {
+                // Due on the day the date names; one with a time of day of
+                // its own is never today.
+                if (*date != date->datePart()) return;
+                firstDay_ = date->days();
+            } else {
+                // Due on every day from the first whose midnight is not
+                // before the date.
+                firstDay_ = ceilDiv(date->seconds(), 86400);
+            }
+        }
+        if (type_ == TypeOnWeekday) {
+            weekday_ = task.WDAY_();
+            if (weekday_ < 1 || weekday_ > 7) return;
+        }
+        time_ = task.parsedTIME_().seconds();
+        valid_ = time_ >= 0 && time_ <= LastMinute * 60;
+    }
+
+    bool valid() const { return valid_; }
+    bool wholeMinute() const { return time_ % 60 == 0; }
+
+    // The first of its moments at or after the second `s`.
+    std::optional<std::int64_t> next(std::int64_t s) const {
+        if (!valid_) return std::nullopt;
+        std::int64_t day = floorDiv(s, 86400);
+        if (day * 86400 + time_ < s) ++day;
+        switch (type_) {
+            case TypeOnDate:
+                if (day > firstDay_) return std::nullopt;
+                day = firstDay_;
+                break;
+            case TypeOnWeekday: {
+                const int weekday = DateTime::fromSeconds(day * 86400).weekdayFromMonday();
+                day += floorMod(weekday_ - weekday, 7);
+                break;
+            }
+            case TypeFromDate:
+                day = std::max(day, firstDay_);
+                break;
+            default:  // TypeDaily
+                break;
+        }
+        return day * 86400 + time_;
+    }
+
+  private:
+    std::int16_t type_ = 0;
+    std::int64_t firstDay_ = 0;
+    std::int16_t weekday_ = 0;
+    std::int64_t time_ = 0;
+    bool valid_ = false;
+};
+
+// Minutes the local clock jumps over, as the minute gate meets them: a run
+// of skipped minutes, and the minute of the first check after it, which
+// catches up the once-only tasks of the run's last 24 hours.
+struct SkippedRun {
+    std::int64_t first;  // the first minute skipped
+    std::int64_t check;  // the first minute checked again; the run ends before it
+
+    // The first minute the catch-up covers, as the gate sets it.
+    std::int64_t caughtUpFrom() const { return std::max(first, check - (Day - 1)); }
+};
+
+SkippedRun runOf(const ClockGap& gap) {
+    // A minute the clock shows any second of is checked (at its second 0);
+    // one the gap covers whole is skipped.
+    return {ceilDiv(gap.begin.seconds(), 60), floorDiv(gap.end.seconds(), 60)};
+}
+
+// The run the minute belongs to, when the clock skips it.
+std::optional<SkippedRun> skippedRunAt(const ClockGaps& gaps, std::int64_t minute) {
+    const std::optional<ClockGap> gap = gaps.gapAt(DateTime::fromSeconds(minute * 60));
+    if (!gap) return std::nullopt;
+    const SkippedRun run = runOf(*gap);
+    if (minute >= run.check) return std::nullopt;  // shown for its later seconds
+    return run;
+}
+
+// Whether the check after the run catches the task up: one of its moments
+// lies between second 0 of the first minute caught up and second 0 of the
+// last one skipped, as the catch-up's time test reads them.
+bool caughtUp(const OnceTimes& times, const SkippedRun& run) {
+    const std::optional<std::int64_t> t = times.next(run.caughtUpFrom() * 60);
+    return t && *t <= (run.check - 1) * 60;
+}
+
+// A calendar repeats after 28 years, and so do the rules by which a zone
+// puts its clock forward: a gap that has not caught a time of day by then
+// never will.
+constexpr std::int64_t GapHorizonMinutes = 28 * 366 * Day;
+
+// The first check at or after minute `from` that fires the once-only task:
+// the regular check at its time, or the first check after a run of skipped
+// minutes that holds it.
+std::optional<std::int64_t> firstOnceFiring(clsTask& task, std::int64_t from,
+                                            const ClockGaps& gaps) {
+    const OnceTimes times(task);
+    if (!times.valid()) return std::nullopt;
+    // A run that `from` ends or lies in: the check after it also catches up
+    // its minutes before `from`.
+    std::int64_t minute = from;
+    if (const auto run = skippedRunAt(gaps, from - 1)) {
+        if (caughtUp(times, *run)) return run->check;
+        minute = run->check;
+    }
+    if (!times.wholeMinute()) {
+        // Never fired by the regular check, only by a catch-up.
+        const DateTime until = DateTime::fromSeconds((minute + GapHorizonMinutes) * 60);
+        for (std::int64_t after = minute * 60;;) {
+            const std::optional<ClockGap> gap = gaps.nextGap(DateTime::fromSeconds(after), until);
+            if (!gap) return std::nullopt;
+            if (caughtUp(times, runOf(*gap))) return runOf(*gap).check;
+            after = gap->end.seconds();
+        }
+    }
+    for (;;) {
+        const std::optional<std::int64_t> t = times.next(minute * 60);
+        if (!t) return std::nullopt;
+        const std::int64_t at = *t / 60;
+        const std::optional<SkippedRun> run = skippedRunAt(gaps, at);
+        if (!run) return at;
+        if (at >= run->caughtUpFrom()) return run->check;
+        // Skipped more than 24 hours before the check after it: lost.
+        minute = at + 1;
     }
 }
 
@@ -195,14 +317,19 @@ std::optional<DateTime> nextRun(clsTask& task, DateTime from) {
 
 std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& gaps) {
     std::int64_t minute = ceilDiv(from.seconds(), 60);
+    if (task.CYCL_() == CycleOnce) {
+        const std::optional<std::int64_t> n = firstOnceFiring(task, minute, gaps);
+        if (!n) return std::nullopt;
+        return DateTime::fromSeconds(*n * 60);
+    }
+    // A periodic task is never caught up: a grid minute the clock skips
+    // does not fire, the next one it shows does.
     for (;;) {
         const std::optional<std::int64_t> n = firstFiring(task, minute);
         if (!n) return std::nullopt;
-        const DateTime at = DateTime::fromSeconds(*n * 60);
-        const std::optional<DateTime> shownAgain = gaps.skippedUntil(at);
-        if (!shownAgain) return at;
-        // The clock jumps over this minute: look on from the first one it shows.
-        minute = ceilDiv(shownAgain->seconds(), 60);
+        const std::optional<SkippedRun> run = skippedRunAt(gaps, *n);
+        if (!run) return DateTime::fromSeconds(*n * 60);
+        minute = run->check;
     }
 }
 

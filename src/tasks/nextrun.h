@@ -9,9 +9,10 @@ namespace velmora {
 class ClockGaps;
 class clsTask;
 
-// The start of the first minute at or after `from` in which a regular minute
-// check fires the task (the start-up check and the catching up after a jump
-// of the clock are not counted); nothing when it never fires again.
+// The start of the first minute at or after `from` in which a minute check
+// fires the task, with the clock running all the while; nothing when it
+// never fires again. (The start-up check is not counted, nor catching up
+// after a sleep or a clock set forward by hand, which no one can foresee.)
 //
 // It follows the check's rules exactly: the due rules of the task's type, a
 // once-only task at its time to the second, a periodic one on the grid of
@@ -20,9 +21,12 @@ class clsTask;
 // its readers, as the check does. Computed, not found by trying minutes.
 //
 // Times are local wall-clock times. A minute the local clock jumps over when
-// it is put forward is never checked, so it is never the answer; a minute the
-// clock shows twice is given once. The first form asks the system's local
-// time zone, the second the gaps given.
+// it is put forward (the spring change) is never checked: a periodic task
+// fires at its next grid minute after it, while a once-only task whose time
+// falls in the skipped minutes of the last 24 hours fires at the first minute
+// after the jump, which catches it up (its time read as the catch-up reads
+// it: seconds and all). A minute the clock shows twice is given once. The
+// first form asks the system's local time zone, the second the gaps given.
 std::optional<DateTime> nextRun(clsTask& task, DateTime from);
 std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& gaps);
 

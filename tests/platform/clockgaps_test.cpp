@@ -33,10 +33,40 @@ TEST(SystemClockGaps, TheHourSkippedInSpringAndNoneElse) {
     for (int pass = 0; pass < 2; ++pass) {  // the second pass reads what was kept
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::PrintToString(c.wall));
-            EXPECT_EQ(gaps.skippedUntil(c.wall), c.until);
+            const std::optional<ClockGap> gap = gaps.gapAt(c.wall);
+            EXPECT_EQ(gap ? std::optional(gap->end) : std::nullopt, c.until);
+            if (gap) {
+                EXPECT_EQ(gap->begin, DateTime::fromSeconds(gap->end.seconds() - 3600));
+            }
         }
     }
-    EXPECT_EQ(NoClockGaps().skippedUntil(at(2026, 3, 29, 2, 30, 0)), std::nullopt);
+    EXPECT_EQ(NoClockGaps().gapAt(at(2026, 3, 29, 2, 30, 0)), std::nullopt);
+}
+
+TEST(SystemClockGaps, TheNextGapInAStretch) {
+    const SystemClockGaps gaps;
+    const auto day = [](int y, int mo, int d) { return DateTime::fromDate(y, mo, d); };
+    const auto at = [](int y, int mo, int d, int h, int mi) {
+        return DateTime::fromParts(y, mo, d, h, mi, 0);
+    };
+    const struct {
+        DateTime wall;
+        DateTime until;
+        std::optional<DateTime> end;
+    } cases[] = {
+        {day(2026, 1, 1), day(2027, 1, 1), at(2026, 3, 29, 3, 0)},
+        {at(2026, 3, 29, 2, 30), day(2026, 3, 30), at(2026, 3, 29, 3, 0)},  // the one it is in
+        {at(2026, 3, 29, 3, 0), day(2027, 3, 1), std::nullopt},
+        {at(2026, 3, 29, 3, 0), day(2027, 6, 1), at(2027, 3, 28, 3, 0)},  // over many blocks
+        {day(2026, 3, 1), at(2026, 3, 29, 2, 0), std::nullopt},           // begins at the end
+        {day(2026, 4, 1), day(2026, 10, 31), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.wall));
+        const std::optional<ClockGap> gap = gaps.nextGap(c.wall, c.until);
+        EXPECT_EQ(gap ? std::optional(gap->end) : std::nullopt, c.end);
+    }
+    EXPECT_EQ(NoClockGaps().nextGap(day(2026, 1, 1), day(2027, 1, 1)), std::nullopt);
 }
 
 }  // namespace

@@ -84,7 +84,12 @@ TEST(Numbers, DivisionRoundsTowardsMinusInfinity) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
         EXPECT_EQ(floorDiv(c.a, c.b), c.quotient);
+        EXPECT_EQ(floorMod(c.a, c.b), c.a - c.quotient * c.b);
     }
+    EXPECT_EQ(floorMod(-1, 7), 6);
+    EXPECT_EQ(ceilDiv(7, 2), 4);
+    EXPECT_EQ(ceilDiv(-7, 2), -3);
+    EXPECT_EQ(ceilDiv(6, 3), 2);
     const struct {
         std::int64_t msecs, seconds;
     } moments[] = {{0, 0}, {999, 0}, {1000, 1}, {-1, -1}, {-1000, -1}, {-1001, -2}};

@@ -1,14 +1,17 @@
-// The next-run calculation against the real minute check: random tasks of
-// every type and repeat mode, read from a real table, and moments around
-// month ends, leap days and the clock changes of Europe/Berlin (the tests'
-// time zone); stepping CheckTasks over the real clock's minutes must find
-// each task's first firing where nextRun says it is.
+// The next-run calculation against the real minute gate and check: random
+// tasks of every type and repeat mode, read from a real table, and moments
+// around month ends, leap days and the clock changes of Europe/Berlin (the
+// tests' time zone); the gate fed the real clock's readings minute after
+// minute, with CheckTasks running each check it asks for (the minutes it
+// catches up included), must find each task's first firing where nextRun
+// says it is.
 #include "tasks/nextrun.h"
 #include "scheduler/tasksource.h"
 
 #include "fakes.h"
 #include "platform/clockgaps.h"
 #include "qtprinters.h"
+#include "scheduler/minutegate.h"
 #include "scheduler/taskcheck.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
@@ -33,7 +36,7 @@ using testing::ScriptedMessageBoxes;
 using testing::ScriptedRandom;
 using testing::TempDatabase;
 
-constexpr std::int64_t kUnixEpoch = 25569LL * 86400;  // day zero to 1970-01-01
+constexpr std::int64_t UnixEpoch = 25569LL * 86400;  // day zero to 1970-01-01
 
 // The local wall time the real clock shows at the Unix time t.
 DateTime wallAt(std::int64_t t) {
@@ -47,7 +50,7 @@ DateTime wallAt(std::int64_t t) {
 // The first whole Unix minute whose wall time is at or after `wall`: for a
 // wall time the clock shows twice, its first showing.
 std::int64_t firstUnixMinuteAtOrAfter(DateTime wall) {
-    std::int64_t t = (wall.seconds() - kUnixEpoch - 15 * 3600) / 60 * 60;
+    std::int64_t t = (wall.seconds() - UnixEpoch - 15 * 3600) / 60 * 60;
     while (wallAt(t) < wall) t += 60;
     return t;
 }
@@ -185,34 +188,36 @@ class NextRunAgainstCheck : public ::testing::Test {
         ASSERT_EQ(tasks.Count(), static_cast<int>(rows.size()));
     }
 
-    // A regular minute check at the wall minute, on the clock showing it.
-    void regularCheckAt(TaskCheck& check, DateTime wall) {
-        clock.set(wall);
-        check.CheckTasks(wall);
-    }
-
-    // For each message "#k", the wall time of the first regular check that
-    // fires it, stepping the real clock's minutes from `from` for `minutes`
-    // minutes. Assumes the rules of the minute gate: a check at every minute
-    // the clock shows, none at the minutes it jumps over when put forward,
-    // and a minute the clock shows twice checked once (the first time).
+    // For each message "#k", the wall time of the first check at or after
+    // `from` that fires it, with the real minute gate and check running on
+    // the real clock: the gate is fed the local readings of the clock, from
+    // a day before `from` on (so that a jump of the clock that `from` lies
+    // in or ends is seen from where it begins) up to `minutes` minutes after
+    // it, and each check it asks for runs with the minutes it catches up.
+    // One tick a minute, at the minute's second 0: the tests' zone changes
+    // its offset by whole hours, so these are the readings at which a tick
+    // every second would find a new minute (the others ask for nothing).
     std::map<int, DateTime> firstFirings(DateTime from, int minutes, DateTime& lastChecked) {
         std::map<int, DateTime> first;
         CollectionSource source(tasks);
         TaskCheck check(source, clock, starter, random);
         check.displayBalloon = [&](const QString&, const QString& text, std::int32_t) {
+            if (clock.now() < from) return;
             for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
                 first.try_emplace(line.mid(1).toInt(), clock.now());
         };
+        const auto reading = [](std::int64_t t) { return wallAt(t).seconds() * 1000; };
         const std::int64_t start = firstUnixMinuteAtOrAfter(from);
-        std::optional<DateTime> last;
-        for (int i = 0; i < minutes; ++i) {
-            const DateTime wall = wallAt(start + std::int64_t{i} * 60);
-            if (last && wall <= *last) continue;  // shown again after the clock went back
-            last = wall;
-            regularCheckAt(check, wall);
+        const std::int64_t warmUp = 1440;
+        MinuteGate gate;
+        gate.startupCheck(reading(start - warmUp * 60));
+        for (std::int64_t i = 1 - warmUp; i < minutes; ++i) {
+            const std::optional<MinuteCheck> plan = gate.tick(reading(start + i * 60));
+            if (!plan) continue;  // shown again after the clock went back
+            clock.set(plan->at);
+            check.CheckTasks(plan->at, plan->skipped);
+            lastChecked = plan->at;
         }
-        lastChecked = *last;
         return first;
     }
 
@@ -291,10 +296,32 @@ TEST_F(NextRunAgainstCheck, LongIntervalsOverMonths) {
     }
 }
 
+// A clock that jumps over one stretch of wall time.
+class OneGap final : public ClockGaps {
+  public:
+    OneGap(DateTime begin, DateTime end) : gap_{begin, end} {}
+    std::optional<ClockGap> gapAt(DateTime wall) const override {
+        if (gap_.begin <= wall && wall < gap_.end) return gap_;
+        return std::nullopt;
+    }
+    std::optional<ClockGap> nextGap(DateTime wall, DateTime until) const override {
+        if (gap_.end > wall && gap_.begin < until) return gap_;
+        return std::nullopt;
+    }
+
+  private:
+    ClockGap gap_;
+};
+
 // The cases the behaviour names, one by one.
 TEST(NextRun, NamedCases) {
     ManualClock clock(DateTime::fromParts(2007, 12, 17, 9, 5, 40));  // a Monday
     const NoClockGaps noGaps;
+    const SystemClockGaps zone;  // the tests' zone: forward 02:00 to 03:00 on 29.03.2026
+    // A jump of 30 hours, as a sleep of the clock: 17.12.2007 06:00 to 18.12 12:00.
+    const OneGap longJump(DateTime::fromParts(2007, 12, 17, 6, 0, 0),
+                          DateTime::fromParts(2007, 12, 18, 12, 0, 0));
+    const DateTime spring = DateTime::fromDate(2026, 3, 29);
     const DateTime monday = DateTime::fromDate(2007, 12, 17);
     const auto at = [](DateTime day, int h, int m) {
         return DateTime::fromSeconds(day.seconds() + h * 3600 + m * 60);
@@ -304,6 +331,7 @@ TEST(NextRun, NamedCases) {
         Row row;
         DateTime from;
         std::optional<DateTime> next;
+        const ClockGaps* gaps = nullptr;  // none when not given
     };
     const DateTime mon0900 = at(monday, 9, 0);
     const Case cases[] = {
@@ -341,6 +369,51 @@ TEST(NextRun, NamedCases) {
          {1, {}, "00:00", 0, 32767, 1},
          mon0900,
          at(DateTime::fromDate(2015, 5, 18), 0, 4)},
+        {"once in the hour the clock skips: at the first minute after it",
+         {2, {}, "02:30", 1, 0, 0},
+         at(spring, 1, 0),
+         at(spring, 3, 0),
+         &zone},
+        {"once in the skipped hour, from within it",
+         {0, "29.03.2026", "02:30", 1, 0, 0},
+         at(spring, 2, 45),
+         at(spring, 3, 0),
+         &zone},
+        {"once in the skipped hour, after its catch-up: the next day",
+         {2, {}, "02:30", 1, 0, 0},
+         DateTime::fromSeconds(at(spring, 3, 0).seconds() + 1),
+         at(DateTime::fromDate(2026, 3, 30), 2, 30),
+         &zone},
+        {"once with seconds in the skipped hour: caught up as a time passed",
+         {3, "01.03.2026", "02:30:15", 1, 0, 0},
+         at(spring, 0, 0),
+         at(spring, 3, 0),
+         &zone},
+        {"once with seconds, never in a skipped hour",
+         {2, {}, "09:30:15", 1, 0, 0},
+         mon0900,
+         std::nullopt,
+         &zone},
+        {"periodic in the skipped hour: its next grid minute",
+         {2, {}, "02:30", 0, 60, 0},
+         at(spring, 1, 0),
+         at(spring, 3, 30),
+         &zone},
+        {"once more than 24 hours before the end of a jump: lost",
+         {0, "17.12.2007", "12:00", 1, 0, 0},
+         at(monday, 5, 0),
+         std::nullopt,
+         &longJump},
+        {"once in a jump's last 24 hours: at its end",
+         {0, "17.12.2007", "12:01", 1, 0, 0},
+         at(monday, 5, 0),
+         at(DateTime::fromDate(2007, 12, 18), 12, 0),
+         &longJump},
+        {"daily once in a long jump: its last day's time caught up",
+         {2, {}, "08:00", 1, 0, 0},
+         at(monday, 5, 0),
+         at(DateTime::fromDate(2007, 12, 18), 12, 0),
+         &longJump},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,26 +424,18 @@ TEST(NextRun, NamedCases) {
         t.CYCL_(static_cast<std::int16_t>(c.row.cycl));
         t.FREQ_(static_cast<std::int16_t>(c.row.freq));
         t.WDAY_(static_cast<std::int16_t>(c.row.wday));
-        EXPECT_EQ(nextRun(t, c.from, noGaps), c.next);
+        EXPECT_EQ(nextRun(t, c.from, c.gaps ? *c.gaps : noGaps), c.next);
     }
 }
 
-// The hour the clock skips is never checked: a once-only task in it fires
-// next on the next day, a periodic one at its first grid minute after it.
-TEST(NextRun, SkipsTheMinutesTheClockJumpsOver) {
+// The hour the clock skips is never checked: a periodic task fires at its
+// first grid minute after it, and the hour shown twice is given once.
+TEST(NextRun, PeriodicAcrossTheClockChanges) {
     ManualClock clock(DateTime::fromParts(2026, 3, 29, 1, 0, 0));
     const DateTime sunday = DateTime::fromDate(2026, 3, 29);
     const auto at = [](DateTime day, int h, int m) {
         return DateTime::fromSeconds(day.seconds() + h * 3600 + m * 60);
     };
-    clsTask once(clock);
-    once.TYPE_(TypeDaily);
-    once.TIME_(QStringLiteral("02:30"));
-    once.CYCL_(CycleOnce);
-    EXPECT_EQ(nextRun(once, at(sunday, 1, 0)), at(DateTime::fromDate(2026, 3, 30), 2, 30));
-    const NoClockGaps noGaps;
-    EXPECT_EQ(nextRun(once, at(sunday, 1, 0), noGaps), at(sunday, 2, 30));
-
     clsTask periodic(clock);
     periodic.TYPE_(TypeDaily);
     periodic.TIME_(QStringLiteral("00:20"));

@@ -5,22 +5,22 @@
 namespace velmora::testing {
 
 namespace {
-const QString kNotifyPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kNotifyName = QStringLiteral("org.freedesktop.Notifications");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString NotifyPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString NotifyName = QStringLiteral("org.freedesktop.Notifications");
+const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString WatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 }  // namespace
 
 HeldNotificationService::HeldNotificationService(const QDBusConnection& bus) : bus_(bus) {}
 
 bool HeldNotificationService::start() {
-    return bus_.registerObject(kNotifyPath, this, QDBusConnection::ExportAllSlots) &&
-           bus_.registerService(kNotifyName);
+    return bus_.registerObject(NotifyPath, this, QDBusConnection::ExportAllSlots) &&
+           bus_.registerService(NotifyName);
 }
 
 void HeldNotificationService::stop() {
-    bus_.unregisterService(kNotifyName);
-    bus_.unregisterObject(kNotifyPath);
+    bus_.unregisterService(NotifyName);
+    bus_.unregisterObject(NotifyPath);
 }
 
 void HeldNotificationService::answer(std::size_t call, uint id) {
@@ -64,14 +64,14 @@ StandInWatcher::StandInWatcher(const QDBusConnection& bus, bool host) : bus_(bus
 
 bool StandInWatcher::start() {
     return bus_.registerObject(
-               kWatcherPath, this,
+               WatcherPath, this,
                QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals) &&
-           bus_.registerService(kWatcherName);
+           bus_.registerService(WatcherName);
 }
 
 void StandInWatcher::stop() {
-    bus_.unregisterService(kWatcherName);
-    bus_.unregisterObject(kWatcherPath);
+    bus_.unregisterService(WatcherName);
+    bus_.unregisterObject(WatcherPath);
 }
 
 void StandInWatcher::setHost(bool host) {

@@ -1,5 +1,7 @@
 #include "platform/notify/callbackposition.h"
 
+#include "platform/numbers.h"
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -8,15 +10,14 @@ namespace velmora {
 
 namespace {
 
-// The host window's reading of a callback position (halves to even, as the
-// default rounding mode does); nothing for a position out of range.
+// The host window's reading of a callback position (halves to even); nothing
+// for a position out of range.
 std::optional<long> decode(double x, float twipsPerPixel) {
-    const double r = std::nearbyint(x);
-    if (!(r >= std::numeric_limits<std::int32_t>::min() &&
-          r <= std::numeric_limits<std::int32_t>::max()))
-        return std::nullopt;
-    const std::int32_t low = static_cast<std::int32_t>(r) & 255;
-    return std::lrint(static_cast<double>(low) / static_cast<double>(twipsPerPixel));
+    const std::optional<std::int32_t> r = roundHalfEvenTo<std::int32_t>(x);
+    if (!r) return std::nullopt;
+    const std::int32_t low = *r & 255;
+    return static_cast<long>(
+        roundHalfEven(static_cast<double>(low) / static_cast<double>(twipsPerPixel)));
 }
 
 }  // namespace

@@ -16,15 +16,15 @@ namespace velmora {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 // The start-up question about the tray must not hold the program up long.
-constexpr int kWatcherTimeoutMs = 1000;
+constexpr int WatcherTimeoutMs = 1000;
 // A program about to end waits this long for its balloon to go.
-constexpr int kCloseTimeoutMs = 1000;
+constexpr int CloseTimeoutMs = 1000;
 // Asked once, before the first balloon.
-constexpr int kCapabilitiesTimeoutMs = 1000;
+constexpr int CapabilitiesTimeoutMs = 1000;
 
 }  // namespace
 
@@ -35,9 +35,9 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, const QStri
                                          QObject* parent)
     : QObject(parent), bus_(bus), appIcon_(appIcon) {
     if (!bus_.isConnected()) return;
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+    bus_.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
                  SLOT(onActionInvoked(uint, QString)));
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    bus_.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
                  SLOT(onNotificationClosed(uint, uint)));
 }
 
@@ -45,9 +45,9 @@ FreedesktopNotifier::~FreedesktopNotifier() = default;
 
 bool FreedesktopNotifier::available() const {
     if (!bus_.isConnected() || bus_.interface() == nullptr) return false;
-    if (bus_.interface()->isServiceRegistered(kService)) return true;
+    if (bus_.interface()->isServiceRegistered(Service)) return true;
     const QDBusReply<QStringList> activatable = bus_.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(kService);
+    return activatable.isValid() && activatable.value().contains(Service);
 }
 
 void FreedesktopNotifier::show(const QString& title, const QString& text) {
@@ -73,10 +73,10 @@ void FreedesktopNotifier::closeNow() {
         pending_ = false;
     }
     if (!bus_.isConnected() || id_ == 0) return;
-    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+    QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface,
                                                     QStringLiteral("CloseNotification"));
     m << id_;
-    bus_.call(m, QDBus::Block, kCloseTimeoutMs);
+    bus_.call(m, QDBus::Block, CloseTimeoutMs);
     id_ = 0;
 }
 
@@ -89,7 +89,7 @@ void FreedesktopNotifier::send(const Request& r) {
     if (!bus_.isConnected()) return;
     if (r.text.isEmpty()) {
         if (id_ == 0) return;
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+        QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface,
                                                         QStringLiteral("CloseNotification"));
         m << id_;
         bus_.asyncCall(m);
@@ -101,7 +101,7 @@ void FreedesktopNotifier::send(const Request& r) {
     // message for markup and show something else, or nothing.
     if (serviceReadsMarkup()) body = body.toHtmlEscaped();
     QDBusMessage m =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     m << QStringLiteral("Velmora") << id_ << appIcon_ << r.title << body
       << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap()
       << qint32(-1);
@@ -115,9 +115,9 @@ void FreedesktopNotifier::send(const Request& r) {
 
 bool FreedesktopNotifier::serviceReadsMarkup() {
     if (!readsMarkup_) {
-        const QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+        const QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface,
                                                               QStringLiteral("GetCapabilities"));
-        const QDBusReply<QStringList> caps = bus_.call(m, QDBus::Block, kCapabilitiesTimeoutMs);
+        const QDBusReply<QStringList> caps = bus_.call(m, QDBus::Block, CapabilitiesTimeoutMs);
         if (!caps.isValid()) return false;  // asked again next time
         readsMarkup_ = caps.value().contains(QStringLiteral("body-markup"));
     }
@@ -166,7 +166,7 @@ bool statusNotifierHostPresent(const QDBusConnection& bus) {
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     m << QStringLiteral("org.kde.StatusNotifierWatcher")
       << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(m, QDBus::Block, kWatcherTimeoutMs);
+    const QDBusMessage reply = bus.call(m, QDBus::Block, WatcherTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }

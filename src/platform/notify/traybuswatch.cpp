@@ -12,18 +12,18 @@ namespace velmora {
 
 namespace {
 
-const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString Watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString Notifications = QStringLiteral("org.freedesktop.Notifications");
 // The one question to a peer made before the first balloon; the tray layer
 // asks the same thing, with a longer wait, when it makes its icon.
-constexpr int kFirstAnswerMs = 1000;
+constexpr int FirstAnswerMs = 1000;
 
 QDBusMessage hostQuestion() {
     QDBusMessage m = QDBusMessage::createMethodCall(
-        kWatcher, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        Watcher, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
-    m << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    m << Watcher << QStringLiteral("IsStatusNotifierHostRegistered");
     return m;
 }
 
@@ -40,21 +40,21 @@ TrayBusWatch::TrayBusWatch(const QDBusConnection& bus, QObject* parent)
     auto* names = new QDBusServiceWatcher(this);
     names->setConnection(bus_);
     names->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-    names->addWatchedService(kWatcher);
-    names->addWatchedService(kNotifications);
+    names->addWatchedService(Watcher);
+    names->addWatchedService(Notifications);
     connect(names, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayBusWatch::onOwnerChanged);
-    bus_.connect(kWatcher, kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
+    bus_.connect(Watcher, WatcherPath, Watcher, QStringLiteral("StatusNotifierHostRegistered"),
                  this, SLOT(onHostRegistered()));
-    bus_.connect(kWatcher, kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostUnregistered"),
+    bus_.connect(Watcher, WatcherPath, Watcher, QStringLiteral("StatusNotifierHostUnregistered"),
                  this, SLOT(onHostUnregistered()));
 
     // The state as it is now; the bus daemon itself answers the first two.
     QDBusConnectionInterface* daemon = bus_.interface();
-    serviceOwned_ = daemon->isServiceRegistered(kNotifications);
+    serviceOwned_ = daemon->isServiceRegistered(Notifications);
     const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
-    serviceActivatable_ = activatable.isValid() && activatable.value().contains(kNotifications);
-    if (daemon->isServiceRegistered(kWatcher))
-        host_ = hostAnswer(bus_.call(hostQuestion(), QDBus::Block, kFirstAnswerMs));
+    serviceActivatable_ = activatable.isValid() && activatable.value().contains(Notifications);
+    if (daemon->isServiceRegistered(Watcher))
+        host_ = hostAnswer(bus_.call(hostQuestion(), QDBus::Block, FirstAnswerMs));
 }
 
 void TrayBusWatch::serviceFailed() {
@@ -63,14 +63,14 @@ void TrayBusWatch::serviceFailed() {
 }
 
 void TrayBusWatch::onOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
-    if (name == kNotifications) {
+    if (name == Notifications) {
         const bool had = serviceOwned_;
         serviceOwned_ = !newOwner.isEmpty();
         if (serviceOwned_) serviceFailed_ = false;
         if (had && !serviceOwned_) emit serviceLost();
         return;
     }
-    if (name == kWatcher) {
+    if (name == Watcher) {
         ++hostQuestion_;
         host_ = false;
         if (!newOwner.isEmpty()) askHost();
