@@ -120,7 +120,8 @@ class Desktop:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
 
-    def _start_notifications(self):
+    def _start_bus(self):
+        """A private session bus of this desktop's own."""
         config = os.path.join(self.state, "bus.conf")
         with open(config, "w") as f:
             f.write(BUS_CONFIG.format(dir=self.state))
@@ -130,6 +131,9 @@ class Desktop:
         self._services.append(bus)
         self.bus_address = bus.stdout.readline().strip()
         bus.stdout.close()
+
+    def _start_notifications(self):
+        self._start_bus()
         rc = os.path.join(self.state, "dunstrc")
         with open(rc, "w") as f:
             f.write(DUNSTRC)
@@ -407,17 +411,6 @@ class XfceDesktop(Desktop):
                 self.env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                 "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), 20):
             raise RuntimeError("the XFCE panel registered no tray host")
-
-    def _start_bus(self):
-        config = os.path.join(self.state, "bus.conf")
-        with open(config, "w") as f:
-            f.write(BUS_CONFIG.format(dir=self.state))
-        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
-                                "--print-address=1"], stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
-        self._services.append(bus)
-        self.bus_address = bus.stdout.readline().strip()
-        bus.stdout.close()
 
     def env(self):
         env = super().env()
