@@ -32,7 +32,8 @@ constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// a - floorDiv(a, b) * b: the remainder with the sign of b (-1 mod 7 is 6).
+// a - floorDiv(a, b) * b: the remainder with the sign of b (-1 mod 7 is 6);
+// floorDiv(a, b) * b must fit in 64 bits.
 constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b) {
     return a - floorDiv(a, b) * b;
 }
