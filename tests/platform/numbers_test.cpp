@@ -85,8 +85,9 @@ TEST(Numbers, DivisionRoundsTowardsMinusInfinity) {
         SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
         EXPECT_EQ(floorDiv(c.a, c.b), c.quotient);
         // The remainder of the most negative value would overflow its product.
-        if (c.a != std::numeric_limits<std::int64_t>::min())
+        if (c.a != std::numeric_limits<std::int64_t>::min()) {
             EXPECT_EQ(floorMod(c.a, c.b), c.a - c.quotient * c.b);
+        }
     }
     EXPECT_EQ(floorMod(-1, 7), 6);
     EXPECT_EQ(ceilDiv(7, 2), 4);
