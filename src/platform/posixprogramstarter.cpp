@@ -265,12 +265,11 @@ QByteArrayList splitCommandLine(QStringView commandLine) {
                        QStringLiteral("Командная строка содержит нулевой символ: «") +
                            line.toString() + QStringLiteral("»"));
     }
-    // What wordexp would misread, or crash on, is refused before it runs; its
-    // own refusals are then named by the same reading of the line.
+    // Whatever the reading of the line refuses is refused before wordexp runs:
+    // wordexp misreads some of it and crashes on some (${X?}, $(())), also
+    // behind a construct it would have refused first, such as $().
     const Refusal found = findRefusal(line);
-    if (found.kind == Refusal::SpecialParameter || found.kind == Refusal::Assignment ||
-        found.kind == Refusal::ErrorIfUnset || found.kind == Refusal::Arithmetic)
-        throw refusedLine(line, found);
+    if (found.kind != Refusal::None) throw refusedLine(line, found);
 
     // A shell that starts sets IFS to blank, tab and line break whatever the
     // environment says; wordexp reads the environment's, so one there (which

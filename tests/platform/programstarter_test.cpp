@@ -128,6 +128,9 @@ TEST(SplitCommandLine, RefusesWhatOnlyAShellUnderstands) {
         {QStringLiteral("prog ${VELMORA_UNSET:=x}"),
          QStringLiteral("93 Подстановку «${VELMORA_UNSET:=…}»")},
         {QStringLiteral("prog ${VELMORA_UNSET?}"), QStringLiteral("«${VELMORA_UNSET?…}»")},
+        // A construct wordexp crashes on stays refused behind one it would
+        // refuse itself (found by the fuzzer: wordexp read on past the $()).
+        {QStringLiteral("$()014526609906${X?}"), QStringLiteral("93 Подстановку команды «$(»")},
         {QStringLiteral("prog \"open 'x'"),
          QStringLiteral("93 В командной строке «prog \"open 'x'» не закрыта кавычка «\"»")},
         {QStringLiteral("prog 'open"), QStringLiteral("не закрыта кавычка «'»")},
