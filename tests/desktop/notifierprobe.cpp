@@ -14,6 +14,7 @@
 // backslash-n) for every Notify and answers it with the next id; the
 // command "invoke ID KEY" sends ActionInvoked(ID, KEY).
 #include "platform/notify/freedesktopnotifier.h"
+#include "platform/notify/traybuswatch.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -149,9 +150,14 @@ int main(int argc, char** argv) {
 
     onInputLines(&notifier, [&notifier](const QString& line) {
         if (line == "available") {
-            say(notifier.available() ? "available 1" : "available 0");
+            // A fresh watch reads the bus as it is now.
+            say(velmora::TrayBusWatch(QDBusConnection::sessionBus()).serviceUsable()
+                    ? "available 1"
+                    : "available 0");
         } else if (line == "snihost") {
-            say(velmora::statusNotifierHostPresent() ? "snihost 1" : "snihost 0");
+            say(velmora::TrayBusWatch(QDBusConnection::sessionBus()).statusNotifierHost()
+                    ? "snihost 1"
+                    : "snihost 0");
         } else if (line == "id") {
             say("id " + QByteArray::number(notifier.currentId()));
         } else if (line.startsWith("show ")) {

@@ -1,6 +1,7 @@
 #include "platform/notify/freedesktopnotifier.h"
 
 #include "platform/linebreaks.h"
+#include "platform/notify/busnames.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,11 +17,9 @@ namespace velmora {
 
 namespace {
 
-const QString Service = QStringLiteral("org.freedesktop.Notifications");
-const QString Path = QStringLiteral("/org/freedesktop/Notifications");
-const QString Interface = QStringLiteral("org.freedesktop.Notifications");
-// The start-up question about the tray must not hold the program up long.
-constexpr int WatcherTimeoutMs = 1000;
+const QString& Service = NotificationsService;
+const QString& Path = NotificationsPath;
+const QString& Interface = NotificationsInterface;
 // A program about to end waits this long for its balloon to go.
 constexpr int CloseTimeoutMs = 1000;
 // Asked once, before the first balloon.
@@ -42,13 +41,6 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, const QStri
 }
 
 FreedesktopNotifier::~FreedesktopNotifier() = default;
-
-bool FreedesktopNotifier::available() const {
-    if (!bus_.isConnected() || bus_.interface() == nullptr) return false;
-    if (bus_.interface()->isServiceRegistered(Service)) return true;
-    const QDBusReply<QStringList> activatable = bus_.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(Service);
-}
 
 void FreedesktopNotifier::show(const QString& title, const QString& text) {
     if (text.isEmpty()) {
@@ -157,18 +149,6 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
 
 void FreedesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {
     if (id != 0 && id == id_) id_ = 0;
-}
-
-bool statusNotifierHostPresent(const QDBusConnection& bus) {
-    if (!bus.isConnected()) return false;
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    m << QStringLiteral("org.kde.StatusNotifierWatcher")
-      << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(m, QDBus::Block, WatcherTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
 
 }  // namespace velmora

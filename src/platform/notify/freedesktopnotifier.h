@@ -31,9 +31,6 @@ class FreedesktopNotifier final : public QObject {
     FreedesktopNotifier(const FreedesktopNotifier&) = delete;
     FreedesktopNotifier& operator=(const FreedesktopNotifier&) = delete;
 
-    // True when a notification service runs on the bus or can be started by it.
-    bool available() const;
-
     // Shows the balloon (replacing ours if one is shown). Line breaks may be
     // "\r\n"; an empty text is the same as close().
     void show(const QString& title, const QString& text);
@@ -78,11 +75,5 @@ class FreedesktopNotifier final : public QObject {
     std::optional<Request> queued_;    // the newest request behind it
     std::optional<bool> readsMarkup_;  // the service's "body-markup", once known
 };
-
-// True when a StatusNotifierItem host (a tray that shows D-Bus icons) is
-// registered with the org.kde.StatusNotifierWatcher on the session bus: then
-// Qt shows the tray icon that way and its own balloons as stacked desktop
-// notifications.
-bool statusNotifierHostPresent(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
 }  // namespace velmora

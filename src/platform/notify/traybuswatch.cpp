@@ -1,5 +1,7 @@
 #include "platform/notify/traybuswatch.h"
 
+#include "platform/notify/busnames.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -12,9 +14,8 @@ namespace velmora {
 
 namespace {
 
-const QString Watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString Notifications = QStringLiteral("org.freedesktop.Notifications");
+const QString& Watcher = WatcherService;
+const QString& Notifications = NotificationsService;
 // The one question to a peer made before the first balloon; the tray layer
 // asks the same thing, with a longer wait, when it makes its icon.
 constexpr int FirstAnswerMs = 1000;
