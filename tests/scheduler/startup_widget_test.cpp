@@ -16,7 +16,9 @@ namespace {
 
 using namespace velmora::testing;
 
-TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
+// The start-up in a folder without tasks.mdb, on recording services.
+class StartupTest : public ::testing::Test {
+  protected:
     QTemporaryDir emptyFolder;
     ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
     RecordingNotificationArea area;
@@ -26,7 +28,10 @@ TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
     RecordingProgramEnd programEnd;
     const HostServices services{
         clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
-    Startup startup(emptyFolder.path(), services);
+    Startup startup{emptyFolder.path(), services};
+};
+
+TEST_F(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
     startup.Main();
     // The collection reports the missing file itself; the host loads after it.
     for (const auto& b : boxes.shown) EXPECT_EQ(b.title, QStringLiteral("Error"));
@@ -42,18 +47,8 @@ TEST(StartupTest, AMissingDatabaseDoesNotStopTheHostFromLoading) {
 
 // Memory that runs out in the start-up itself (here while the collection's
 // box about the missing file is open) ends on the start-up error path.
-TEST(StartupTest, OutOfMemoryInTheStartupShowsTheBoxAndEndsTheProgram) {
-    QTemporaryDir emptyFolder;
-    ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
-    RecordingNotificationArea area;
-    ScriptedMessageBoxes boxes;
+TEST_F(StartupTest, OutOfMemoryInTheStartupShowsTheBoxAndEndsTheProgram) {
     boxes.whileOpen = [] { throw std::bad_alloc(); };
-    RecordingProgramStarter starter;
-    ScriptedRandom random;
-    RecordingProgramEnd programEnd;
-    const HostServices services{
-        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
-    Startup startup(emptyFolder.path(), services);
     startup.Main();
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("14\r\n")));
