@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "app/commandoutput.h"
+
 #include "app/singleinstance.h"
 #include "platform/apperror.h"
 #include "platform/clock.h"
@@ -9,7 +11,6 @@
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
-#include "ui/tasktexts.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -17,8 +18,6 @@
 #include <QStringBuilder>
 
 #include <memory>
-#include <queue>
-#include <tuple>
 #include <vector>
 
 namespace velmora {
@@ -91,18 +90,6 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
     return std::nullopt;
 }
 
-// One line of output for a text that may hold line breaks or tabs.
-QString oneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (const QChar c : {QChar('\r'), QChar('\n'), QChar('\t')}) text.replace(c, QLatin1Char(' '));
-    return text;
-}
-
-QString momentText(DateTime t) {
-    return shortDateText(t.datePart()) % QLatin1Char(' ') % twoDigits(t.hour()) % QLatin1Char(':') %
-           twoDigits(t.minute());
-}
-
 // The start of the first minute whose check is still to come.
 DateTime nextCheckMinute(DateTime now) {
     return DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
@@ -116,8 +103,6 @@ class NoBoxes final : public MessageBoxes {
     }
 };
 
-using Tasks = std::vector<std::shared_ptr<clsTask>>;
-
 // Every undeleted task of the file, newest first. Throws AppError.
 Tasks readTasks(const TaskStore& store) {
     Tasks tasks;
@@ -130,41 +115,11 @@ Tasks readTasks(const TaskStore& store) {
 }
 
 CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
-    const DateTime from = nextCheckMinute(c.clock.now());
-    QString out;
-    for (const auto& t : tasks) {
-        const auto next = c.nextRun(*t, from);
-        out += QString::number(t->ID) % QLatin1Char('\t') % oneLine(whenText(*t)) %
-               QLatin1Char('\t') % oneLine(actionText(*t)) % QLatin1Char('\t') %
-               oneLine(repeatText(*t)) % QLatin1Char('\t') %
-               (next ? momentText(*next) : QStringLiteral("Больше не запустится")) %
-               QLatin1Char('\n');
-    }
-    return {0, out, {}};
+    return {0, taskListText(tasks, nextCheckMinute(c.clock.now()), c.nextRun), {}};
 }
 
-// The next firings of all tasks merged in time order; in one minute, in the
-// order the check walks them.
 CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineContext& c) {
-    using Entry = std::tuple<std::int64_t, std::size_t>;  // seconds, position
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-    const DateTime from = nextCheckMinute(c.clock.now());
-    for (std::size_t i = 0; i < tasks.size(); ++i)
-        if (const auto next = c.nextRun(*tasks[i], from)) queue.emplace(next->seconds(), i);
-    QString out;
-    for (int n = 0; n < count && !queue.empty(); ++n) {
-        const auto [seconds, i] = queue.top();
-        queue.pop();
-        clsTask& t = *tasks[i];
-        QString message = t.TEXT_();
-        if (message.isEmpty() && !t.RUNA_().isEmpty())
-            message = QStringLiteral("Запустить: ") % t.RUNA_();
-        out += momentText(DateTime::fromSeconds(seconds)) % QLatin1Char('\t') %
-               QString::number(t.ID) % QLatin1Char('\t') % oneLine(message) % QLatin1Char('\n');
-        const auto later = c.nextRun(t, DateTime::fromSeconds(seconds + 60));
-        if (later && later->seconds() > seconds) queue.emplace(later->seconds(), i);
-    }
-    return {0, out, {}};
+    return {0, nextFiringsText(tasks, count, nextCheckMinute(c.clock.now()), c.nextRun), {}};
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
@@ -209,41 +164,6 @@ CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const
 
 NextRunFunction programNextRun() {
     return [](clsTask& task, DateTime from) { return nextRun(task, from); };
-}
-
-QString commandLineHelp() {
-    return QStringLiteral(
-        "Использование: velmora [ДЕЙСТВИЕ] [НАСТРОЙКИ]\n"
-        "Без параметров запускает Velmora в области уведомлений.\n"
-        "\n"
-        "Действия:\n"
-        "  -h, --help           эта справка\n"
-        "  --version            версия программы\n"
-        "  --list               все задачи: номер, когда, действие, периодичность,\n"
-        "                       следующий запуск (через табуляцию)\n"
-        "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
-        "                       сообщение\n"
-        "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"
-        "  --remove ID          удалить задачу с номером ID\n"
-        "\n"
-        "Тип задачи для --add, ровно один:\n"
-        "  --on-date            в определенную дату (--date)\n"
-        "  --on-weekday         по дню недели (--weekday)\n"
-        "  --daily              каждый день\n"
-        "  --from-date          каждый день, начиная с даты (--date)\n"
-        "\n"
-        "Настройки для --add:\n"
-        "  --date ДАТА          ДД.ММ.ГГГГ (по умолчанию сегодня)\n"
-        "  --time ВРЕМЯ         ЧЧ:ММ (по умолчанию текущее)\n"
-        "  --weekday ДЕНЬ       1-7 или название: Понедельник ... Воскресенье\n"
-        "  --every МИНУТЫ       повторять каждые МИНУТЫ минут (без него - один раз)\n"
-        "  --message ТЕКСТ      вывести сообщение\n"
-        "  --run КОМАНДА        запустить программу\n"
-        "\n"
-        "Задачи хранятся в tasks.mdb в папке программы. Когда Velmora для этой\n"
-        "папки запущена, --add и --remove передаются ей, и она сразу видит\n"
-        "изменение.\n"
-        "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка.\n");
 }
 
 std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/commandoutput.h"
 #include "app/taskrequests.h"
 #include "platform/datetime.h"
 
@@ -55,8 +56,6 @@ class RunningProgram {
     virtual std::optional<QByteArray> ask(const QByteArray& request) = 0;
 };
 
-// The next minute at or after a moment in which the check fires a task.
-using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
 // The program's own calculation.
 NextRunFunction programNextRun();
 
@@ -74,8 +73,5 @@ struct CommandLineContext {
 // Next: the time, the ID and the message, separated by tabs. Line breaks and
 // tabs inside texts are printed as blanks, so that each task is one line.
 CommandLineResult runCommand(const Command& command, const CommandLineContext& context);
-
-// The help text.
-QString commandLineHelp();
 
 }  // namespace velmora

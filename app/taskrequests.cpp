@@ -1,5 +1,7 @@
 #include "app/taskrequests.h"
 
+#include "app/requestformat.h"
+
 #include "platform/apperror.h"
 #include "platform/datetime.h"
 #include "tasks/clstasks.h"
@@ -8,13 +10,7 @@
 #include "tasks/taskstore.h"
 #include "ui/okrule.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace velmora {
@@ -33,16 +29,6 @@ QString quoted(const QString& text) {
 
 QByteArray errorAnswer(const QString& text) {
     return "error " + text.toUtf8();
-}
-
-std::optional<std::int16_t> int16Value(const QJsonValue& v) {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (d != std::trunc(d) || d < std::numeric_limits<std::int16_t>::min() ||
-        d > std::numeric_limits<std::int16_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::int16_t>(d);
 }
 
 }  // namespace
@@ -95,55 +81,6 @@ int indexOfId(const clsTasks& tasks, std::int16_t id) {
     for (std::int16_t i = 0; i < n; ++i)
         if (tasks.task(i)->ID == id) return i;
     return -1;
-}
-
-QByteArray addRequestLine(const AddRequest& r) {
-    QJsonObject o;
-    o[QStringLiteral("type")] = r.type;
-    if (r.date) o[QStringLiteral("date")] = *r.date;
-    if (r.time) o[QStringLiteral("time")] = *r.time;
-    if (r.every) o[QStringLiteral("every")] = *r.every;
-    if (r.weekday) o[QStringLiteral("weekday")] = *r.weekday;
-    o[QStringLiteral("message")] = r.message;
-    o[QStringLiteral("run")] = r.run;
-    return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-QByteArray removeRequestLine(std::int16_t id) {
-    return "remove " + QByteArray::number(id);
-}
-
-std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    const QJsonObject o = doc.object();
-    AddRequest r;
-    const auto type = int16Value(o.value(QStringLiteral("type")));
-    if (!type) return std::nullopt;
-    r.type = *type;
-    for (const auto& [key, into] :
-         {std::pair{QStringLiteral("date"), &r.date}, std::pair{QStringLiteral("time"), &r.time}}) {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined()) continue;
-        if (!v.isString()) return std::nullopt;
-        *into = v.toString();
-    }
-    for (const auto& [key, into] : {std::pair{QStringLiteral("every"), &r.every},
-                                    std::pair{QStringLiteral("weekday"), &r.weekday}}) {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined()) continue;
-        *into = int16Value(v);
-        if (!*into) return std::nullopt;
-    }
-    for (const auto& [key, into] : {std::pair{QStringLiteral("message"), &r.message},
-                                    std::pair{QStringLiteral("run"), &r.run}}) {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined()) continue;
-        if (!v.isString()) return std::nullopt;
-        *into = v.toString();
-    }
-    return r;
 }
 
 TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed)

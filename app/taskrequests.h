@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/requestformat.h"
 #include "tasks/clstask.h"
 
 #include <QByteArray>
@@ -16,21 +17,6 @@ class AppError;
 class TaskStore;
 class clsTasks;
 
-// A task to add, as the command line gives it. A setting not given keeps
-// the value of a fresh task (today's date, the current hour and minute),
-// except the repeat: once, unless an interval is given.
-struct AddRequest {
-    std::int16_t type = TypeOnDate;
-    std::optional<QString> date;
-    std::optional<QString> time;
-    std::optional<std::int16_t> every;    // minutes
-    std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
-    QString message;
-    QString run;
-
-    bool operator==(const AddRequest&) const = default;
-};
-
 // Writes the request into task (a fresh one) and says in Russian why it is
 // refused, or returns nothing when it is accepted: the task editor's OK rule,
 // and a time text that must be a time of day (the editor would quietly save
@@ -45,13 +31,6 @@ QString describeError(const AppError& error);
 
 // The position of the task with this ID in the collection; -1 for none.
 int indexOfId(const clsTasks& tasks, std::int16_t id);
-
-// The request lines of the instance socket for adding and removing; an add
-// line carries the request as one compact JSON object after "add ".
-QByteArray addRequestLine(const AddRequest& request);
-QByteArray removeRequestLine(std::int16_t id);
-// The request of an add line's JSON; nothing for anything malformed.
-std::optional<AddRequest> parseAddRequest(QByteArrayView json);
 
 // Serves the add and remove requests of later starts on the running
 // program's collection. Answers:

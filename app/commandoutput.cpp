@@ -1,0 +1,100 @@
+#include "app/commandoutput.h"
+
+#include "tasks/clstask.h"
+#include "tasks/weekdaynames.h"
+#include "ui/tasktexts.h"
+
+#include <QStringBuilder>
+
+#include <queue>
+#include <tuple>
+
+namespace velmora {
+
+namespace {
+
+// One line of output for a text that may hold line breaks or tabs.
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar c : {QChar('\r'), QChar('\n'), QChar('\t')}) text.replace(c, QLatin1Char(' '));
+    return text;
+}
+
+QString momentText(DateTime t) {
+    return shortDateText(t.datePart()) % QLatin1Char(' ') % twoDigits(t.hour()) % QLatin1Char(':') %
+           twoDigits(t.minute());
+}
+
+}  // namespace
+
+QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun) {
+    QString out;
+    for (const auto& t : tasks) {
+        const auto next = nextRun(*t, from);
+        out += QString::number(t->ID) % QLatin1Char('\t') % oneLine(whenText(*t)) %
+               QLatin1Char('\t') % oneLine(actionText(*t)) % QLatin1Char('\t') %
+               oneLine(repeatText(*t)) % QLatin1Char('\t') %
+               (next ? momentText(*next) : QStringLiteral("Больше не запустится")) %
+               QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
+                        const NextRunFunction& nextRun) {
+    using Entry = std::tuple<std::int64_t, std::size_t>;  // seconds, position
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        if (const auto next = nextRun(*tasks[i], from)) queue.emplace(next->seconds(), i);
+    QString out;
+    for (int n = 0; n < count && !queue.empty(); ++n) {
+        const auto [seconds, i] = queue.top();
+        queue.pop();
+        clsTask& t = *tasks[i];
+        QString message = t.TEXT_();
+        if (message.isEmpty() && !t.RUNA_().isEmpty())
+            message = QStringLiteral("Запустить: ") % t.RUNA_();
+        out += momentText(DateTime::fromSeconds(seconds)) % QLatin1Char('\t') %
+               QString::number(t.ID) % QLatin1Char('\t') % oneLine(message) % QLatin1Char('\n');
+        const auto later = nextRun(t, DateTime::fromSeconds(seconds + 60));
+        if (later && later->seconds() > seconds) queue.emplace(later->seconds(), i);
+    }
+    return out;
+}
+
+QString commandLineHelp() {
+    return QStringLiteral(
+        "Использование: velmora [ДЕЙСТВИЕ] [НАСТРОЙКИ]\n"
+        "Без параметров запускает Velmora в области уведомлений.\n"
+        "\n"
+        "Действия:\n"
+        "  -h, --help           эта справка\n"
+        "  --version            версия программы\n"
+        "  --list               все задачи: номер, когда, действие, периодичность,\n"
+        "                       следующий запуск (через табуляцию)\n"
+        "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
+        "                       сообщение\n"
+        "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"
+        "  --remove ID          удалить задачу с номером ID\n"
+        "\n"
+        "Тип задачи для --add, ровно один:\n"
+        "  --on-date            в определенную дату (--date)\n"
+        "  --on-weekday         по дню недели (--weekday)\n"
+        "  --daily              каждый день\n"
+        "  --from-date          каждый день, начиная с даты (--date)\n"
+        "\n"
+        "Настройки для --add:\n"
+        "  --date ДАТА          ДД.ММ.ГГГГ (по умолчанию сегодня)\n"
+        "  --time ВРЕМЯ         ЧЧ:ММ (по умолчанию текущее)\n"
+        "  --weekday ДЕНЬ       1-7 или название: Понедельник ... Воскресенье\n"
+        "  --every МИНУТЫ       повторять каждые МИНУТЫ минут (без него - один раз)\n"
+        "  --message ТЕКСТ      вывести сообщение\n"
+        "  --run КОМАНДА        запустить программу\n"
+        "\n"
+        "Задачи хранятся в tasks.mdb в папке программы. Когда Velmora для этой\n"
+        "папки запущена, --add и --remove передаются ей, и она сразу видит\n"
+        "изменение.\n"
+        "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка.\n");
+}
+
+}  // namespace velmora

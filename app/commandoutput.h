@@ -1,0 +1,34 @@
+#pragma once
+
+// What the command line prints: its help and the --list and --next tables.
+#include "platform/datetime.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class clsTask;
+
+using Tasks = std::vector<std::shared_ptr<clsTask>>;
+// The next minute at or after a moment in which the check fires a task.
+using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
+
+// The help text.
+QString commandLineHelp();
+
+// One line a task: ID, the list's three column texts, the next run from the
+// minute from on ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by
+// tabs.
+QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
+// The next count firings of all tasks from the minute from on, merged in time
+// order and, within one minute, in the order the check walks them: the time,
+// the ID and the message, separated by tabs.
+QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
+                        const NextRunFunction& nextRun);
+
+}  // namespace velmora

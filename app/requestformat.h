@@ -1,0 +1,38 @@
+#pragma once
+
+// The wire format of the instance socket's add and remove requests.
+
+#include "tasks/clstask.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+// A task to add, as the command line gives it. A setting not given keeps
+// the value of a fresh task (today's date, the current hour and minute),
+// except the repeat: once, unless an interval is given.
+struct AddRequest {
+    std::int16_t type = TypeOnDate;
+    std::optional<QString> date;
+    std::optional<QString> time;
+    std::optional<std::int16_t> every;    // minutes
+    std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
+    QString message;
+    QString run;
+
+    bool operator==(const AddRequest&) const = default;
+};
+
+// The request lines of the instance socket for adding and removing; an add
+// line carries the request as one compact JSON object after "add ".
+QByteArray addRequestLine(const AddRequest& request);
+QByteArray removeRequestLine(std::int16_t id);
+// The request of an add line's JSON; nothing for anything malformed.
+std::optional<AddRequest> parseAddRequest(QByteArrayView json);
+
+}  // namespace velmora
