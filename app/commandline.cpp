@@ -6,6 +6,7 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/messageboxes.h"
+#include "platform/version.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
 #include "tasks/sqlitedb.h"
@@ -199,13 +200,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                               QStringLiteral(" указан больше одного раза"));
     }
     if (parser.isSet(help)) return CommandLineResult{0, commandLineHelp(), {}};
-    if (parser.isSet(version))
-        return CommandLineResult{0,
-                                 QStringLiteral("Velmora %1.%2.%3\n")
-                                     .arg(VELMORA_VERSION_MAJOR)
-                                     .arg(VELMORA_VERSION_MINOR)
-                                     .arg(VELMORA_VERSION_PATCH),
-                                 {}};
+    if (parser.isSet(version)) return CommandLineResult{0, versionTitle() % QLatin1Char('\n'), {}};
 
     Command command;
     int actions = 0;
