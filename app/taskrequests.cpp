@@ -76,13 +76,6 @@ std::int64_t insertTask(const TaskStore& store, clsTask& task) {
     return st.columnInt64(0);
 }
 
-int indexOfId(const clsTasks& tasks, std::int16_t id) {
-    const std::int16_t n = tasks.Count();
-    for (std::int16_t i = 0; i < n; ++i)
-        if (tasks.task(i)->ID == id) return i;
-    return -1;
-}
-
 TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed)
     : tasks_(tasks), changed_(std::move(changed)) {}
 
@@ -116,7 +109,7 @@ QByteArray TaskRequests::remove(QByteArrayView text) {
                                                [](char c) { return c >= '0' && c <= '9'; });
     const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
     if (!ok) return errorAnswer(QStringLiteral("неверный номер задачи"));
-    const int index = indexOfId(tasks_, id);
+    const int index = tasks_.indexOfId(id);
     if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
     try {
         SqliteDb db = tasks_.store().open();

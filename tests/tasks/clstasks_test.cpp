@@ -120,6 +120,10 @@ TEST_F(Store, RemoveTaskMarksTheRowAndReloads) {
     EXPECT_EQ(ids(), (std::vector<int>{3, 1}));
     EXPECT_EQ(db.queryInt("SELECT DELT_ FROM TBL_TASKS WHERE ID = 2"), 1);
     EXPECT_EQ(held->ID, 2);  // a reference held elsewhere stays valid
+    // Found by ID at its new index; the removed one is gone.
+    EXPECT_EQ(tasks.indexOfId(1), 1);
+    EXPECT_EQ(tasks.indexOfId(3), 0);
+    EXPECT_EQ(tasks.indexOfId(2), -1);
 
     // The newest row removed: its ID is never handed out again.
     tasks.removeTask(0);
