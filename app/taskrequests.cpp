@@ -6,7 +6,6 @@
 #include "platform/datetime.h"
 #include "tasks/clstasks.h"
 #include "tasks/sqlitedb.h"
-#include "tasks/sqlitestatement.h"
 #include "tasks/taskstore.h"
 #include "ui/okrule.h"
 
@@ -68,12 +67,9 @@ QString describeError(const AppError& e) {
     return QStringLiteral("ошибка %1: %2").arg(e.number()).arg(e.description());
 }
 
-std::int64_t insertTask(const TaskStore& store, clsTask& task) {
+std::int16_t insertTask(const TaskStore& store, clsTask& task) {
     SqliteDb db = store.open();
-    store.insert(db, task);
-    SqliteStatement st(db, "SELECT last_insert_rowid()");
-    st.step();
-    return st.columnInt64(0);
+    return store.insert(db, task);
 }
 
 TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed)

@@ -6,6 +6,8 @@
 #include "qtprinters.h"
 #include "storefailure.h"
 #include "tasks/clstask.h"
+#include "tasks/sqlitedb.h"
+#include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,11 @@ TEST_F(Store, RemoveTaskMarksTheRowAndReloads) {
     tasks.addNewTask();
     EXPECT_EQ(ids(), (std::vector<int>{4, 1}));
     EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM TBL_TASKS"), 4);
+    // The store hands back the ID it gave the row.
+    tasks.removeTask(0);
+    SqliteDb connection = tasks.store().open();
+    clsTask added(clock);
+    EXPECT_EQ(tasks.store().insert(connection, added), 5);
     EXPECT_EQ(boxesText(boxes), "");
 }
 
