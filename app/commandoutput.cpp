@@ -1,8 +1,8 @@
 #include "app/commandoutput.h"
 
 #include "tasks/clstask.h"
+#include "tasks/tasktexts.h"
 #include "tasks/weekdaynames.h"
-#include "ui/tasktexts.h"
 
 #include <QStringBuilder>
 

@@ -5,9 +5,9 @@
 #include "platform/apperror.h"
 #include "platform/datetime.h"
 #include "tasks/clstasks.h"
+#include "tasks/okrule.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
-#include "ui/okrule.h"
 
 #include <algorithm>
 #include <utility>

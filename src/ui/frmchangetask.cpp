@@ -7,9 +7,9 @@
 #include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 #include "tasks/clstask.h"
+#include "tasks/okrule.h"
 #include "tasks/weekdaynames.h"
 #include "ui/intervaltext.h"
-#include "ui/okrule.h"
 #include "ui/pictures.h"
 
 #include <QApplication>

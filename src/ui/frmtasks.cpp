@@ -6,11 +6,11 @@
 #include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/tasktexts.h"
 #include "ui/frmchangetask.h"
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
-#include "ui/tasktexts.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "ui/okrule.h"
+#include "tasks/okrule.h"
 
 #include "fakes.h"
 #include "tasks/clstask.h"

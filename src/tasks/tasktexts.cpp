@@ -1,4 +1,4 @@
-#include "ui/tasktexts.h"
+#include "tasks/tasktexts.h"
 
 #include "tasks/clstask.h"
 

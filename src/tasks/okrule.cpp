@@ -1,4 +1,4 @@
-#include "ui/okrule.h"
+#include "tasks/okrule.h"
 
 #include "platform/datetime.h"
 #include "tasks/clstask.h"
