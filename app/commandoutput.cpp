@@ -1,5 +1,6 @@
 #include "app/commandoutput.h"
 
+#include "platform/linebreaks.h"
 #include "tasks/clstask.h"
 #include "tasks/tasktexts.h"
 #include "tasks/weekdaynames.h"
@@ -14,10 +15,10 @@ namespace velmora {
 namespace {
 
 // One line of output for a text that may hold line breaks or tabs.
-QString oneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (const QChar c : {QChar('\r'), QChar('\n'), QChar('\t')}) text.replace(c, QLatin1Char(' '));
-    return text;
+QString oneLine(const QString& text) {
+    QString line = eachLineBreakAs(text, u' ');
+    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return line;
 }
 
 QString momentText(DateTime t) {

@@ -4,6 +4,7 @@
 
 #include "platform/apperror.h"
 #include "platform/datetime.h"
+#include "platform/linebreaks.h"
 #include "tasks/clstasks.h"
 #include "tasks/okrule.h"
 #include "tasks/sqlitedb.h"
@@ -40,10 +41,7 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task) {
     task.FREQ_(request.every.value_or(0));
     task.WDAY_(request.weekday.value_or(0));
     // Line breaks as the editor stores them.
-    QString message = request.message;
-    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    message.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    task.TEXT_(message);
+    task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
 
     if (request.type < TypeOnDate || request.type > TypeFromDate)

@@ -1,5 +1,7 @@
 #include "platform/apperror.h"
 
+#include "platform/linebreaks.h"
+
 #include <new>
 #include <utility>
 
@@ -36,7 +38,7 @@ AppError AppError::fromException(const std::exception& e) {
 }
 
 QString AppError::boxText() const {
-    return QString::number(number_) + QStringLiteral("\r\n") + description_;
+    return QString::number(number_) + ProgramLineBreak + description_;
 }
 
 }  // namespace velmora

@@ -1,6 +1,16 @@
 #include "platform/linebreaks.h"
 
+#include <algorithm>
+
 namespace velmora {
+
+namespace {
+
+bool isLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
 
 QString plainLineBreaks(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -10,6 +20,22 @@ QString plainLineBreaks(QString text) {
 QString programLineBreaks(QString text) {
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
+}
+
+QString eachLineBreakAs(const QString& text, QChar with) {
+    if (std::none_of(text.cbegin(), text.cend(), isLineBreak)) return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!isLineBreak(c)) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        out += with;
+    }
+    return out;
 }
 
 }  // namespace velmora

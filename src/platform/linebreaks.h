@@ -8,9 +8,18 @@ namespace velmora {
 // their lines with "\r\n", as the stored tasks do; the window toolkit's
 // controls and the desktop's notification service break them with "\n".
 
+inline constexpr QLatin1String ProgramLineBreak{"\r\n"};
+
 // The text with every "\r\n" made one "\n"; a lone "\r" or "\n" stays.
 QString plainLineBreaks(QString text);
 // The text with every "\n" made "\r\n", as a task's message is stored.
 QString programLineBreaks(QString text);
+
+// Texts from outside (a database row, a command line) may break their lines
+// in any form: "\r\n", a lone "\r" or "\n", U+2028 or U+2029. Each such
+// break made one character, with: "\n" for the lines of a tooltip, a blank
+// for a text shown on one line. A text without a break comes back as it
+// is, without a copy.
+QString eachLineBreakAs(const QString& text, QChar with);
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "platform/messageboxes.h"
 
 #include "platform/apperror.h"
+#include "platform/linebreaks.h"
 
 #include <iostream>
 #include <utility>
@@ -53,7 +54,7 @@ void showErrorBox(MessageBoxes& boxes, const AppError& error) {
         boxes.meanwhile_.clear();
         QString text = QStringLiteral("Пока было открыто сообщение об ошибке, случилось ещё:");
         for (const MessageBoxes::Meanwhile& m : kept)
-            text += QStringLiteral("\r\n") + QString::number(m.number) + QLatin1Char(' ') +
+            text += ProgramLineBreak + QString::number(m.number) + QLatin1Char(' ') +
                     m.description + QStringLiteral(" — ") + timesText(m.times);
         showMarked(text);
     }

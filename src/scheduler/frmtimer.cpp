@@ -1,6 +1,7 @@
 #include "scheduler/frmtimer.h"
 
 #include "platform/clock.h"
+#include "platform/linebreaks.h"
 #include "platform/messageboxes.h"
 #include "platform/notify/notificationarea.h"
 #include "platform/numbers.h"
@@ -201,8 +202,8 @@ void frmTimer::mnuTrayOpen_Click() {
 }
 
 void frmTimer::mnuTrayInfo_Click() {
-    const QString text = QStringLiteral("Разработка:") + QStringLiteral("\r\n") +
-                         QString::fromUtf8(VELMORA_DEVELOPER) + QStringLiteral("\r\n") +
+    const QString text = QStringLiteral("Разработка:") + ProgramLineBreak +
+                         QString::fromUtf8(VELMORA_DEVELOPER) + ProgramLineBreak +
                          QString::fromUtf8(VELMORA_WEB_ADDRESS);
     services_.boxes.show(text, versionTitle(), MsgIcon::Information, MsgButtons::Ok);
 }

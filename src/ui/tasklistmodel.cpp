@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/linebreaks.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
 #include "ui/pictures.h"
@@ -13,31 +14,6 @@
 #include <iterator>
 
 namespace velmora {
-
-namespace {
-
-bool isLineBreak(QChar c) {
-    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
-}  // namespace
-
-// A text without a line break is returned as it is, without a copy.
-QString joinedLines(const QString& text) {
-    if (std::none_of(text.cbegin(), text.cend(), isLineBreak)) return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!isLineBreak(c)) {
-            out += c;
-            continue;
-        }
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        out += QLatin1Char(' ');
-    }
-    return out;
-}
 
 namespace {
 
@@ -53,12 +29,8 @@ QString richToolTip(const QString& plain) {
 
 QString taskToolTip(clsTask& task, DateTime now) {
     QStringList lines;
-    QString text = task.TEXT_();
-    if (!text.isEmpty()) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        lines << QStringLiteral("Сообщение: ") % text;
-    }
+    if (!task.TEXT_().isEmpty())
+        lines << QStringLiteral("Сообщение: ") % eachLineBreakAs(task.TEXT_(), u'\n');
     if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
     // The check of the minute now is in has run (it runs at its second 0):
     // the next one to come is the next minute's.
@@ -91,7 +63,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const Row& r = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return joinedLines(r.text[static_cast<std::size_t>(index.column())]);
+            return eachLineBreakAs(r.text[static_cast<std::size_t>(index.column())], u' ');
         case Qt::ToolTipRole:
             if (!r.task) return {};
             return richToolTip(taskToolTip(*r.task, clock_.now()));  // current when shown

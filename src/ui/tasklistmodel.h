@@ -20,9 +20,6 @@ class clsTask;
 // for the first check still to come after `now` (from the next minute on)
 // that fires the task, or «Больше не запустится» when none will.
 QString taskToolTip(clsTask& task, DateTime now);
-// A text as a row of the list shows it: each line break ("\r\n", a lone "\r"
-// or "\n", the Unicode line and paragraph separators) becomes one blank.
-QString joinedLines(const QString& text);
 
 // The rows of the task list as the window last wrote them: three texts and
 // the number of the row's small picture. Display only; nothing is ever read

@@ -27,5 +27,28 @@ TEST(LineBreaks, ProgramAndPlainBreaksConvert) {
     EXPECT_EQ(programLineBreaks(QStringLiteral("a\rb")), QStringLiteral("a\rb"));
 }
 
+TEST(LineBreaks, EachBreakOfAnyFormBecomesOneCharacter) {
+    const struct {
+        QString text, blanks;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("одна строка"), QStringLiteral("одна строка")},
+        {QStringLiteral("a\r\nb"), QStringLiteral("a b")},
+        {QStringLiteral("a\rb\nc"), QStringLiteral("a b c")},
+        // "\n\r" is two breaks, "\r\n" one; "\r\r\n" a lone "\r" and a pair.
+        {QStringLiteral("a\n\rb\r\r\nc"), QStringLiteral("a  b  c")},
+        {QStringLiteral("a") + QChar::LineSeparator + QStringLiteral("b") +
+             QChar::ParagraphSeparator,
+         QStringLiteral("a b ")},
+        {QStringLiteral("\r\n\r\n"), QStringLiteral("  ")},
+        {QStringLiteral("tab\tstays"), QStringLiteral("tab\tstays")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(eachLineBreakAs(c.text, u' '), c.blanks);
+    }
+    EXPECT_EQ(eachLineBreakAs(QStringLiteral("a\r\nb\rc"), u'\n'), QStringLiteral("a\nb\nc"));
+}
+
 }  // namespace
 }  // namespace velmora
