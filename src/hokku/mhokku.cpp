@@ -2,6 +2,8 @@
 
 #include "hokku/hokkutables.h"
 #include "platform/clock.h"
+#include "platform/datetime.h"
+#include "platform/linebreaks.h"
 #include "platform/numbers.h"
 #include "platform/randomsource.h"
 
@@ -13,12 +15,9 @@ namespace velmora {
 
 namespace {
 
-constexpr std::int64_t MsecsPerDay = 86400000;
-
 // The seconds since midnight with their fraction, as the timer gives them.
 float secondsSinceMidnight(const Clock& clock) {
-    std::int64_t ms = clock.nowMsecs() % MsecsPerDay;
-    if (ms < 0) ms += MsecsPerDay;
+    const std::int64_t ms = floorMod(clock.nowMsecs(), SecondsPerDay * 1000);
     return static_cast<float>(static_cast<double>(ms) / 1000.0);
 }
 
@@ -41,9 +40,9 @@ void tryStep(Step&& step) {
     }
 }
 
-// "\r\n" and the line, built apart so that the text only ever grows by whole lines.
+// A line break and the line, built apart so that the text only ever grows by whole lines.
 QString lineAfterBreak(QStringView line) {
-    QString s = QStringLiteral("\r\n");
+    QString s = ProgramLineBreak;
     s += line;
     return s;
 }

@@ -1,5 +1,6 @@
 #include "platform/clockgaps.h"
 
+#include "platform/datetime.h"
 #include "platform/numbers.h"
 
 #include <ctime>
@@ -10,9 +11,6 @@ namespace {
 
 // Wall time is looked up in blocks of this many days.
 constexpr std::int64_t BlockDays = 128;
-constexpr std::int64_t Day = 86400;
-// Seconds from day zero (30.12.1899) to the Unix epoch.
-constexpr std::int64_t UnixEpoch = 25569 * Day;
 // The sampling step while looking for changes of the offset: no zone
 // changes its offset twice within it.
 constexpr std::int64_t Step = 6 * 3600;
@@ -54,12 +52,12 @@ const std::vector<ClockGap>& SystemClockGaps::gapsOfBlock(std::int32_t block) co
     if (found != blocks_.end()) return found->second;
 
     std::vector<ClockGap> gaps;
-    const std::int64_t wallBegin = std::int64_t{block} * BlockDays * Day;
-    const std::int64_t wallEnd = wallBegin + BlockDays * Day;
+    const std::int64_t wallBegin = std::int64_t{block} * BlockDays * SecondsPerDay;
+    const std::int64_t wallEnd = wallBegin + BlockDays * SecondsPerDay;
     // Unix times whose local wall time may fall in the block, with a day to
     // spare on each side for any offset.
-    const std::int64_t from = wallBegin - UnixEpoch - Day;
-    const std::int64_t to = wallEnd - UnixEpoch + Day;
+    const std::int64_t from = wallBegin - UnixEpochSeconds - SecondsPerDay;
+    const std::int64_t to = wallEnd - UnixEpochSeconds + SecondsPerDay;
     std::int64_t before = localOffset(from);
     for (std::int64_t t = from; t < to; t += Step) {
         const std::int64_t after = localOffset(t + Step);
@@ -77,8 +75,8 @@ const std::vector<ClockGap>& SystemClockGaps::gapsOfBlock(std::int32_t block) co
             if (after > before) {
                 // Put forward: the wall times from the old reading of that
                 // second up to the new one never show.
-                const std::int64_t begin = hi + before + UnixEpoch;
-                const std::int64_t end = hi + after + UnixEpoch;
+                const std::int64_t begin = hi + before + UnixEpochSeconds;
+                const std::int64_t end = hi + after + UnixEpochSeconds;
                 if (end > wallBegin && begin < wallEnd)
                     gaps.push_back({DateTime::fromSeconds(begin), DateTime::fromSeconds(end)});
             }

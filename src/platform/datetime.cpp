@@ -9,8 +9,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::int64_t SecondsPerDay = 86400;
-
 // Days from 1970-01-01 to a civil date (H. Hinnant's algorithm).
 constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2 ? 1 : 0;
@@ -41,7 +39,8 @@ constexpr Civil civilFromDays(std::int64_t z) {
 }
 
 // Day zero, 30 December 1899, counted from 1970-01-01.
-constexpr std::int64_t DayZero = daysFromCivil(1899, 12, 30);
+constexpr std::int64_t DayZero = -UnixEpochSeconds / SecondsPerDay;
+static_assert(DayZero == daysFromCivil(1899, 12, 30));
 
 constexpr bool isLeap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

@@ -11,6 +11,11 @@
 
 namespace velmora {
 
+inline constexpr std::int64_t SecondsPerDay = 86400;
+inline constexpr std::int64_t MinutesPerDay = 1440;
+// The Unix epoch, 1 January 1970 00:00, in seconds from day zero.
+inline constexpr std::int64_t UnixEpochSeconds = 25569 * SecondsPerDay;
+
 // A local date and time of day in whole seconds, counted from day zero,
 // 30 December 1899 00:00. A date without a time lies at midnight; a time
 // without a date lies on day zero. Comparisons are on the whole value.
@@ -28,8 +33,10 @@ class DateTime {
     constexpr std::int64_t seconds() const { return s_; }
     // Whole days since day zero (negative before it). Inline: the minute
     // check asks for today's date for every task.
-    constexpr std::int32_t days() const { return static_cast<std::int32_t>(floorDiv(s_, 86400)); }
-    constexpr DateTime datePart() const { return DateTime(std::int64_t{days()} * 86400); }
+    constexpr std::int32_t days() const {
+        return static_cast<std::int32_t>(floorDiv(s_, SecondsPerDay));
+    }
+    constexpr DateTime datePart() const { return DateTime(std::int64_t{days()} * SecondsPerDay); }
     constexpr DateTime timePart() const { return DateTime(s_ - datePart().s_); }
 
     int year() const;
@@ -64,7 +71,7 @@ QString shortDateText(DateTime date);
 QString twoDigits(int n);
 
 // The minute number of b minus that of a, where the minute number is
-// days × 1440 + hours × 60 + minutes, seconds dropped. Throws the overflow
+// days × MinutesPerDay + hours × 60 + minutes, seconds dropped. Throws the overflow
 // error when the result does not fit in 32 bits.
 std::int32_t minuteBoundaries(DateTime a, DateTime b);
 

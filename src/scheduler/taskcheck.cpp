@@ -2,6 +2,7 @@
 
 #include "hokku/mhokku.h"
 #include "platform/clock.h"
+#include "platform/linebreaks.h"
 #include "platform/programstarter.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
@@ -13,8 +14,6 @@
 namespace velmora {
 
 namespace {
-
-const QString LineBreak = QStringLiteral("\r\n");
 
 // Sets what a walk fires for as long as the entry runs.
 template <typename Pass>
@@ -106,7 +105,7 @@ void TaskCheck::catchUp(const SkippedMinutes& skipped) {
     walk([&](clsTask& task) {
         fired_ = false;
         for (DateTime day = firstDay; day <= lastDay && !fired_;
-             day = DateTime::fromSeconds(day.seconds() + 86400)) {
+             day = DateTime::fromSeconds(day.seconds() + SecondsPerDay)) {
             today_ = day;
             catchUpFrom_ = day == firstDay ? skipped.first.timePart() : DateTime();
             checkTime_ = day == lastDay ? skipped.last.timePart() : lastMinuteOfDay;
@@ -205,19 +204,19 @@ void TaskCheck::FireTask(clsTask& task) {
         // its program is never started.
         if (pass_ != Pass::Minute) return;
         balloonText_ += MakeHokku(random_, clock_);
-        balloonText_ += LineBreak;
+        balloonText_ += ProgramLineBreak;
         return;
     }
     if (!text.isEmpty()) {
         balloonText_ += text;
-        balloonText_ += LineBreak;
+        balloonText_ += ProgramLineBreak;
     }
     const QString& program = task.RUNA_();
     if (program.isEmpty()) return;
     starter_.start(program);
     balloonText_ += QStringLiteral("Старт: ");
     balloonText_ += program;
-    balloonText_ += LineBreak;
+    balloonText_ += ProgramLineBreak;
 }
 
 }  // namespace velmora

@@ -14,9 +14,8 @@ namespace {
 
 // All counting is in minute numbers: a wall time's seconds since day zero
 // divided by 60, rounded down (the minute boundaries of the span).
-constexpr std::int64_t Day = 1440;
-constexpr std::int64_t Week = 7 * Day;
-constexpr std::int64_t LastMinute = Day - 1;
+constexpr std::int64_t Week = 7 * MinutesPerDay;
+constexpr std::int64_t LastMinute = MinutesPerDay - 1;
 constexpr std::int64_t SpanMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t SpanMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t Endless = std::numeric_limits<std::int64_t>::max() / 4;
@@ -61,17 +60,18 @@ std::optional<std::int64_t> firstOnGrid(std::int64_t lo, std::int64_t hi, const 
 // day) of the days day0, day0 + 7, day0 + 14 ..., at or after `from`.
 std::optional<std::int64_t> firstWeekly(std::int64_t day0, std::int64_t first, std::int64_t last,
                                         std::int64_t from, const Grid& g) {
-    if (const auto n = firstOnGrid(std::max(from, day0 * Day + first), day0 * Day + last, g))
+    if (const auto n = firstOnGrid(std::max(from, day0 * MinutesPerDay + first),
+                                   day0 * MinutesPerDay + last, g))
         return n;
     // The later weeks, whose windows are whole.
-    const std::int64_t base = (day0 + 7) * Day + first;
+    const std::int64_t base = (day0 + 7) * MinutesPerDay + first;
     const std::int64_t width = last - first;
     if (g.every == 0) return base;
     if (base + width > g.anchor + SpanMax) return std::nullopt;
     if (base < g.anchor + SpanMin) {
         // Far before the anchor: no span fits there; start where spans do.
         const std::int64_t start = g.anchor + SpanMin;
-        const std::int64_t day = floorDiv(start, Day);
+        const std::int64_t day = floorDiv(start, MinutesPerDay);
         const std::int64_t next = day + floorMod(day0 - day, 7);
         return firstWeekly(next, first, last, start, g);
     }
@@ -118,20 +118,22 @@ std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
     // The anchor: the task's date (today for a daily task) at its time of
     // day; a weekday task's is its time on day zero.
     const std::int64_t timeOfDay = floorDiv(time.timePart().seconds(), 60);
-    const std::int64_t fromDay = floorDiv(from, Day);
+    const std::int64_t fromDay = floorDiv(from, MinutesPerDay);
     switch (type) {
         case TypeOnDate: {
             // Due only on the day the date names (a date with a time of
             // day of its own is never today).
             if (*date != date->datePart() || dueFrom > LastMinute) return std::nullopt;
             const std::int64_t day = date->days();
-            grid.anchor = day * Day + timeOfDay;
-            return firstOnGrid(std::max(from, day * Day + first), day * Day + last, grid);
+            grid.anchor = day * MinutesPerDay + timeOfDay;
+            return firstOnGrid(std::max(from, day * MinutesPerDay + first),
+                               day * MinutesPerDay + last, grid);
         }
         case TypeOnWeekday: {
             if (dueFrom > LastMinute) return std::nullopt;
             grid.anchor = floorDiv(time.seconds(), 60);
-            const int fromWeekday = DateTime::fromSeconds(fromDay * 86400).weekdayFromMonday();
+            const int fromWeekday =
+                DateTime::fromSeconds(fromDay * SecondsPerDay).weekdayFromMonday();
             const std::int64_t day0 = fromDay + floorMod(weekday - fromWeekday, 7);
             return firstWeekly(day0, first, last, from, grid);
         }
@@ -140,26 +142,26 @@ std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
             // The anchor moves with the day, so every day is the same: today
             // from `from` on, else tomorrow.
             for (std::int64_t day = fromDay; day <= fromDay + 1; ++day) {
-                grid.anchor = day * Day + timeOfDay;
-                if (const auto n =
-                        firstOnGrid(std::max(from, day * Day + first), day * Day + last, grid))
+                grid.anchor = day * MinutesPerDay + timeOfDay;
+                if (const auto n = firstOnGrid(std::max(from, day * MinutesPerDay + first),
+                                               day * MinutesPerDay + last, grid))
                     return n;
             }
             return std::nullopt;
         }
         default: {  // TypeFromDate
             const std::int64_t day = date->days();
-            grid.anchor = day * Day + timeOfDay;
+            grid.anchor = day * MinutesPerDay + timeOfDay;
             // Its first day, when the date has no time of day of its own:
             // due from the task's time on.
             if (*date == date->datePart() && dueFrom <= LastMinute) {
-                if (const auto n =
-                        firstOnGrid(std::max(from, day * Day + first), day * Day + last, grid))
+                if (const auto n = firstOnGrid(std::max(from, day * MinutesPerDay + first),
+                                               day * MinutesPerDay + last, grid))
                     return n;
             }
             // Every later day: due in every check, so on its grid around the
             // clock.
-            const std::int64_t start = std::max(from, (day + 1) * Day);
+            const std::int64_t start = std::max(from, (day + 1) * MinutesPerDay);
             return firstOnGrid(start, Endless, grid);
         }
     }
@@ -187,7 +189,7 @@ class OnceTimes {
             } else {
                 // Due on every day from the first whose midnight is not
                 // before the date.
-                firstDay_ = ceilDiv(date->seconds(), 86400);
+                firstDay_ = ceilDiv(date->seconds(), SecondsPerDay);
             }
         }
         if (type_ == TypeOnWeekday) {
@@ -204,15 +206,15 @@ class OnceTimes {
     // The first of its moments at or after the second `s`.
     std::optional<std::int64_t> next(std::int64_t s) const {
         if (!valid_) return std::nullopt;
-        std::int64_t day = floorDiv(s, 86400);
-        if (day * 86400 + time_ < s) ++day;
+        std::int64_t day = floorDiv(s, SecondsPerDay);
+        if (day * SecondsPerDay + time_ < s) ++day;
         switch (type_) {
             case TypeOnDate:
                 if (day > firstDay_) return std::nullopt;
                 day = firstDay_;
                 break;
             case TypeOnWeekday: {
-                const int weekday = DateTime::fromSeconds(day * 86400).weekdayFromMonday();
+                const int weekday = DateTime::fromSeconds(day * SecondsPerDay).weekdayFromMonday();
                 day += floorMod(weekday_ - weekday, 7);
                 break;
             }
@@ -222,7 +224,7 @@ class OnceTimes {
             default:  // TypeDaily
                 break;
         }
-        return day * 86400 + time_;
+        return day * SecondsPerDay + time_;
     }
 
   private:
@@ -241,7 +243,7 @@ struct SkippedRun {
     std::int64_t check;  // the first minute checked again; the run ends before it
 
     // The first minute the catch-up covers, as the gate sets it.
-    std::int64_t caughtUpFrom() const { return std::max(first, check - (Day - 1)); }
+    std::int64_t caughtUpFrom() const { return std::max(first, check - (MinutesPerDay - 1)); }
 };
 
 SkippedRun runOf(const ClockGap& gap) {
@@ -270,7 +272,7 @@ bool caughtUp(const OnceTimes& times, const SkippedRun& run) {
 // A calendar repeats after 28 years, and so do the rules by which a zone
 // puts its clock forward: a gap that has not caught a time of day by then
 // never will.
-constexpr std::int64_t GapHorizonMinutes = 28 * 366 * Day;
+constexpr std::int64_t GapHorizonMinutes = 28 * 366 * MinutesPerDay;
 
 // The first check at or after minute `from` that fires the once-only task:
 // the regular check at its time, or the first check after a run of skipped
