@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/apperror.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace velmora {
 
@@ -25,6 +28,21 @@ std::optional<T> roundHalfEvenTo(double v) {
         return std::nullopt;
     return static_cast<T>(r);
 }
+
+// roundHalfEvenTo<T>(v), or the overflow error (6) when v is out of T's range.
+template <typename T>
+T roundHalfEvenOrOverflow(double v) {
+    if (const std::optional<T> r = roundHalfEvenTo<T>(v)) return *r;
+    throw AppError::overflow();
+}
+
+// A text that is a decimal number, as a number column of the task table may
+// hold one: blanks and tabs around, an optional sign, digits with a fraction
+// after '.', an optional exponent. Rounded as roundHalfEvenOrOverflow; a
+// value too small for a double is 0, one too large for it overflows (6).
+// Any other text (also "inf", "nan", hexadecimal) is the type mismatch
+// error (13).
+std::int16_t int16FromNumberText(std::string_view text);
 
 // a / b rounded towards minus infinity (-1 / 60 is -1, not 0); b is not 0.
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {

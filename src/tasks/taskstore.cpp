@@ -10,8 +10,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <utility>
 
 namespace velmora {
@@ -35,68 +33,6 @@ constexpr const char* HasSequenceSql =
 constexpr const char* MaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
 constexpr std::int64_t LargestId = 32767;
 
-// Rounds halves to the even neighbour, then checks the 16-bit range.
-std::int16_t roundToInt16(double v) {
-    if (const auto r = roundHalfEvenTo<std::int16_t>(v)) return *r;
-    throw AppError::overflow();
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// For a number text beyond a double's range: true when it is huge, false
-// when it is as good as zero. Decided by its decimal magnitude.
-bool isHuge(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size() && t[i] == '0') ++i;
-    long long magnitude = 0;
-    while (i < t.size() && isDigit(t[i])) ++i, ++magnitude;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        if (magnitude == 0)
-            while (i < t.size() && t[i] == '0') ++i, --magnitude;
-        while (i < t.size() && isDigit(t[i])) ++i;
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        const bool minus = i < t.size() && t[i] == '-';
-        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-        long long e = 0;
-        const auto r = std::from_chars(t.data() + i, t.data() + t.size(), e);
-        if (r.ec == std::errc::result_out_of_range) return !minus;
-        magnitude += minus ? -e : e;
-    }
-    return magnitude > 0;
-}
-
-// A text that is a decimal number converts like a number (blanks around,
-// a sign, a fraction with '.', an exponent); anything else is a type mismatch.
-std::int16_t textToInt16(std::string_view t) {
-    while (!t.empty() && isBlank(t.front())) t.remove_prefix(1);
-    while (!t.empty() && isBlank(t.back())) t.remove_suffix(1);
-    bool negative = false;
-    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
-        negative = t.front() == '-';
-        t.remove_prefix(1);
-    }
-    // from_chars also takes "inf", "nan" and hex forms: let only digits and '.' start.
-    if (t.empty() || !(isDigit(t.front()) || t.front() == '.')) throw AppError::typeMismatch();
-    double v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (end != t.data() + t.size()) throw AppError::typeMismatch();
-    if (ec == std::errc::result_out_of_range) {
-        if (isHuge(t)) throw AppError::overflow();
-        return 0;
-    }
-    if (ec != std::errc()) throw AppError::typeMismatch();
-    return roundToInt16(negative ? -v : v);
-}
-
 std::int16_t int16Column(const SqliteStatement& st, int column) {
     switch (st.columnType(column)) {
         case SQLITE_INTEGER: {
@@ -105,9 +41,9 @@ std::int16_t int16Column(const SqliteStatement& st, int column) {
             return static_cast<std::int16_t>(v);
         }
         case SQLITE_FLOAT:
-            return roundToInt16(st.columnDouble(column));
+            return roundHalfEvenOrOverflow<std::int16_t>(st.columnDouble(column));
         case SQLITE_TEXT:
-            return textToInt16(st.columnUtf8(column));
+            return int16FromNumberText(st.columnUtf8(column));
         case SQLITE_NULL:
             throw AppError::missingValue();
         default:

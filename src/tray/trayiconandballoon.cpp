@@ -22,14 +22,6 @@ namespace {
 // reports as a mouse-down event.
 constexpr std::int32_t CallbackMessage = wm::WM_RBUTTONDOWN;
 
-// To the nearest integer, halves to the even neighbour, in the range of T;
-// the overflow error otherwise.
-template <typename T>
-T roundEven(double v) {
-    if (const std::optional<T> r = roundHalfEvenTo<T>(v)) return *r;
-    throw AppError::overflow();
-}
-
 }  // namespace
 
 TrayIconAndBalloon::TrayIconAndBalloon(NotificationArea& area,
@@ -113,9 +105,9 @@ void TrayIconAndBalloon::CallEvent(float& X, float& Y) {
     const float t = twipsPerPixelFrom(twipsPerPixelX_);
     // X is the message number in pixels; its low byte in twips keeps the
     // offset from 512 (mouse messages) or 1024 (notifications).
-    const std::int32_t n = roundEven<std::int32_t>(static_cast<double>(X)) & 255;
+    const std::int32_t n = roundHalfEvenOrOverflow<std::int32_t>(static_cast<double>(X)) & 255;
     const double q = static_cast<double>(n) / static_cast<double>(t);
-    std::int16_t MouseButton = roundEven<std::int16_t>(q);
+    std::int16_t MouseButton = roundHalfEvenOrOverflow<std::int16_t>(q);
     if (OnIcon) OnIcon(MouseButton);
 }
 
