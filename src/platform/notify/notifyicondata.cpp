@@ -18,16 +18,14 @@ void putText(NotifyIconRecord& record, int offset, int fieldLength, QStringView 
     if (n > 0 && n < text.size() && text[n - 1].isHighSurrogate() && text[n].isLowSurrogate()) --n;
     for (int i = 0; i < fieldLength; ++i) {
         const char16_t unit = i < n ? text[i].unicode() : (i == n ? u'\0' : u' ');
-        record[offset + 2 * i] = static_cast<std::uint8_t>(unit & 0xFF);
-        record[offset + 2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
+        putLe16(record.data() + offset + 2 * i, unit);
     }
 }
 
 QString getText(const NotifyIconRecord& record, int offset, int fieldLength) {
     QString text;
     for (int i = 0; i < fieldLength; ++i) {
-        const auto unit =
-            static_cast<char16_t>(record[offset + 2 * i] | (record[offset + 2 * i + 1] << 8));
+        const char16_t unit = getLe16(record.data() + offset + 2 * i);
         if (unit == 0) break;
         text += QChar(unit);
     }
