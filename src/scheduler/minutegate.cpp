@@ -34,7 +34,7 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
 }
 
 int MinuteGate::nextTickDelay(std::int64_t nowMsecs) {
-    const std::int64_t intoSecond = nowMsecs - floorDiv(nowMsecs, 1000) * 1000;
+    const std::int64_t intoSecond = floorMod(nowMsecs, 1000);
     return static_cast<int>(1000 - intoSecond) + TickMarginMsecs;
 }
 
