@@ -5,7 +5,6 @@
 #include "app/singleinstance.h"
 #include "platform/apperror.h"
 #include "platform/clock.h"
-#include "platform/messageboxes.h"
 #include "platform/version.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
@@ -96,14 +95,6 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
 DateTime nextCheckMinute(DateTime now) {
     return DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
 }
-
-// The store's error box is never shown here: its reads and writes throw.
-class NoBoxes final : public MessageBoxes {
-  public:
-    MsgResult show(const QString&, const QString&, MsgIcon, MsgButtons) override {
-        return MsgResult::Ok;
-    }
-};
 
 // Every undeleted task of the file, newest first. Throws AppError.
 Tasks readTasks(const TaskStore& store) {
@@ -297,8 +288,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
 
 CommandLineResult runCommand(const Command& command, const CommandLineContext& c) {
     fillWeekdayNames();
-    NoBoxes boxes;
-    const TaskStore store(c.folder, c.clock, boxes);
+    const TaskStore store(c.folder, c.clock);
     try {
         switch (command.kind) {
             case Kind::List:

@@ -3,6 +3,8 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/messageboxes.h"
+#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
@@ -28,8 +30,8 @@ const QString& hourMinuteText(int hour, int minute) {
 
 }  // namespace
 
-clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store)
-    : clock_(&clock), store_(std::move(store)) {
+clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store, MessageBoxes* boxes)
+    : clock_(&clock), store_(std::move(store)), boxes_(boxes) {
     const DateTime now = clock.now();
     TYPE_(TypeFromDate);
     // The writers' parse of these two texts is known: today, and the hour
@@ -46,7 +48,11 @@ clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store)
 }
 
 void clsTask::Save() {
-    if (store_) store_->save(*this);
+    if (!store_ || !boxes_) return;
+    reportingErrors(*boxes_, [&] {
+        SqliteDb db = store_->open();
+        store_->update(db, *this);
+    });
 }
 
 void clsTask::CopyInfoFrom(clsTask& source) {

@@ -11,6 +11,7 @@
 namespace velmora {
 
 class Clock;
+class MessageBoxes;
 class TaskStore;
 
 // Schedule types (TYPE_), repeat modes (CYCL_).
@@ -36,13 +37,16 @@ class clsTask {
   public:
     // A fresh task with the creation values, read from the clock: type 3,
     // today's date text, the current hour and minute, periodic every 5 minutes.
-    // A task made by the store carries the store, so that Save can reach it.
-    explicit clsTask(const Clock& clock, std::shared_ptr<TaskStore> store = nullptr);
+    // A task of the collection carries its store and its error box, so that
+    // Save can reach them.
+    explicit clsTask(const Clock& clock, std::shared_ptr<TaskStore> store = nullptr,
+                     MessageBoxes* boxes = nullptr);
 
     std::int16_t ID = 0;
 
     // Writes the eight settings to the row whose ID equals this task's ID;
-    // reports a failure in the error box. A task without a store saves nothing.
+    // reports a failure in its error box. A task made without a store saves
+    // nothing.
     void Save();
     // Copies the eight settings of source, read through its readers; ID stays.
     void CopyInfoFrom(clsTask& source);
@@ -121,6 +125,7 @@ class clsTask {
     QString text_;
     QString runa_;
     std::shared_ptr<TaskStore> store_;
+    MessageBoxes* boxes_;
 };
 
 }  // namespace velmora

@@ -13,12 +13,12 @@
 namespace velmora {
 
 clsTasks::clsTasks(QString directory, const Clock& clock, MessageBoxes& boxes)
-    : store_(std::make_shared<TaskStore>(std::move(directory), clock, boxes)) {}
+    : store_(std::make_shared<TaskStore>(std::move(directory), clock)), boxes_(boxes) {}
 
 clsTasks::~clsTasks() = default;
 
 void clsTasks::addNewTask() {
-    const bool inserted = reportingErrors(store_->boxes(), [&] {
+    const bool inserted = reportingErrors(boxes_, [&] {
         SqliteDb db = store_->open();
         clsTask fresh(store_->clock());
         store_->insert(db, fresh);
@@ -28,7 +28,7 @@ void clsTasks::addNewTask() {
 
 void clsTasks::removeTask(std::int16_t index) {
     if (index < 0 || index > Count() - 1) return;
-    const bool marked = reportingErrors(store_->boxes(), [&] {
+    const bool marked = reportingErrors(boxes_, [&] {
         SqliteDb db = store_->open();
         store_->markDeleted(db, tasks_[static_cast<std::size_t>(index)]->ID);
     });
@@ -53,7 +53,7 @@ int clsTasks::indexOfId(const Tasks& tasks, std::int16_t id) {
 
 void clsTasks::Load() {
     tasks_.clear();
-    reportingErrors(store_->boxes(), [&] {
+    reportingErrors(boxes_, [&] {
         SqliteDb db = store_->open();
         store_->readAll(db, [this]() -> clsTask& {
             appendTask();
@@ -65,7 +65,7 @@ void clsTasks::Load() {
 void clsTasks::appendTask() {
     if (tasks_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
         throw AppError::overflow();
-    tasks_.push_back(std::make_shared<clsTask>(store_->clock(), store_));
+    tasks_.push_back(std::make_shared<clsTask>(store_->clock(), store_, &boxes_));
 }
 
 }  // namespace velmora

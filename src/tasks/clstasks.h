@@ -51,6 +51,7 @@ class clsTasks {
     void appendTask();
 
     std::shared_ptr<TaskStore> store_;
+    MessageBoxes& boxes_;
     Tasks tasks_;
 };
 

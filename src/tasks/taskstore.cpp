@@ -1,7 +1,6 @@
 #include "tasks/taskstore.h"
 
 #include "platform/apperror.h"
-#include "platform/messageboxes.h"
 #include "platform/numbers.h"
 #include "tasks/clstask.h"
 #include "tasks/sqlitedb.h"
@@ -154,8 +153,8 @@ std::int64_t largestIdHandedOut(SqliteDb& db) {
 
 }  // namespace
 
-TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
-    : directory_(std::move(directory)), clock_(clock), boxes_(boxes) {}
+TaskStore::TaskStore(QString directory, const Clock& clock)
+    : directory_(std::move(directory)), clock_(clock) {}
 
 QString TaskStore::databasePath() const {
     return directory_ + QStringLiteral("/tasks.mdb");
@@ -228,13 +227,6 @@ void TaskStore::update(SqliteDb& db, clsTask& task) const {
         values.bindTo(st);
         st.bind(9, std::int64_t{id});
         st.run();
-    });
-}
-
-void TaskStore::save(clsTask& task) {
-    reportingErrors(boxes_, [&] {
-        SqliteDb db = open();
-        update(db, task);
     });
 }
 

@@ -8,7 +8,6 @@
 namespace velmora {
 
 class Clock;
-class MessageBoxes;
 class SqliteDb;
 class clsTask;
 
@@ -22,20 +21,18 @@ class clsTask;
 // of SQLite its code, and a description that says in Russian what failed and
 // names the file, then SQLite's own message in parentheses («Не удалось
 // открыть файл задач /…/tasks.mdb (unable to open database file)»); or 6, 13,
-// 94 for a row value that does not convert. save reports in the error box
-// through MessageBoxes and returns normally.
+// 94 for a row value that does not convert.
 class TaskStore {
   public:
     static constexpr int BusyTimeoutMs = 3000;
 
-    TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes);
+    TaskStore(QString directory, const Clock& clock);
     TaskStore(const TaskStore&) = delete;
     TaskStore& operator=(const TaskStore&) = delete;
 
     // The full path of the database file.
     QString databasePath() const;
     const Clock& clock() const { return clock_; }
-    MessageBoxes& boxes() const { return boxes_; }
 
     // Opens a connection to the database file.
     SqliteDb open() const;
@@ -59,15 +56,11 @@ class TaskStore {
     // whose ID equals the task's ID; no matching row changes nothing.
     void update(SqliteDb& db, clsTask& task) const;
 
-    // update on a connection of its own; errors go to the error box.
-    void save(clsTask& task);
-
   private:
     void readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const;
 
     QString directory_;
     const Clock& clock_;
-    MessageBoxes& boxes_;
 };
 
 }  // namespace velmora
