@@ -27,8 +27,6 @@ namespace {
 
 using Kind = Command::Kind;
 
-constexpr int AnswerTimeoutMs = 10000;
-
 // The toolkit's own options, as a session manager or a user may pass them.
 bool isToolkitOption(const QString& arg) {
     static const QStringList names = {

@@ -29,7 +29,7 @@ class InstanceProgram final : public velmora::RunningProgram {
     explicit InstanceProgram(const QString& folder) : instance_(folder) {}
     bool running() override { return instance_.primaryRunning(); }
     std::optional<QByteArray> ask(const QByteArray& request) override {
-        return instance_.ask(request, 10000);
+        return instance_.ask(request, velmora::SingleInstance::AnswerTimeoutMs);
     }
 
   private:

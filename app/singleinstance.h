@@ -41,6 +41,9 @@ class SingleInstance final : public QObject {
 
   public:
     static constexpr int MaxRequest = 64 * 1024;
+    // How long a command line waits for the running program to answer an
+    // add or a remove: the running program may be busy in a minute check.
+    static constexpr int AnswerTimeoutMs = 10000;
 
     // programFolder: the folder of the executable (and of tasks.mdb).
     explicit SingleInstance(const QString& programFolder, QObject* parent = nullptr);

@@ -15,10 +15,6 @@ DateTime Clock::today() const {
     return now().datePart();
 }
 
-DateTime Clock::timeOfDay() const {
-    return now().timePart();
-}
-
 QString Clock::todayText() const {
     const DateTime t = today();
     if (cachedText_.isNull() || cachedDay_ != t.days()) {

@@ -20,9 +20,8 @@ class Clock {
     // Local wall-clock time in milliseconds since day zero.
     virtual std::int64_t nowMsecs() const = 0;
 
-    DateTime now() const;        // whole seconds
-    DateTime today() const;      // the date at midnight
-    DateTime timeOfDay() const;  // the time of day on day zero
+    DateTime now() const;    // whole seconds
+    DateTime today() const;  // the date at midnight
     // Today's date in the short date format. The text of the last day asked
     // for is kept, so repeated calls on one day return a shared copy and
     // allocate nothing.

@@ -33,9 +33,6 @@ class SqliteDb {
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
-    // Runs one statement without parameters and without reading rows.
-    void exec(const char* sql);
-
     sqlite3* handle() const { return db_; }
     // The connection's last error.
     DatabaseError lastError() const;

@@ -10,15 +10,15 @@ namespace {
 
 using testing::ManualClock;
 
-TEST(Clock, TodayAndTimeOfDayFollowTheReading) {
+TEST(Clock, TodayAndTheTimeFollowTheReading) {
     ManualClock clock(DateTime::fromParts(2007, 12, 17, 23, 59, 59));
     clock.advanceMsecs(999);
     EXPECT_EQ(clock.todayText(), "17.12.2007");
     EXPECT_EQ(clock.today(), DateTime::fromDate(2007, 12, 17));
-    EXPECT_EQ(clock.timeOfDay(), DateTime::fromTime(23, 59, 59));
+    EXPECT_EQ(clock.now().timePart(), DateTime::fromTime(23, 59, 59));
     clock.advanceMsecs(1);
     EXPECT_EQ(clock.todayText(), "18.12.2007");
-    EXPECT_EQ(clock.timeOfDay(), DateTime::fromTime(0, 0, 0));
+    EXPECT_EQ(clock.now().timePart(), DateTime::fromTime(0, 0, 0));
     clock.advanceMsecs(-1);  // the clock set back
     EXPECT_EQ(clock.todayText(), "17.12.2007");
 

@@ -25,15 +25,12 @@ inline constexpr int uCallbackMessage = 16;
 inline constexpr int hIcon = 20;
 inline constexpr int szTip = 24;
 inline constexpr int szTipLength = 128;
-inline constexpr int dwState = 280;
-inline constexpr int dwStateMask = 284;
 inline constexpr int szInfo = 288;
 inline constexpr int szInfoLength = 256;
 inline constexpr int uTimeoutOrVersion = 800;
 inline constexpr int szInfoTitle = 804;
 inline constexpr int szInfoTitleLength = 64;
 inline constexpr int dwInfoFlags = 932;
-inline constexpr int guidItem = 936;
 
 // The sizes of the three layouts: the first (64-character tip), the one with
 // balloons, and the one with the item GUID.
@@ -56,7 +53,6 @@ inline constexpr std::int32_t NIF_TIP = 4;
 inline constexpr std::int32_t NIF_INFO = 16;
 
 // Balloon icons (dwInfoFlags).
-inline constexpr std::int32_t NIIF_NONE = 0;
 inline constexpr std::int32_t NIIF_INFO = 1;
 inline constexpr std::int32_t NIIF_WARNING = 2;
 inline constexpr std::int32_t NIIF_ERROR = 3;
@@ -67,7 +63,6 @@ inline constexpr std::int32_t NOTIFYICON_VERSION = 3;
 namespace wm {
 // Window messages the notification area reports through its callback.
 inline constexpr std::int32_t WM_NULL = 0;
-inline constexpr std::int32_t WM_MOUSEMOVE = 512;
 inline constexpr std::int32_t WM_LBUTTONDOWN = 513;
 inline constexpr std::int32_t WM_LBUTTONUP = 514;
 inline constexpr std::int32_t WM_LBUTTONDBLCLK = 515;
