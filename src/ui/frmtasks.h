@@ -45,8 +45,6 @@ class frmTasks : public QWidget {
     // The toolbar's button with that key, or null.
     QAction* button(const QString& key) const;
 
-    QToolBar* toolbar() const { return Toolbar; }
-    QTreeView* listView() const { return ListView; }
     // Twips per pixel on this window's screen: 1440 / logical dots per inch.
     float twipsPerPixel() const;
 

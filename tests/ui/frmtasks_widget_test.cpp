@@ -92,7 +92,7 @@ class TaskListWindow : public ::testing::Test {
         list()->setFocus();
     }
 
-    QTreeView* list() const { return form->listView(); }
+    QTreeView* list() const { return form->findChild<QTreeView*>(QStringLiteral("ListView")); }
     QAbstractItemModel* model() const { return list()->model(); }
     int rows() const { return model()->rowCount(); }
     QString cell(int row, int column) const {
@@ -130,7 +130,8 @@ class TaskListWindow : public ::testing::Test {
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, p);
     }
     void clickButton(const QString& key) {
-        QWidget* w = form->toolbar()->widgetForAction(form->button(key));
+        QWidget* w = form->findChild<QToolBar*>(QStringLiteral("Toolbar"))
+                         ->widgetForAction(form->button(key));
         ASSERT_NE(w, nullptr) << key.toStdString();
         QTest::mouseClick(w, Qt::LeftButton);
     }
@@ -161,7 +162,8 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_TRUE(form->isWindow());
 
-    const QList<QAction*> actions = form->toolbar()->actions();
+    const QList<QAction*> actions =
+        form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->actions();
     ASSERT_EQ(actions.size(), 3);
     const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs};
     const QString tips[] = {u"Add task"_qs, u"Change current task"_qs, u"Remove current task"_qs};
@@ -173,7 +175,8 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
         EXPECT_FALSE(actions[i]->icon().isNull());
         EXPECT_EQ(form->button(keys[i]), actions[i]);
     }
-    EXPECT_EQ(form->toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->toolButtonStyle(),
+              Qt::ToolButtonIconOnly);
 
     EXPECT_EQ(model()->columnCount(), 3);
     EXPECT_EQ(model()->headerData(0, Qt::Horizontal), u"Дата/Время"_qs);
@@ -188,7 +191,7 @@ TEST_F(TaskListWindow, ResizeLayoutPlacesListAndColumnsIndependently) {
     EXPECT_EQ(form->width(), px(9456));
     EXPECT_EQ(form->height(), px(4392));
 
-    const QRect tb = form->toolbar()->geometry();
+    const QRect tb = form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->geometry();
     const QRect lv = list()->geometry();
     EXPECT_EQ(tb.top(), 0);
     EXPECT_EQ(tb.width(), form->width());
@@ -569,7 +572,7 @@ TEST_F(TaskListWindow, ExceptionsInACommandAreShownAndTheListGoesOn) {
     frmTasks w(own, clock, failing);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.listView()->setFocus();
+    w.findChild<QTreeView*>(QStringLiteral("ListView"))->setFocus();
     struct Case {
         const char* name;
         std::function<void()> raise;
@@ -584,14 +587,14 @@ TEST_F(TaskListWindow, ExceptionsInACommandAreShownAndTheListGoesOn) {
         SCOPED_TRACE(c.name);
         failing.errors.clear();
         failing.raise = c.raise;
-        QTest::keyClick(w.listView(), Qt::Key_Delete);
+        QTest::keyClick(w.findChild<QTreeView*>(QStringLiteral("ListView")), Qt::Key_Delete);
         EXPECT_EQ(failing.errors, QStringList{QString::fromUtf8(c.box)});
         EXPECT_EQ(own.Count(), 2);
-        EXPECT_EQ(w.listView()->model()->rowCount(), 2);
+        EXPECT_EQ(w.findChild<QTreeView*>(QStringLiteral("ListView"))->model()->rowCount(), 2);
     }
     // The window goes on: the next command works.
-    QTest::keyClick(w.listView(), Qt::Key_Insert);
-    EXPECT_EQ(w.listView()->model()->rowCount(), 3);
+    QTest::keyClick(w.findChild<QTreeView*>(QStringLiteral("ListView")), Qt::Key_Insert);
+    EXPECT_EQ(w.findChild<QTreeView*>(QStringLiteral("ListView"))->model()->rowCount(), 3);
     EXPECT_EQ(failing.errors.size(), 1);
 }
 
