@@ -271,16 +271,20 @@ QByteArrayList splitCommandLine(QStringView commandLine) {
     const Refusal found = findRefusal(line);
     if (found.kind != Refusal::None) throw refusedLine(line, found);
 
+    if (auto words = expandWords(QFile::encodeName(line.toString()))) return *std::move(words);
+    throw refusedLine(line, found);
+}
+
+std::optional<QByteArrayList> expandWords(const QByteArray& line) {
     // A shell that starts sets IFS to blank, tab and line break whatever the
     // environment says; wordexp reads the environment's, so one there (which
     // shells do not export) is dropped. Pathname expansion stays: a user
     // writes ~/logs/*.log as in a terminal.
     if (std::getenv("IFS") != nullptr) ::unsetenv("IFS");
 
-    const QByteArray bytes = QFile::encodeName(line.toString());
     wordexp_t we{};
     // WRDE_NOCMD: a command substitution is refused instead of run by a shell.
-    const int rc = ::wordexp(bytes.constData(), &we, WRDE_NOCMD);
+    const int rc = ::wordexp(line.constData(), &we, WRDE_NOCMD);
     if (rc == 0) {
         QByteArrayList words;
         words.reserve(static_cast<qsizetype>(we.we_wordc));
@@ -293,9 +297,9 @@ QByteArrayList splitCommandLine(QStringView commandLine) {
         ::wordfree(&we);
         throw AppError(errnum::OutOfMemory,
                        QStringLiteral("Недостаточно памяти для разбора командной строки «") +
-                           line.toString() + QStringLiteral("»"));
+                           QFile::decodeName(line) + QStringLiteral("»"));
     }
-    throw refusedLine(line, found);
+    return std::nullopt;
 }
 
 void PosixProgramStarter::start(const QString& commandLine) {

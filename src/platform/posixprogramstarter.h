@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace velmora {
 
 // The words of a command line as a POSIX shell makes them, without running
@@ -30,6 +32,13 @@ namespace velmora {
 // 5, a lack of memory with 7. A blank line gives no words. Words are bytes
 // in the file-name encoding, ready to execute.
 QByteArrayList splitCommandLine(QStringView commandLine);
+
+// splitCommandLine's last step alone, on a line its refusals have let
+// through (in the file-name encoding, without a zero character): the words
+// wordexp makes, or nothing when wordexp refuses the line. A command
+// substitution is refused here too, never run by a shell. Throws 7 on a
+// lack of memory.
+std::optional<QByteArrayList> expandWords(const QByteArray& line);
 
 // Starts the program of a command line detached, in a session of its own,
 // with this program's environment (the desktop session's display, D-Bus and

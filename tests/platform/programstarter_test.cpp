@@ -152,6 +152,22 @@ TEST(SplitCommandLine, RefusesWhatOnlyAShellUnderstands) {
     EXPECT_FALSE(qEnvironmentVariableIsSet("VELMORA_UNSET"));
 }
 
+// The refusals above stop every command substitution before wordexp; wordexp
+// itself must refuse one too rather than run a shell for it, should a line
+// ever get past them.
+TEST(SplitCommandLine, TheWordStepRunsNoShellForACommandSubstitution) {
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray touched = QFile::encodeName(dir.filePath(QStringLiteral("touched")));
+    for (const QByteArray& line : {"prog $(touch " + touched + ")", "prog `touch " + touched + "`",
+                                   "prog \"$(touch " + touched + ")\""}) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(expandWords(line), std::nullopt);
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(touched)));
+    }
+    EXPECT_EQ(expandWords("prog 'a b' c"), (QByteArrayList{"prog", "a b", "c"}));
+}
+
 // Processes whose parent is this test program, from /proc.
 QStringList childrenOfThisProcess() {
     QStringList found;
