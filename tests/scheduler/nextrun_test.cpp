@@ -4,7 +4,9 @@
 // tests' time zone); the gate fed the real clock's readings minute after
 // minute, with CheckTasks running each check it asks for (the minutes it
 // catches up included), must find each task's first firing where nextRun
-// says it is.
+// says it is. It lives here beside the scheduler, not in tests/tasks/ with
+// the unit it tests, because it drives the scheduler's real gate and check;
+// the named cases below share its clock and gap fixtures.
 #include "tasks/nextrun.h"
 #include "scheduler/tasksource.h"
 
@@ -36,8 +38,6 @@ using testing::ScriptedMessageBoxes;
 using testing::ScriptedRandom;
 using testing::TempDatabase;
 
-constexpr std::int64_t UnixEpoch = 25569LL * 86400;  // day zero to 1970-01-01
-
 // The local wall time the real clock shows at the Unix time t.
 DateTime wallAt(std::int64_t t) {
     const time_t tt = static_cast<time_t>(t);
@@ -50,7 +50,7 @@ DateTime wallAt(std::int64_t t) {
 // The first whole Unix minute whose wall time is at or after `wall`: for a
 // wall time the clock shows twice, its first showing.
 std::int64_t firstUnixMinuteAtOrAfter(DateTime wall) {
-    std::int64_t t = (wall.seconds() - UnixEpoch - 15 * 3600) / 60 * 60;
+    std::int64_t t = (wall.seconds() - UnixEpochSeconds - 15 * 3600) / 60 * 60;
     while (wallAt(t) < wall) t += 60;
     return t;
 }
