@@ -87,9 +87,11 @@ class Desktop:
 
     def __enter__(self):
         args = [SESSION, "start"] + ([] if self.tray else ["--no-tray"])
-        out = subprocess.run(args, env=self._session_env(), check=True,
-                             capture_output=True, text=True).stdout
-        self.display = out.strip().split("=", 1)[1]
+        started = subprocess.run(args, env=self._session_env(), capture_output=True, text=True)
+        if started.returncode != 0:
+            raise RuntimeError("desktop-session start failed (%d): %s" %
+                               (started.returncode, started.stderr.strip()))
+        self.display = started.stdout.strip().split("=", 1)[1]
         if self.notifications:
             self._start_notifications()
         return self
