@@ -66,7 +66,7 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ListView_);
     layout->addLayout(buttons);
-    resize(760, 360);
+    resize(900, 360);
     RefreshList();
 }
 
@@ -87,7 +87,7 @@ void frmJournal::RefreshList() {
     }
     ListView_->addTopLevelItems(rows);
     for (int c = 0; c < 2; ++c) ListView_->resizeColumnToContents(c);
-    ListView_->setColumnWidth(2, 280);
+    ListView_->setColumnWidth(2, 300);
     if (!rows.isEmpty()) ListView_->setCurrentItem(rows.front());
     ListView_CurrentChanged();
 }
