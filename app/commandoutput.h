@@ -3,6 +3,7 @@
 // What the command line prints: its help and the --list, --next and
 // --history tables.
 #include "platform/datetime.h"
+#include "tasks/clstasks.h"
 #include "tasks/journalentry.h"
 
 #include <QString>
@@ -16,7 +17,6 @@ namespace velmora {
 
 class clsTask;
 
-using Tasks = std::vector<std::shared_ptr<clsTask>>;
 // The next minute at or after a moment in which the check fires a task.
 using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
 
