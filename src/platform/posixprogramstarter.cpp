@@ -399,22 +399,29 @@ bool PosixProgramStarter::reap(pid_t pid) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) != 0) {
         // Reaped elsewhere (a handler of SIGCHLD set to ignore): nothing to tell.
-        if (errno == ECHILD) watched_.erase(pid);
-        return errno == ECHILD;
+        if (errno != ECHILD) return false;
+        forget(pid);
+        return true;
     }
     if (info.si_pid == 0) return false;  // still running
     const bool signaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     const ProgramExit exit{signaled, info.si_status};
-    // The notifier that called here goes once its signal has returned.
-    if (auto it = watched_.find(pid); it != watched_.end()) {
-        if (QSocketNotifier* n = it->second->notifier.release()) {
-            n->setEnabled(false);
-            n->deleteLater();
-        }
-        watched_.erase(it);
-    }
+    forget(pid);
     if (ended) ended(pid, exit);
     return true;
+}
+
+void PosixProgramStarter::forget(pid_t pid) {
+    const auto it = watched_.find(pid);
+    if (it == watched_.end()) return;
+    // The notifier may be the one whose signal called here: it goes once
+    // that signal has returned, disabled so that the closed descriptor is
+    // not watched meanwhile.
+    if (QSocketNotifier* n = it->second->notifier.release()) {
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+    watched_.erase(it);
 }
 
 void PosixProgramStarter::pollUnwatched() {

@@ -66,6 +66,7 @@ class PosixProgramStarter final : public ProgramStarter {
     void watch(pid_t pid);
     // Reaps the program when it has ended; true when it had.
     bool reap(pid_t pid);
+    void forget(pid_t pid);
     void pollUnwatched();
 
     std::map<pid_t, std::unique_ptr<Watch>> watched_;

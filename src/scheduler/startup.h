@@ -17,7 +17,8 @@ class frmTimer;
 // program's folder and loads it (it reports its own errors and start-up goes
 // on with what was read), makes the journal of that folder's tasks.mdb, which
 // also hears of the ends of started programs, then creates the hidden host
-// window and runs its load event. Holds the collection and the host window for the program's life.
+// window and runs its load event. Holds the collection, the journal and the
+// host window for the program's life.
 class Startup {
   public:
     Startup(QString directory, const HostServices& services);

@@ -292,6 +292,23 @@ TEST_F(ProgramStarterTest, ReportsEachProgramsEndOnceWithItsStatusOrSignal) {
     EXPECT_EQ(childrenOfThisProcess(), QStringList{});
 }
 
+// Where SIGCHLD is ignored the system reaps the program itself: its end is
+// not known, nothing is reported, and the watch goes quietly.
+TEST_F(ProgramStarterTest, AProgramReapedByTheSystemIsForgottenQuietly) {
+    struct sigaction ign {};
+    struct sigaction old {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGCHLD, &ign, &old);
+    starter.start(QStringLiteral("true"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!childrenOfThisProcess().isEmpty() && std::chrono::steady_clock::now() < until)
+        QThread::msleep(5);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_TRUE(ends.empty());
+}
+
 // Restores a signal mask, two dispositions and closes a descriptor.
 struct ParentState {
     sigset_t oldMask{};
