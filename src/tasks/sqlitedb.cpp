@@ -31,6 +31,11 @@ SqliteDb::~SqliteDb() {
     sqlite3_close_v2(db_);
 }
 
+void SqliteDb::exec(const char* sql) {
+    SqliteStatement statement(*this, sql);
+    statement.run();
+}
+
 DatabaseError SqliteDb::lastError() const {
     return {sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
 }
