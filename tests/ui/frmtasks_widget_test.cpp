@@ -162,7 +162,8 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_TRUE(form->isWindow());
 
-    const QList<QAction*> actions = form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->actions();
+    const QList<QAction*> actions =
+        form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->actions();
     // The three task buttons, then the journal's.
     ASSERT_EQ(actions.size(), 4);
     const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs, u"btnJournal"_qs};
