@@ -130,8 +130,8 @@ CommandLineResult fromAnswer(const InstanceReply& reply, bool printId) {
     using Outcome = InstanceReply::Outcome;
     if (reply.outcome == Outcome::NotDeliveredOtherUser)
         return failure(
-            QStringLiteral("папку задач обслуживает Velmora другого пользователя; "
-                           "ничего не изменено"));
+            QStringLiteral("папку задач обслуживает другая Velmora (другого пользователя или "
+                           "открытая под другим путём); ничего не изменено"));
     if (reply.outcome == Outcome::NotDelivered)
         return failure(QStringLiteral("запущенная Velmora не отвечает; ничего не изменено"));
     if (reply.outcome == Outcome::NoAnswer)
