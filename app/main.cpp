@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     velmora::QtMessageBoxes boxes;
     const auto refuse = [&boxes](const QString& why) {
         print(stderr, QStringLiteral("Velmora: ") + why + QLatin1Char('\n'));
-        boxes.show(why, QStringLiteral("Velmora"), velmora::MsgIcon::Critical,
+        QString sentence = why;
+        if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+        boxes.show(sentence, QStringLiteral("Velmora"), velmora::MsgIcon::Critical,
                    velmora::MsgButtons::Ok);
         return 1;
     };
