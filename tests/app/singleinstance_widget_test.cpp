@@ -299,6 +299,21 @@ TEST(SingleInstancePlace, TheRuntimeFolderMustBeOurOwn) {
     }
 }
 
+// A socket that cannot be made (here a folder stands in its place): the
+// program still runs the folder, and says clearly that nothing reaches it; a
+// second start is then told the running one does not answer.
+TEST_F(SingleInstanceTest, AFailureToListenIsSaidClearly) {
+    ASSERT_TRUE(QDir().mkpath(first.socketPath() + "/in-the-way"));
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
+    EXPECT_TRUE(first.isPrimary());
+    EXPECT_TRUE(first.problem().startsWith("нельзя открыть сокет " + first.socketPath()))
+        << first.problem().toStdString();
+    EXPECT_TRUE(first.problem().contains("не достучатся до этой программы"));
+    SingleInstance second(dirA.path(), runtime.path());
+    EXPECT_EQ(second.tryBecomePrimary(), Start::Secondary);
+    EXPECT_EQ(second.ask("open", 300).outcome, InstanceReply::Outcome::NotDelivered);
+}
+
 // A crash leaves its socket file behind; the next start replaces it.
 TEST_F(SingleInstanceTest, ASocketLeftByACrashIsReplaced) {
     const std::string path = first.socketPath().toStdString();
