@@ -2,6 +2,7 @@
 
 // What the command line prints: its help and the --list and --next tables.
 #include "platform/datetime.h"
+#include "tasks/snoozestore.h"
 
 #include <QString>
 
@@ -27,8 +28,10 @@ QString commandLineHelp();
 QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
 // The next count firings of all tasks from the minute from on, merged in time
 // order and, within one minute, in the order the check walks them: the time,
-// the ID and the message, separated by tabs.
+// the ID and the message, separated by tabs. Snoozed reminders come first in
+// their minute (one already due, at from), with "-" for the ID and their lines.
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
-                        const NextRunFunction& nextRun);
+                        const NextRunFunction& nextRun,
+                        const std::vector<SnoozedReminder>& snoozed = {});
 
 }  // namespace velmora

@@ -81,6 +81,7 @@ void TaskCheck::StartupCheck(DateTime now) {
     begin();
     today_ = now.datePart();
     checkTime_ = now.timePart();
+    bringBackSnoozed(now);
     walk([this](clsTask& task) { checkTask(task); });
     end();
 }
@@ -93,6 +94,7 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
     }
     today_ = minute.datePart();
     checkTime_ = minute.timePart();
+    bringBackSnoozed(minute);
     walk([this](clsTask& task) { checkTask(task); });
     end();
 }
@@ -113,6 +115,18 @@ void TaskCheck::catchUp(const SkippedMinutes& skipped) {
             checkTask(task);
         }
     });
+}
+
+void TaskCheck::bringBackSnoozed(DateTime moment) {
+    if (!takeSnoozed) return;
+    try {
+        for (const QString& lines : takeSnoozed(moment)) {
+            balloonText_ += lines;
+            if (snoozeReturned) snoozeReturned(moment, lines);
+        }
+    } catch (const AppError& e) {
+        failures_.push_back(e);
+    }
 }
 
 void TaskCheck::checkTask(clsTask& task) {

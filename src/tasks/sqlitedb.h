@@ -44,4 +44,19 @@ class SqliteDb {
     sqlite3* db_ = nullptr;
 };
 
+// Runs one step of an operation on the file at path. A failure of SQLite keeps
+// its number; its description says first, in Russian, what failed and names
+// the file (what holds %1 for it), then gives SQLite's own message in
+// parentheses. Other errors (a row value that does not convert) pass
+// unchanged.
+template <typename F>
+decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
+    try {
+        return step();
+    } catch (const DatabaseError& e) {
+        throw AppError(e.number(), QString::fromUtf8(what).arg(path) + QStringLiteral(" (") +
+                                       e.description() + QLatin1Char(')'));
+    }
+}
+
 }  // namespace velmora
