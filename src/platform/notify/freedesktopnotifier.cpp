@@ -167,7 +167,7 @@ void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
     // message for markup and show something else, or nothing.
     if (caps.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
     QStringList actions{QStringLiteral("default"), QStringLiteral("Открыть")};
-    if (caps.contains(QStringLiteral("actions"))) actions << SnoozeAction << SnoozeLabel;
+    if (offersSnooze()) actions << SnoozeAction << SnoozeLabel;
     QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("velmora")}};
     if (appIcon_.isEmpty() && !image_.isNull())
         hints.insert(QStringLiteral("image-data"), imageHint(image_));
@@ -195,6 +195,10 @@ const QStringList& FreedesktopNotifier::capabilities() {
         capabilities_ = caps.value();
     }
     return *capabilities_;
+}
+
+bool FreedesktopNotifier::offersSnooze() {
+    return capabilities().contains(QStringLiteral("actions"));
 }
 
 bool FreedesktopNotifier::keepsList() {
@@ -239,7 +243,7 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
     if (id == 0 || balloon == shown_.end()) return;
     if (actionKey == QLatin1String("default"))
         emit clicked();
-    else if (actionKey == SnoozeAction)
+    else if (actionKey == SnoozeAction && offersSnooze())
         emit snoozed(balloon->second);
 }
 

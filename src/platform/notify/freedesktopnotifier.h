@@ -95,6 +95,7 @@ class FreedesktopNotifier final : public QObject {
     void onNotifyFinished(QDBusPendingCallWatcher* call);
     const QStringList& capabilities();
     bool keepsList();
+    bool offersSnooze();
 
     QDBusConnection bus_;
     QString appIcon_;
