@@ -65,7 +65,8 @@ TEST(SnoozeTest, ASnoozedReminderComesBackTenMinutesLaterAlsoAfterARestart) {
     service->moveToThread(&serviceThread);
 
     TempDatabase db;
-    db.exec(insertRow(QStringLiteral("1, 2, '', '09:00', 0, 60, 0, 'Позвонить маме', '/bin/true'")));
+    db.exec(
+        insertRow(QStringLiteral("1, 2, '', '09:00', 0, 60, 0, 'Позвонить маме', '/bin/true'")));
     const QString tasksBefore = db.queryText(
         QStringLiteral("SELECT group_concat(ID || TEXT_ || RUNA_ || DELT_) FROM TBL_TASKS"));
     ManualClock clock{at(9, 0)};
