@@ -1,5 +1,6 @@
 #include "scheduler/snoozequeue.h"
 
+#include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
 
@@ -20,7 +21,15 @@ void SnoozeQueue::snooze(const QString& lines) {
 
 std::vector<QString> SnoozeQueue::takeDue(DateTime moment) {
     if (!earliest_) {
-        const std::vector<SnoozedReminder> all = store_.readAll();
+        std::vector<SnoozedReminder> all;
+        try {
+            all = store_.readAll();
+        } catch (const AppError&) {
+            // A file that cannot be opened or read is the task list's to
+            // report (its load says so at start-up); a box at every check
+            // would say it again each minute. Tried again at the next check.
+            return {};
+        }
         earliest_ = all.empty() ? std::nullopt : std::optional<DateTime>(all.front().due);
     }
     if (!*earliest_ || moment < **earliest_) return {};

@@ -20,7 +20,10 @@ class TaskStore;
 //
 // The file is read at the first check and then only when the earliest
 // reminder is due, so a check with nothing due costs no file access and no
-// allocation. Both calls throw AppError.
+// allocation. snooze throws AppError, and so does takeDue when the due
+// reminders cannot be taken out; a file that cannot be read at all gives
+// nothing (the task list's load reports it) and is read again at the next
+// check.
 class SnoozeQueue {
   public:
     static constexpr int SnoozeMinutes = 10;
