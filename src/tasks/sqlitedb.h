@@ -45,10 +45,9 @@ class SqliteDb {
 };
 
 // Runs one step of an operation on the file at path. A failure of SQLite keeps
-// its number; its description says first, in Russian, what failed and names
-// the file (what holds %1 for it), then gives SQLite's own message in
-// parentheses. Other errors (a row value that does not convert) pass
-// unchanged.
+// its number; its description says first, in Russian, what failed (what,
+// with %1 for the path) and names the file, then gives SQLite's own message
+// in parentheses. Other errors pass unchanged.
 template <typename F>
 decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
     try {

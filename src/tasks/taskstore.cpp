@@ -207,8 +207,12 @@ std::int64_t largestIdHandedOut(SqliteDb& db) {
 TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
     : directory_(std::move(directory)), clock_(clock), boxes_(boxes) {}
 
+QString tasksFilePath(const QString& directory) {
+    return directory + QStringLiteral("/tasks.mdb");
+}
+
 QString TaskStore::databasePath() const {
-    return directory_ + QStringLiteral("/tasks.mdb");
+    return tasksFilePath(directory_);
 }
 
 SqliteDb TaskStore::open() const {
