@@ -110,6 +110,7 @@ class AccessibilityTest(unittest.TestCase):
     def setUp(self):
         self.events = []  # the notifications that showed: (name, description)
         self.focus = None
+        self.focus_object = None
 
     # --- reading the accessible tree -------------------------------------
 
@@ -228,6 +229,7 @@ class AccessibilityTest(unittest.TestCase):
             def focused(event):
                 if event.detail1 == 1:
                     self.focus = event.source.name
+                    self.focus_object = event.source
             pyatspi.Registry.registerEventListener(focused, "object:state-changed:focused")
 
             env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
@@ -293,6 +295,11 @@ class AccessibilityTest(unittest.TestCase):
                         desk.key("alt+" + letter)
                         self.assertTrue(self.wait_focus(expected),
                                         "alt+%s: %s" % (letter, self.focused_name()))
+                        # An option is pressed a moment after it takes the focus.
+                        if self.focus_object.getRoleName() == "radio button":
+                            self.assertTrue(desktop.wait_for(
+                                lambda: self.focus_object.getState().contains(
+                                    pyatspi.STATE_CHECKED), 5), "alt+%s pressed nothing" % letter)
                 desk.screenshot("a11y-editor.png")
 
                 # Escape ends the editor like Отмена: nothing is saved.
