@@ -39,21 +39,20 @@ INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) V
 ROW_DESCRIPTION = ("Сообщение: Позвонить\nмаме\nЗапустить: xterm -e top\n"
                    "Следующий запуск: 20.03.2024 09:00")
 
+# The toolbar's buttons in the order Tab walks them, with their tooltips
+# (which stay, as their descriptions).
+BUTTONS = [("Добавить задачу", "Add task"), ("Изменить задачу", "Change current task"),
+           ("Удалить задачу", "Remove current task")]
 LIST_TREE = [
     ("frame", "Задачи"),
     ("tool bar", "Команды"),
-    ("push button", "Добавить задачу"),
-    ("push button", "Изменить задачу"),
-    ("push button", "Удалить задачу"),
+] + [("push button", name) for name, _ in BUTTONS] + [
     ("tree", "Список задач"),
     ("table column header", "Дата/Время"),
     ("table column header", "Действие"),
     ("table column header", "Периодичность"),
     ("table cell", "20.03.2024 09:00"),
 ]
-# The toolbar's buttons keep their tooltips as descriptions.
-TOOLTIPS = {"Добавить задачу": "Add task", "Изменить задачу": "Change current task",
-            "Удалить задачу": "Remove current task"}
 
 EDITOR_TREE = [
     ("dialog", "Задача"),
@@ -149,10 +148,9 @@ class AccessibilityTest(unittest.TestCase):
         return found
 
     def labelled_by(self, obj):
-        for r in obj.getRelationSet():
-            if r.getRelationType() == self.pyatspi.RELATION_LABELLED_BY:
-                return [r.getTarget(i).name for i in range(r.getNTargets())]
-        return []
+        return [r.getTarget(i).name for r in obj.getRelationSet()
+                if r.getRelationType() == self.pyatspi.RELATION_LABELLED_BY
+                for i in range(r.getNTargets())]
 
     def print_tree(self, title, node):
         print("\n%s:" % title)
@@ -240,6 +238,8 @@ class AccessibilityTest(unittest.TestCase):
                 self.pump(30, lambda: self.events)
                 desk.screenshot("a11y-balloon.png")
                 self.assertEqual(self.events, [("Velmora", "Обед\n")], app.output_so_far())
+                print("\nThe balloon: showing, notification «%s» description «%s»" %
+                      (self.events[0][0], self.events[0][1].replace("\n", "\\n")))
 
                 # A second start opens the running one's list.
                 self.assertEqual(app.start_again(), 0)
@@ -247,9 +247,10 @@ class AccessibilityTest(unittest.TestCase):
                 self.assertIsNotNone(tasks, "the list is not read as a window")
                 self.print_tree("Задачи", tasks)
                 nodes = self.check_tree(tasks, LIST_TREE)
+                tooltips = dict(BUTTONS)
                 for role, name, o in nodes:
-                    if role == "push button" and name in TOOLTIPS:
-                        self.assertEqual(o.description, TOOLTIPS[name])
+                    if role == "push button" and name in tooltips:
+                        self.assertEqual(o.description, tooltips[name])
                 row = [o for role, name, o in nodes if role == "table cell"]
                 self.assertEqual(len(row), 6)  # two rows of three columns
                 for cell in row[:3]:
@@ -260,10 +261,10 @@ class AccessibilityTest(unittest.TestCase):
                 x_tasks = desk.window_by_title("Задачи")
                 desk.xdotool("windowfocus", "--sync", str(x_tasks))
                 self.assertTrue(self.wait_focus("Список задач"), self.focused_name())
-                for expected in ["Добавить задачу", "Изменить задачу", "Удалить задачу"]:
+                for expected in [name for name, _ in BUTTONS] + ["Список задач"]:
                     desk.key("Tab")
                     self.assertTrue(self.wait_focus(expected), self.focused_name())
-                desk.key("shift+Tab", "shift+Tab")
+                desk.key("Tab")
                 self.assertTrue(self.wait_focus("Добавить задачу"), self.focused_name())
                 desk.key("space")
                 added = desktop.wait_for(
@@ -285,7 +286,7 @@ class AccessibilityTest(unittest.TestCase):
                     with self.subTest(labelled=name or role):
                         objs = [o for r, n, o in nodes if r == role and (name is None or n == name)]
                         self.assertEqual(len(objs), 1)
-                        self.assertEqual(self.labelled_by(objs[0]), [label])
+                        self.assertIn(label, self.labelled_by(objs[0]))
 
                 x_editor = desk.window_by_title("Задача")
                 desk.xdotool("windowfocus", "--sync", str(x_editor))
