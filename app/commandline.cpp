@@ -9,6 +9,7 @@
 #include "platform/version.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
@@ -55,6 +56,9 @@ CommandLineResult usageError(const QString& message) {
         {},
         QStringLiteral("velmora: ") % message % QStringLiteral("\nПодробнее: velmora --help\n")};
 }
+
+// The exit status of a request whose outcome is unknown.
+constexpr int UnknownOutcome = 3;
 
 CommandLineResult failure(const QString& message) {
     return {1, {}, QStringLiteral("velmora: ") % message % QLatin1Char('\n')};
@@ -125,14 +129,27 @@ CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineCo
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
-CommandLineResult fromAnswer(const std::optional<QByteArray>& answer, bool printId) {
-    if (!answer) return failure(QStringLiteral("запущенная Velmora не отвечает"));
-    if (answer->startsWith("error ")) return failure(QString::fromUtf8(answer->mid(6)));
-    if (*answer == "ok" && !printId) return {0, {}, {}};
-    if (answer->startsWith("ok ") && printId)
-        return {0, QString::fromUtf8(answer->mid(3)) % QLatin1Char('\n'), {}};
+CommandLineResult fromAnswer(const InstanceReply& reply, bool printId) {
+    using Outcome = InstanceReply::Outcome;
+    if (reply.outcome == Outcome::NotDeliveredOtherUser)
+        return failure(
+            QStringLiteral("папку задач обслуживает другая Velmora (другого пользователя или "
+                           "открытая под другим путём); ничего не изменено"));
+    if (reply.outcome == Outcome::NotDelivered)
+        return failure(QStringLiteral("запущенная Velmora не отвечает; ничего не изменено"));
+    if (reply.outcome == Outcome::NoAnswer)
+        return {UnknownOutcome,
+                {},
+                QStringLiteral("velmora: запущенная Velmora приняла команду, но не ответила "
+                               "вовремя; выполнена ли она, неизвестно: посмотрите velmora "
+                               "--list, прежде чем повторять\n")};
+    const QByteArray& answer = reply.line;
+    if (answer.startsWith("error ")) return failure(QString::fromUtf8(answer.mid(6)));
+    if (answer == "ok" && !printId) return {0, {}, {}};
+    if (answer.startsWith("ok ") && printId)
+        return {0, QString::fromUtf8(answer.mid(3)) % QLatin1Char('\n'), {}};
     return failure(QStringLiteral("непонятный ответ запущенной Velmora: ") %
-                   QString::fromUtf8(*answer));
+                   QString::fromUtf8(answer));
 }
 
 CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,
@@ -174,6 +191,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption list(QStringLiteral("list"));
     const QCommandLineOption next(QStringLiteral("next"));
+    const QCommandLineOption history(QStringLiteral("history"));
     const QCommandLineOption add(QStringLiteral("add"));
     const QCommandLineOption remove(QStringLiteral("remove"), QString(), QStringLiteral("ID"));
     const QCommandLineOption onDate(QStringLiteral("on-date"));
@@ -188,8 +206,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
 
     QCommandLineParser parser;
-    parser.addOptions({help, version, list, next, add, remove, onDate, onWeekday, daily, fromDate,
-                       date, time, weekday, every, message, run});
+    parser.addOptions({help, version, list, next, history, add, remove, onDate, onWeekday, daily,
+                       fromDate, date, time, weekday, every, message, run});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -205,7 +223,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     Command command;
     int actions = 0;
     for (const auto& [option, kind] :
-         {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next}, std::pair{&add, Kind::Add},
+         {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
+          std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
           std::pair{&remove, Kind::Remove}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
@@ -213,15 +232,18 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --add или --remove"));
+            QStringLiteral("укажите одно действие: --list, --next, --history, --add или --remove"));
 
     const QStringList positional = parser.positionalArguments();
-    if (command.kind == Kind::Next && positional.size() == 1) {
+    if (command.kind == Kind::History) command.count = 20;
+    if ((command.kind == Kind::Next || command.kind == Kind::History) && positional.size() == 1) {
         bool ok = false;
         command.count = positional.first().toInt(&ok);
         if (!ok || command.count < 1)
             return usageError(QStringLiteral("«") % positional.first() %
-                              QStringLiteral("» - не число запусков (целое от 1)"));
+                              (command.kind == Kind::Next
+                                   ? QStringLiteral("» - не число запусков (целое от 1)")
+                                   : QStringLiteral("» - не число записей (целое от 1)")));
     } else if (!positional.isEmpty()) {
         return usageError(QStringLiteral("лишний аргумент «") % positional.last() %
                           QStringLiteral("»"));
@@ -305,6 +327,8 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return listTasks(readTasks(store), c);
             case Kind::Next:
                 return nextFirings(readTasks(store), command.count, c);
+            case Kind::History:
+                return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
             case Kind::Add:
                 return addTask(command.add, c, store);
             case Kind::Remove:

@@ -20,7 +20,8 @@ class clsTask;
 
 // What the command line printed and the exit status: 0 done, 1 an error
 // (a refused task, an unknown ID, a database error, a running program that
-// does not answer), 2 bad usage.
+// cannot be reached: nothing was changed), 2 bad usage, 3 the outcome is
+// unknown (the running program took the request but did not answer in time).
 struct CommandLineResult {
     int exitCode = 0;
     QString out;
@@ -29,9 +30,9 @@ struct CommandLineResult {
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
 struct Command {
-    enum class Kind { Run, Help, Version, List, Next, Add, Remove };
+    enum class Kind { Run, Help, Version, List, Next, History, Add, Remove };
     Kind kind = Kind::Run;
-    int count = 10;       // Next
+    int count = 10;       // Next (History: 20)
     std::int16_t id = 0;  // Remove
     AddRequest add;       // Add
 };
@@ -52,8 +53,8 @@ class RunningProgram {
 
     // Whether one runs (or is starting).
     virtual bool running() = 0;
-    // Sends one request line; its answer line, or nothing when none came.
-    virtual std::optional<QByteArray> ask(const QByteArray& request) = 0;
+    // Sends one request line; its answer line, or what became of it.
+    virtual InstanceReply ask(const QByteArray& request) = 0;
 };
 
 // The program's own calculation.
@@ -70,7 +71,8 @@ struct CommandLineContext {
 // Remove go to the running program when there is one, else to the file.
 // Lines of List: ID, the list's three column texts, the next run
 // ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by tabs. Lines of
-// Next: the time, the ID and the message, separated by tabs. Line breaks and
+// Next: the time, the ID and the message, separated by tabs. History prints
+// the journal's newest count entries, oldest first (historyText). Line breaks and
 // tabs inside texts are printed as blanks, so that each task is one line.
 CommandLineResult runCommand(const Command& command, const CommandLineContext& context);
 

@@ -33,6 +33,7 @@ namespace {
 const QString Add = QStringLiteral("btnAdd");
 const QString Change = QStringLiteral("btnChange");
 const QString Remove = QStringLiteral("btnRemove");
+const QString JournalKey = QStringLiteral("btnJournal");
 
 // Key codes of the list's key-down event.
 constexpr int KeyInsert = 45;
@@ -99,6 +100,11 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     addButton(Add, QStringLiteral("Add task"), QStringLiteral("Добавить задачу"), 5);
     addButton(Change, QStringLiteral("Change current task"), QStringLiteral("Изменить задачу"), 6);
     addButton(Remove, QStringLiteral("Remove current task"), QStringLiteral("Удалить задачу"), 7);
+    QAction* journal = addButton(JournalKey, QStringLiteral("Журнал"), QStringLiteral("Журнал"), 8);
+    if (QWidget* b = Toolbar->widgetForAction(journal)) {
+        b->setAccessibleDescription(
+            QStringLiteral("Открыть журнал: что сработало, когда и с каким результатом"));
+    }
     connect(Toolbar, &QToolBar::actionTriggered, this, &frmTasks::Toolbar_ButtonClick);
     // The button that holds the buttons a narrow window leaves out.
     if (auto* more = Toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
@@ -205,6 +211,8 @@ void frmTasks::Toolbar_ButtonClick(QAction* button) {
             changeCurrentTask(editor);
         } else if (key == Remove) {
             removeCurrentTask();
+        } else if (key == JournalKey) {
+            if (openJournal) openJournal();
         }
     } catch (const std::exception& e) {
         showErrorBox(boxes_, AppError::fromException(e));

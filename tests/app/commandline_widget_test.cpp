@@ -6,6 +6,7 @@
 #include "platform/apperror.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/journalstore.h"
 
 #include <gtest/gtest.h>
 
@@ -39,27 +40,31 @@ QString insertRow(const char* values) {
 class NoProgram final : public RunningProgram {
   public:
     bool running() override { return false; }
-    std::optional<QByteArray> ask(const QByteArray&) override { return std::nullopt; }
+    InstanceReply ask(const QByteArray&) override { return {}; }
 };
 
 // A running program whose collection answers in this process, as the real
-// one does behind its socket; or, with no collection, one that never answers.
+// one does behind its socket; or, with no collection, one that answers with
+// the outcome given.
 class InProcessProgram final : public RunningProgram {
   public:
-    explicit InProcessProgram(clsTasks* tasks)
+    explicit InProcessProgram(clsTasks* tasks,
+                              InstanceReply::Outcome silence = InstanceReply::Outcome::NotDelivered)
         : requests_(tasks ? std::make_unique<TaskRequests>(*tasks, [this] { ++changes; })
-                          : nullptr) {}
+                          : nullptr),
+          silence_(silence) {}
     bool running() override { return true; }
-    std::optional<QByteArray> ask(const QByteArray& request) override {
+    InstanceReply ask(const QByteArray& request) override {
         sent.push_back(request);
-        if (!requests_) return std::nullopt;
-        return requests_->answer(request);
+        if (!requests_) return {silence_, {}};
+        return {InstanceReply::Outcome::Answered, requests_->answer(request)};
     }
     std::vector<QByteArray> sent;
     int changes = 0;
 
   private:
     std::unique_ptr<TaskRequests> requests_;
+    InstanceReply::Outcome silence_;
 };
 
 // Every minute number divisible by k (IDs 1 and 2: k = 2 and 3); never for other IDs.
@@ -107,6 +112,9 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
         {"--next 0", "«0» - не число запусков"},
         {"--next ten", "«ten» - не число запусков"},
         {"--next 3 4", "лишний аргумент «4»"},
+        {"--history 0", "«0» - не число записей"},
+        {"--history -3", "неизвестный параметр"},
+        {"--history --list", "укажите одно действие"},
         {"--remove x", "«x» - не номер задачи"},
         {"--remove 40000", "«40000» - не номер задачи"},
         {"--date 12.05.2008", "параметр --date нужен только вместе с --add"},
@@ -140,9 +148,9 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
         const CommandLineResult r = run(line);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Использование: velmora")));
-        for (const char* option :
-             {"--list", "--next", "--add", "--remove", "--on-date", "--on-weekday", "--daily",
-              "--from-date", "--date", "--time", "--weekday", "--every", "--message", "--run"})
+        for (const char* option : {"--list", "--next", "--history", "--add", "--remove",
+                                   "--on-date", "--on-weekday", "--daily", "--from-date", "--date",
+                                   "--time", "--weekday", "--every", "--message", "--run"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
     }
     const CommandLineResult v = run("--version");
@@ -199,6 +207,50 @@ TEST_F(CommandLineTest, NextMergesTheFiringsInTimeOrder) {
     }
     // Ten by default.
     EXPECT_EQ(run("--next").out.count(QLatin1Char('\n')), 10);
+}
+
+TEST_F(CommandLineTest, HistoryPrintsTheNewestEntriesOldestFirst) {
+    // A file without a journal has nothing to tell and stays without one.
+    const CommandLineResult none = run("--history");
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, QString());
+    EXPECT_EQ(db.queryInt(
+                  QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'TBL_JOURNAL'")),
+              0);
+
+    std::vector<JournalEntry> entries;
+    for (int i = 1; i <= 25; ++i) {
+        JournalEntry& e = entries.emplace_back();
+        e.moment = DateTime::fromParts(2007, 12, 17, 8, i, 5);
+        e.taskId = static_cast<std::int16_t>(i);
+        e.lines = QStringLiteral("запись %1").arg(i);
+    }
+    entries[22].lines = QStringLiteral("Первая\r\nВторая\r\nТретья.");
+    entries[22].origin = FiringOrigin::Startup;
+    entries[23].commandLine = QStringLiteral("ls | wc");
+    entries[23].result = ProgramResult::Refused;
+    entries[23].errorNumber = 93;
+    entries[23].errorText = QStringLiteral("Знак «|» понимает только оболочка");
+    entries[24].lines.clear();
+    entries[24].commandLine = QStringLiteral("backup\t--all");
+    entries[24].result = ProgramResult::Started;
+    entries[24].pid = 4242;
+    entries[24].exit = ProgramExit{true, 9};
+    JournalStore(db.directory()).write(entries);
+
+    const CommandLineResult r = run("--history 3");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(r.out, QStringLiteral("17.12.2007 08:23:05\t23\tПервая Вторая Третья.\t"
+                                    "Показано (проверка при запуске)\n"
+                                    "17.12.2007 08:24:05\t24\tзапись 24 Запуск: ls | wc\t"
+                                    "Отказ: 93 Знак «|» понимает только оболочка\n"
+                                    "17.12.2007 08:25:05\t25\tЗапуск: backup --all\t"
+                                    "Запущена, PID 4242; завершена сигналом 9\n"));
+    // Twenty by default, the oldest of them first.
+    const QStringList lines = run("--history").out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("17.12.2007 08:06:05\t6\t")));
 }
 
 TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
@@ -272,7 +324,7 @@ TEST_F(CommandLineTest, RemoveMarksTheTaskDeletedAndKnowsOnlyLiveTasks) {
 
 TEST_F(CommandLineTest, WithoutTasksFileEveryActionFailsWithTheDatabaseError) {
     ASSERT_TRUE(QFile::remove(db.path()));
-    for (const char* line : {"--list", "--next", "--add --daily", "--remove 1"}) {
+    for (const char* line : {"--list", "--next", "--history", "--add --daily", "--remove 1"}) {
         SCOPED_TRACE(line);
         const CommandLineResult r = run(line);
         EXPECT_EQ(r.exitCode, 1);
@@ -322,10 +374,27 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
     EXPECT_EQ(run("--list", program).exitCode, 0);
     EXPECT_EQ(program.sent.size(), 4u);
 
-    InProcessProgram silent(nullptr);
-    const CommandLineResult r = run("--remove 1", silent);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("не отвечает")));
+    // A request nobody took changed nothing (1); one taken but not answered
+    // may still be carried out, and says so with its own status (3).
+    const struct {
+        InstanceReply::Outcome outcome;
+        int exitCode;
+        const char* says;
+    } silences[] = {
+        {InstanceReply::Outcome::NotDelivered, 1, "не отвечает; ничего не изменено"},
+        {InstanceReply::Outcome::NotDeliveredOtherUser, 1, "другого пользователя"},
+        {InstanceReply::Outcome::NoAnswer, 3, "неизвестно: посмотрите velmora --list"},
+    };
+    for (const auto& c : silences) {
+        SCOPED_TRACE(c.says);
+        InProcessProgram silent(nullptr, c.outcome);
+        for (const char* line : {"--remove 1", "--add --daily --time 10:00"}) {
+            const CommandLineResult r = run(line, silent);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+    }
 }
 
 TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
@@ -378,19 +447,16 @@ TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
 TEST_F(CommandLineTest, RequestsTravelThroughTheInstanceSocket) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    const QByteArray oldXdg = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-
     ScriptedMessageBoxes boxes;
     clsTasks tasks(db.directory(), clock, boxes);
     tasks.Load();
-    SingleInstance primary(db.directory());
-    ASSERT_TRUE(primary.tryBecomePrimary());
+    SingleInstance primary(db.directory(), runtime.path());
+    ASSERT_EQ(primary.tryBecomePrimary(), SingleInstance::Start::Primary);
     TaskRequests requests(tasks, {});
     primary.setRequestHandler([&](const QByteArray& line) { return requests.answer(line); });
 
     auto answer = std::async(std::launch::async, [&] {
-        SingleInstance second(db.directory());
+        SingleInstance second(db.directory(), runtime.path());
         AddRequest r;
         r.type = TypeDaily;
         r.time = QStringLiteral("10:00");
@@ -399,14 +465,12 @@ TEST_F(CommandLineTest, RequestsTravelThroughTheInstanceSocket) {
     });
     while (answer.wait_for(0ms) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const auto [running, line] = answer.get();
+    const auto [running, reply] = answer.get();
     EXPECT_TRUE(running);
-    ASSERT_TRUE(line.has_value());
+    ASSERT_TRUE(reply.answered());
     ASSERT_EQ(tasks.Count(), 1);
-    EXPECT_EQ(*line, "ok " + QByteArray::number(tasks.task(0)->ID));
+    EXPECT_EQ(reply.line, "ok " + QByteArray::number(tasks.task(0)->ID));
     EXPECT_EQ(tasks.task(0)->TEXT_(), QStringLiteral("строка 1\r\nстрока 2"));
-
-    qputenv("XDG_RUNTIME_DIR", oldXdg);
 }
 
 }  // namespace

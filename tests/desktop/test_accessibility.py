@@ -42,7 +42,8 @@ ROW_DESCRIPTION = ("Сообщение: Позвонить\nмаме\nЗапус
 # The toolbar's buttons in the order Tab walks them, with their tooltips
 # (which stay, as their descriptions).
 BUTTONS = [("Добавить задачу", "Add task"), ("Изменить задачу", "Change current task"),
-           ("Удалить задачу", "Remove current task")]
+           ("Удалить задачу", "Remove current task"),
+           ("Журнал", "Открыть журнал: что сработало, когда и с каким результатом")]
 LIST_TREE = [
     ("frame", "Задачи"),
     ("tool bar", "Команды"),

@@ -163,10 +163,12 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
     EXPECT_TRUE(form->isWindow());
 
     const QList<QAction*> actions = form->toolbar()->actions();
-    ASSERT_EQ(actions.size(), 3);
-    const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs};
-    const QString tips[] = {u"Add task"_qs, u"Change current task"_qs, u"Remove current task"_qs};
-    for (int i = 0; i < 3; ++i) {
+    // The three task buttons, then the journal's.
+    ASSERT_EQ(actions.size(), 4);
+    const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs, u"btnJournal"_qs};
+    const QString tips[] = {u"Add task"_qs, u"Change current task"_qs, u"Remove current task"_qs,
+                            u"Журнал"_qs};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(actions[i]->objectName(), keys[i]);
         EXPECT_EQ(actions[i]->toolTip(), tips[i]);
@@ -670,9 +672,11 @@ TEST_F(TaskListWindow, ScreenReaderNamesAndRowDescription) {
         const char* key;
         const char* name;
         const char* tip;
-    } buttons[] = {{"btnAdd", "Добавить задачу", "Add task"},
-                   {"btnChange", "Изменить задачу", "Change current task"},
-                   {"btnRemove", "Удалить задачу", "Remove current task"}};
+    } buttons[] = {
+        {"btnAdd", "Добавить задачу", "Add task"},
+        {"btnChange", "Изменить задачу", "Change current task"},
+        {"btnRemove", "Удалить задачу", "Remove current task"},
+        {"btnJournal", "Журнал", "Открыть журнал: что сработало, когда и с каким результатом"}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.key);
         QWidget* w = form->toolbar()->widgetForAction(form->button(QString::fromUtf8(b.key)));
@@ -715,7 +719,11 @@ TEST_F(TaskListWindow, KeyboardReachesTheToolbarAndEscapeHides) {
         EXPECT_EQ(QApplication::focusWidget(), chain[i % chain.size()]);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    ASSERT_EQ(QApplication::focusWidget(), chain.back());  // «Удалить задачу»
+    ASSERT_EQ(QApplication::focusWidget(), chain.back());
+    QWidget* remove = form->toolbar()->widgetForAction(form->button(u"btnRemove"_qs));
+    for (std::size_t i = 0; i < chain.size() && QApplication::focusWidget() != remove; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), remove);
 
     // Space on the remove button asks; Escape on it then hides the window.
     boxes.answers.push_back(MsgResult::No);
