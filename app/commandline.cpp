@@ -11,6 +11,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
+#include "tasks/snoozestore.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
@@ -124,8 +125,12 @@ CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
     return {0, taskListText(tasks, nextCheckMinute(c.clock.now()), c.nextRun), {}};
 }
 
-CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineContext& c) {
-    return {0, nextFiringsText(tasks, count, nextCheckMinute(c.clock.now()), c.nextRun), {}};
+CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
+    const Tasks tasks = readTasks(store);
+    return {0,
+            nextFiringsText(tasks, count, nextCheckMinute(c.clock.now()), c.nextRun,
+                            SnoozeStore(store).readAll()),
+            {}};
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
@@ -326,7 +331,7 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
             case Kind::List:
                 return listTasks(readTasks(store), c);
             case Kind::Next:
-                return nextFirings(readTasks(store), command.count, c);
+                return nextFirings(store, command.count, c);
             case Kind::History:
                 return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
             case Kind::Add:

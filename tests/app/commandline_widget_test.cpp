@@ -7,6 +7,8 @@
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
+#include "tasks/snoozestore.h"
+#include "tasks/taskstore.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,23 @@ TEST_F(CommandLineTest, NextMergesTheFiringsInTimeOrder) {
     }
     // Ten by default.
     EXPECT_EQ(run("--next").out.count(QLatin1Char('\n')), 10);
+}
+
+// Snoozed reminders are among the next firings, before the tasks of their
+// minute; one whose minute has passed comes at the next check.
+TEST_F(CommandLineTest, NextShowsSnoozedRemindersFirstInTheirMinute) {
+    db.exec(insertRow("1, 2, '', '09:00', 0, 2, 0, 'каждые две', ''"));
+    ScriptedMessageBoxes boxes;
+    const TaskStore tasks(db.directory(), clock, boxes);
+    const SnoozeStore snoozed(tasks);
+    const auto at = [](int h, int m) { return DateTime::fromParts(2007, 12, 17, h, m, 0); };
+    snoozed.add(at(9, 8), QStringLiteral("позже\r\n"));
+    snoozed.add(at(9, 6), QStringLiteral("две\r\nстроки\r\n"));
+    snoozed.add(at(9, 0), QStringLiteral("прошлое\r\n"));
+    EXPECT_EQ(run("--next 4").out, QStringLiteral("17.12.2007 09:06\t-\tпрошлое\n"
+                                                  "17.12.2007 09:06\t-\tдве строки\n"
+                                                  "17.12.2007 09:06\t1\tкаждые две\n"
+                                                  "17.12.2007 09:08\t-\tпозже\n"));
 }
 
 TEST_F(CommandLineTest, HistoryPrintsTheNewestEntriesOldestFirst) {
