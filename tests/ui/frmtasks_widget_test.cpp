@@ -94,6 +94,7 @@ class TaskListWindow : public ::testing::Test {
     }
 
     QTreeView* list() const { return form->findChild<QTreeView*>(QStringLiteral("ListView")); }
+    QToolBar* toolbar() const { return form->findChild<QToolBar*>(QStringLiteral("Toolbar")); }
     QAbstractItemModel* model() const { return list()->model(); }
     int rows() const { return model()->rowCount(); }
     QString cell(int row, int column) const {
@@ -163,8 +164,7 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_TRUE(form->isWindow());
 
-    const QList<QAction*> actions =
-        form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->actions();
+    const QList<QAction*> actions = toolbar()->actions();
     // The three task buttons, then the journal's.
     ASSERT_EQ(actions.size(), 4);
     const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs, u"btnJournal"_qs};
@@ -178,8 +178,7 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
         EXPECT_FALSE(actions[i]->icon().isNull());
         EXPECT_EQ(form->button(keys[i]), actions[i]);
     }
-    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->toolButtonStyle(),
-              Qt::ToolButtonIconOnly);
+    EXPECT_EQ(toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
 
     EXPECT_EQ(model()->columnCount(), 3);
     EXPECT_EQ(model()->headerData(0, Qt::Horizontal), u"Дата/Время"_qs);
@@ -194,7 +193,7 @@ TEST_F(TaskListWindow, ResizeLayoutPlacesListAndColumnsIndependently) {
     EXPECT_EQ(form->width(), px(9456));
     EXPECT_EQ(form->height(), px(4392));
 
-    const QRect tb = form->findChild<QToolBar*>(QStringLiteral("Toolbar"))->geometry();
+    const QRect tb = toolbar()->geometry();
     const QRect lv = list()->geometry();
     EXPECT_EQ(tb.top(), 0);
     EXPECT_EQ(tb.width(), form->width());
@@ -682,7 +681,7 @@ TEST_F(TaskListWindow, ScreenReaderNamesAndRowDescription) {
         {"btnJournal", "Журнал", "Открыть журнал: что сработало, когда и с каким результатом"}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.key);
-        QWidget* w = form->toolbar()->widgetForAction(form->button(QString::fromUtf8(b.key)));
+        QWidget* w = toolbar()->widgetForAction(form->button(QString::fromUtf8(b.key)));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(name(w), QString::fromUtf8(b.name));
         EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description),
@@ -713,8 +712,7 @@ TEST_F(TaskListWindow, KeyboardReachesTheToolbarAndEscapeHides) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     std::vector<QWidget*> chain = {list()};
-    for (QAction* a : form->toolbar()->actions())
-        chain.push_back(form->toolbar()->widgetForAction(a));
+    for (QAction* a : toolbar()->actions()) chain.push_back(toolbar()->widgetForAction(a));
     ASSERT_EQ(QApplication::focusWidget(), list());
     for (std::size_t i = 1; i <= chain.size(); ++i) {
         SCOPED_TRACE(i);
@@ -723,7 +721,7 @@ TEST_F(TaskListWindow, KeyboardReachesTheToolbarAndEscapeHides) {
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     ASSERT_EQ(QApplication::focusWidget(), chain.back());
-    QWidget* remove = form->toolbar()->widgetForAction(form->button(u"btnRemove"_qs));
+    QWidget* remove = toolbar()->widgetForAction(form->button(u"btnRemove"_qs));
     for (std::size_t i = 0; i < chain.size() && QApplication::focusWidget() != remove; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     ASSERT_EQ(QApplication::focusWidget(), remove);
