@@ -198,7 +198,12 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
             return usageError(QStringLiteral("параметр ") % dashed(name) %
                               QStringLiteral(" указан больше одного раза"));
     }
-    if (parser.isSet(help)) return CommandLineResult{0, commandLineHelp(), {}};
+    // The help names the task file, which only the folder given to runCommand knows.
+    if (parser.isSet(help)) {
+        Command command;
+        command.kind = Kind::Help;
+        return command;
+    }
     if (parser.isSet(version))
         return CommandLineResult{0,
                                  QStringLiteral("Velmora %1.%2.%3\n")
@@ -315,7 +320,7 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
             case Kind::Remove:
                 return removeTask(command.id, c, store);
             case Kind::Help:
-                return {0, commandLineHelp(), {}};
+                return {0, commandLineHelp(store.databasePath()), {}};
             case Kind::Version:
             case Kind::Run:
                 break;
