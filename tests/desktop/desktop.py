@@ -452,6 +452,19 @@ class XfceDesktop(Desktop):
 # sway refuses to run as root; CI runs as root, so the Wayland desktop runs
 # as this unprivileged user, made when missing.
 WAYLAND_USER = "velmoratest"
+
+
+def unprivileged_user():
+    """uid, gid and the command prefix that runs a program as WAYLAND_USER,
+    made when missing (needs root)."""
+    if subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True).returncode != 0:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                        "/usr/sbin/nologin", WAYLAND_USER], check=True)
+    uid = int(subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True, text=True,
+                             check=True).stdout)
+    gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True, text=True,
+                             check=True).stdout)
+    return uid, gid, ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups", "--"]
 SWAY_CONFIG = """output HEADLESS-1 resolution 1280x800
 default_border normal
 """
@@ -482,15 +495,7 @@ class SwayDesktop:
 
     def __enter__(self):
         if os.getuid() == 0:
-            if subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True).returncode != 0:
-                subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                                "/usr/sbin/nologin", WAYLAND_USER], check=True)
-            self.uid = int(subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True,
-                                          text=True, check=True).stdout)
-            self.gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True,
-                                          text=True, check=True).stdout)
-            self.as_user = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid,
-                            "--clear-groups", "--"]
+            self.uid, self.gid, self.as_user = unprivileged_user()
         self.folder = tempfile.mkdtemp(prefix="velmora-sway-")
         for sub in ("run", "home/.config/waybar", "app"):
             os.makedirs(os.path.join(self.folder, sub))
