@@ -12,17 +12,23 @@
 
 namespace velmora {
 
-TasksPlace chooseTasksPlace(const QString& programFolder, bool programFolderWritable,
+TasksPlace chooseTasksPlace(const QString& programFolder, FolderAccess access,
                             const QString& xdgDataHome, const QString& home) {
-    if (programFolderWritable) return {QDir::cleanPath(programFolder), false};
+    const QString beside = QDir::cleanPath(programFolder);
+    if (access == FolderAccess::Writable ||
+        (access == FolderAccess::AsRoot &&
+         QFileInfo::exists(beside + QStringLiteral("/tasks.mdb"))))
+        return {beside, false};
     const QString dataHome =
         QDir::isAbsolutePath(xdgDataHome) ? xdgDataHome : home + QStringLiteral("/.local/share");
     return {QDir::cleanPath(dataHome + QStringLiteral("/velmora")), true};
 }
 
 TasksPlace tasksPlace(const QString& programFolder) {
-    const bool writable = ::access(QFile::encodeName(programFolder).constData(), W_OK | X_OK) == 0;
-    return chooseTasksPlace(programFolder, writable, qEnvironmentVariable("XDG_DATA_HOME"),
+    FolderAccess access = FolderAccess::ReadOnly;
+    if (::access(QFile::encodeName(programFolder).constData(), W_OK | X_OK) == 0)
+        access = ::geteuid() == 0 ? FolderAccess::AsRoot : FolderAccess::Writable;
+    return chooseTasksPlace(programFolder, access, qEnvironmentVariable("XDG_DATA_HOME"),
                             QDir::homePath());
 }
 

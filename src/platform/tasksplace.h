@@ -12,15 +12,25 @@ namespace velmora {
 // its own. Otherwise (a system install, e.g. /usr/bin) in the user's data
 // folder, "$XDG_DATA_HOME/velmora" or "$HOME/.local/share/velmora" when
 // XDG_DATA_HOME is unset, empty or not an absolute path (the XDG rule); that
-// folder and an empty task file are made on first use.
+// folder and an empty task file are made on first use. Root may write every
+// folder: for root the program's folder counts only when a tasks.mdb is
+// there already, so that root's /usr/bin/velmora keeps its tasks in root's
+// data folder as everyone else does.
 struct TasksPlace {
     QString folder;         // the folder of tasks.mdb, no trailing slash
     bool userData = false;  // the user's data folder, made on first use
 };
 
-// The rule above on given facts: the program's folder, whether this user may
-// create files in it, and the values of XDG_DATA_HOME and HOME.
-TasksPlace chooseTasksPlace(const QString& programFolder, bool programFolderWritable,
+// What this user may do in the program's folder.
+enum class FolderAccess {
+    ReadOnly,  // may not create files there
+    Writable,  // may, as an ordinary user
+    AsRoot,    // may, being root
+};
+
+// The rule above on given facts: the program's folder, this user's access
+// to it, and the values of XDG_DATA_HOME and HOME.
+TasksPlace chooseTasksPlace(const QString& programFolder, FolderAccess access,
                             const QString& xdgDataHome, const QString& home);
 
 // The rule for this process: access(2) for the program's folder, the

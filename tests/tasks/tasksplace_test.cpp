@@ -51,22 +51,25 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 // program's folder, "home" the home folder; {xdg} and {home} in the
 // expectations stand for those folders.
 TEST(TasksPlaceTest, ProgramFolderOrTheUsersDataFolder) {
+    using enum FolderAccess;
     struct Case {
         const char* name;
-        bool writable;
+        FolderAccess access;
         bool fileBeside;       // prog/tasks.mdb exists
         const char* xdg;       // XDG_DATA_HOME below the scratch folder, "" unset, or as is
         const char* expected;  // the folder, below the scratch folder
         bool userData;
     };
     const Case cases[] = {
-        {"writable folder with its file", true, true, "xdg", "prog", false},
-        {"writable folder without a file", true, false, "xdg", "prog", false},
-        {"read-only folder, XDG_DATA_HOME set", false, true, "xdg", "xdg/velmora", true},
-        {"read-only folder, XDG_DATA_HOME unset", false, false, "", "home/.local/share/velmora",
+        {"writable folder with its file", Writable, true, "xdg", "prog", false},
+        {"writable folder without a file", Writable, false, "xdg", "prog", false},
+        {"read-only folder, XDG_DATA_HOME set", ReadOnly, true, "xdg", "xdg/velmora", true},
+        {"read-only folder, XDG_DATA_HOME unset", ReadOnly, false, "", "home/.local/share/velmora",
          true},
-        {"read-only folder, XDG_DATA_HOME relative", false, false, "=data",
+        {"read-only folder, XDG_DATA_HOME relative", ReadOnly, false, "=data",
          "home/.local/share/velmora", true},
+        {"root, a folder with a file", AsRoot, true, "xdg", "prog", false},
+        {"root, a folder without a file", AsRoot, false, "xdg", "xdg/velmora", true},
     };
     const QByteArray existing = "a file of the user's";
     for (const Case& c : cases) {
@@ -84,7 +87,7 @@ TEST(TasksPlaceTest, ProgramFolderOrTheUsersDataFolder) {
             xdg = root + QLatin1Char('/') + xdg;
 
         const TasksPlace place =
-            chooseTasksPlace(prog, c.writable, xdg, root + QStringLiteral("/home"));
+            chooseTasksPlace(prog, c.access, xdg, root + QStringLiteral("/home"));
         EXPECT_EQ(place.folder, root + QLatin1Char('/') + QString::fromUtf8(c.expected));
         EXPECT_EQ(place.userData, c.userData);
 
@@ -130,7 +133,8 @@ TEST(TasksPlaceTest, ADataFolderThatCannotBeMadeIsNamedInTheError) {
     writeFile(blocker, "x");
     for (const QString& xdg : {blocker, blocker + QStringLiteral("/data")}) {
         SCOPED_TRACE(xdg.toStdString());
-        const TasksPlace place = chooseTasksPlace(scratch.path(), false, xdg, scratch.path());
+        const TasksPlace place =
+            chooseTasksPlace(scratch.path(), FolderAccess::ReadOnly, xdg, scratch.path());
         std::optional<AppError> error;
         try {
             prepareTasksPlace(place);
@@ -144,11 +148,13 @@ TEST(TasksPlaceTest, ADataFolderThatCannotBeMadeIsNamedInTheError) {
     }
 }
 
-// The process's own facts: a folder this user cannot write (here: one that
-// does not exist, which even root cannot write) sends the file to the data
-// folder named by the environment.
+// The process's own facts: a folder of this user's with its file stays, a
+// folder this user cannot write (here: one that does not exist, which even
+// root cannot write) sends the file to the data folder named by the
+// environment.
 TEST(TasksPlaceTest, TheProcessReadsItsFolderAndEnvironment) {
     QTemporaryDir scratch;
+    writeFile(tasksFilePath(scratch.path()), "");
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
     const TasksPlace beside = tasksPlace(scratch.path());
