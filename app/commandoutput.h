@@ -2,6 +2,7 @@
 
 // What the command line prints: its help and the --list and --next tables.
 #include "platform/datetime.h"
+#include "tasks/clstasks.h"
 
 #include <QString>
 
@@ -14,7 +15,6 @@ namespace velmora {
 
 class clsTask;
 
-using Tasks = std::vector<std::shared_ptr<clsTask>>;
 // The next minute at or after a moment in which the check fires a task.
 using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
 
