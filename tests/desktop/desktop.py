@@ -633,12 +633,13 @@ class SwayDesktop:
         shutil.copy(shot, path)
         return path
 
-    def start_velmora(self, sql="", faketime=None):
+    def start_velmora(self, sql="", faketime=None, program="velmora"):
         """The program as a native Wayland client, from a folder of the
-        user's with its own tasks.mdb; its process."""
+        user's with its own tasks.mdb, copied there under the name program;
+        its process."""
         self.stop_velmora()
         app = os.path.join(self.folder, "app")
-        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), app)
+        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), os.path.join(app, program))
         database = os.path.join(app, "tasks.mdb")
         if os.path.exists(database):
             os.remove(database)
@@ -651,7 +652,7 @@ class SwayDesktop:
         extra = ["QT_QPA_PLATFORM=wayland"]
         if faketime:
             extra += ["LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME=" + faketime]
-        self.velmora = self._spawn("velmora", ["env"] + extra + ["./velmora"], cwd=app)
+        self.velmora = self._spawn("velmora", ["env"] + extra + ["./" + program], cwd=app)
         return self.velmora
 
     def stop_velmora(self):
