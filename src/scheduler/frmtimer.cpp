@@ -8,7 +8,9 @@
 #include "platform/qt/popups.h"
 #include "platform/twips.h"
 #include "platform/version.h"
+#include "tasks/journal.h"
 #include "tray/trayiconandballoon.h"
+#include "ui/frmjournal.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
 
@@ -149,6 +151,9 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
     try {
         std::vector<AppError> failures = runCheck(plan);
         checking_ = false;
+        // Once per check that fired something; the journal reports its own
+        // failures once and never stops the check.
+        if (journal_ && !check_.journalEntries().empty()) journal_->write(check_.journalEntries());
         return failures;
     } catch (...) {
         checking_ = false;
@@ -183,8 +188,10 @@ void frmTimer::reportingFailures(F&& handler) {
 
 void frmTimer::mnuTrayOpen_Click() {
     ignoringErrors([&] {
-        if (!tasksWindow_)
+        if (!tasksWindow_) {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
+            tasksWindow_->openJournal = [this] { openJournal(); };
+        }
     });
     if (!tasksWindow_) return;
     frmTasks& w = *tasksWindow_;
@@ -198,6 +205,22 @@ void frmTimer::mnuTrayOpen_Click() {
     ignoringErrors([&] { w.raise(); });
     ignoringErrors([&] { w.activateWindow(); });
     ignoringErrors([&] { w.setFocus(); });
+}
+
+void frmTimer::openJournal() {
+    if (!journal_) return;
+    if (!journalWindow_)
+        journalWindow_ =
+            std::make_unique<frmJournal>(journal_->store(), services_.clock, services_.boxes);
+    frmJournal& w = *journalWindow_;
+    w.snooze = journalSnooze;
+    w.RefreshList();
+    ignoringErrors([&] {
+        if (!w.isVisible()) w.show();
+    });
+    ignoringErrors([&] { w.setWindowState(w.windowState() & ~Qt::WindowMinimized); });
+    ignoringErrors([&] { w.raise(); });
+    ignoringErrors([&] { w.activateWindow(); });
 }
 
 void frmTimer::mnuTrayInfo_Click() {

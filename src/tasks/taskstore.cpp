@@ -193,20 +193,6 @@ struct Settings {
     QString text, runa;
 };
 
-// Runs one step of an operation on the file at path. A failure of SQLite keeps
-// its number; its description says first, in Russian, what failed and names
-// the file, then gives SQLite's own message in parentheses. The store's own
-// errors (a row value that does not convert) pass unchanged.
-template <typename F>
-decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
-    try {
-        return step();
-    } catch (const DatabaseError& e) {
-        throw AppError(e.number(), QString::fromUtf8(what).arg(path) + QStringLiteral(" (") +
-                                       e.description() + QLatin1Char(')'));
-    }
-}
-
 // The largest ID handed out so far, 0 for none. An ID that is no integer (a
 // table made by other means) counts for nothing here: the load reports it.
 std::int64_t largestIdHandedOut(SqliteDb& db) {
@@ -252,12 +238,12 @@ void prepareTasksPlace(const TasksPlace& place) {
         fail(qt_error_string(errno));
 }
 
+TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
+    : directory_(std::move(directory)), clock_(clock), boxes_(boxes) {}
+
 QString tasksFilePath(const QString& directory) {
     return directory + QStringLiteral("/tasks.mdb");
 }
-
-TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
-    : directory_(std::move(directory)), clock_(clock), boxes_(boxes) {}
 
 QString TaskStore::databasePath() const {
     return tasksFilePath(directory_);

@@ -13,9 +13,6 @@ class SqliteDb;
 class clsTask;
 struct TasksPlace;
 
-// The task file of a folder: "tasks.mdb" in it.
-QString tasksFilePath(const QString& directory);
-
 // For the user's data folder (TasksPlace::userData): makes the folder, then
 // an empty task file (the table of the program's schema) when no file is
 // there; an existing one, even empty or foreign, is never touched. The file
@@ -24,6 +21,9 @@ QString tasksFilePath(const QString& directory);
 // whose file the program never makes. Throws AppError naming the folder or
 // the file.
 void prepareTasksPlace(const TasksPlace& place);
+
+// The database file "tasks.mdb" of a directory.
+QString tasksFilePath(const QString& directory);
 
 // Every read and write of TBL_TASKS in "tasks.mdb" of one directory. Each
 // operation opens its own connection (read-write, never creating a missing
