@@ -47,7 +47,8 @@ void print(std::FILE* to, const QString& text) {
 // Where this user's tasks.mdb is: beside the program, or in the user's data
 // folder for a system install. The one answer for the whole process.
 velmora::TasksPlace programTasksPlace() {
-    return velmora::tasksPlace(QCoreApplication::applicationDirPath());
+    return velmora::tasksPlace(QCoreApplication::applicationDirPath(),
+                               QStringLiteral(VELMORA_SYSTEM_BINDIR));
 }
 
 // The command line without a display: no widgets are made.

@@ -12,23 +12,21 @@
 
 namespace velmora {
 
-TasksPlace chooseTasksPlace(const QString& programFolder, FolderAccess access,
+TasksPlace chooseTasksPlace(const QString& programFolder, bool ownFolder,
                             const QString& xdgDataHome, const QString& home) {
-    const QString beside = QDir::cleanPath(programFolder);
-    if (access == FolderAccess::Writable ||
-        (access == FolderAccess::AsRoot &&
-         QFileInfo::exists(beside + QStringLiteral("/tasks.mdb"))))
-        return {beside, false};
+    if (ownFolder) return {QDir::cleanPath(programFolder), false};
     const QString dataHome =
         QDir::isAbsolutePath(xdgDataHome) ? xdgDataHome : home + QStringLiteral("/.local/share");
     return {QDir::cleanPath(dataHome + QStringLiteral("/velmora")), true};
 }
 
-TasksPlace tasksPlace(const QString& programFolder) {
-    FolderAccess access = FolderAccess::ReadOnly;
-    if (::access(QFile::encodeName(programFolder).constData(), W_OK | X_OK) == 0)
-        access = ::geteuid() == 0 ? FolderAccess::AsRoot : FolderAccess::Writable;
-    return chooseTasksPlace(programFolder, access, qEnvironmentVariable("XDG_DATA_HOME"),
+TasksPlace tasksPlace(const QString& programFolder, const QString& systemFolder) {
+    // Compared as real paths: /bin is /usr/bin on a merged-/usr system.
+    const QString real = QFileInfo(programFolder).canonicalFilePath();
+    const bool system = !real.isEmpty() && real == QFileInfo(systemFolder).canonicalFilePath();
+    const bool own =
+        !system && ::access(QFile::encodeName(programFolder).constData(), W_OK | X_OK) == 0;
+    return chooseTasksPlace(programFolder, own, qEnvironmentVariable("XDG_DATA_HOME"),
                             QDir::homePath());
 }
 

@@ -12,30 +12,24 @@ namespace velmora {
 // its own. Otherwise (a system install, e.g. /usr/bin) in the user's data
 // folder, "$XDG_DATA_HOME/velmora" or "$HOME/.local/share/velmora" when
 // XDG_DATA_HOME is unset, empty or not an absolute path (the XDG rule); that
-// folder and an empty task file are made on first use. Root may write every
-// folder: for root the program's folder counts only when a tasks.mdb is
-// there already, so that root's /usr/bin/velmora keeps its tasks in root's
-// data folder as everyone else does.
+// folder and an empty task file are made on first use. The folder the
+// install rules put the program in (/usr/bin for the Debian package) is a
+// system install for everyone, also for root, who may write every folder.
 struct TasksPlace {
     QString folder;         // the folder of tasks.mdb, no trailing slash
     bool userData = false;  // the user's data folder, made on first use
 };
 
-// What this user may do in the program's folder.
-enum class FolderAccess {
-    ReadOnly,  // may not create files there
-    Writable,  // may, as an ordinary user
-    AsRoot,    // may, being root
-};
-
-// The rule above on given facts: the program's folder, this user's access
-// to it, and the values of XDG_DATA_HOME and HOME.
-TasksPlace chooseTasksPlace(const QString& programFolder, FolderAccess access,
+// The rule above on given facts: the program's folder, whether it is this
+// user's own (writable by the user and not the system install's folder),
+// and the values of XDG_DATA_HOME and HOME.
+TasksPlace chooseTasksPlace(const QString& programFolder, bool ownFolder,
                             const QString& xdgDataHome, const QString& home);
 
-// The rule for this process: access(2) for the program's folder, the
-// environment for the rest.
-TasksPlace tasksPlace(const QString& programFolder);
+// The rule for this process: access(2) for the program's folder, compared
+// with systemFolder (the install's program folder, VELMORA_SYSTEM_BINDIR in
+// main), the environment for the rest.
+TasksPlace tasksPlace(const QString& programFolder, const QString& systemFolder);
 
 // Makes the user's data folder (mode 0700, parents as needed) when the place
 // is one; nothing for a program folder. Throws AppError 75 naming the folder

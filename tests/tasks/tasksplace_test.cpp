@@ -51,25 +51,22 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 // program's folder, "home" the home folder; {xdg} and {home} in the
 // expectations stand for those folders.
 TEST(TasksPlaceTest, ProgramFolderOrTheUsersDataFolder) {
-    using enum FolderAccess;
     struct Case {
         const char* name;
-        FolderAccess access;
+        bool own;              // writable, not the install's program folder
         bool fileBeside;       // prog/tasks.mdb exists
         const char* xdg;       // XDG_DATA_HOME below the scratch folder, "" unset, or as is
         const char* expected;  // the folder, below the scratch folder
         bool userData;
     };
     const Case cases[] = {
-        {"writable folder with its file", Writable, true, "xdg", "prog", false},
-        {"writable folder without a file", Writable, false, "xdg", "prog", false},
-        {"read-only folder, XDG_DATA_HOME set", ReadOnly, true, "xdg", "xdg/velmora", true},
-        {"read-only folder, XDG_DATA_HOME unset", ReadOnly, false, "", "home/.local/share/velmora",
+        {"writable folder with its file", true, true, "xdg", "prog", false},
+        {"writable folder without a file", true, false, "xdg", "prog", false},
+        {"read-only folder, XDG_DATA_HOME set", false, true, "xdg", "xdg/velmora", true},
+        {"read-only folder, XDG_DATA_HOME unset", false, false, "", "home/.local/share/velmora",
          true},
-        {"read-only folder, XDG_DATA_HOME relative", ReadOnly, false, "=data",
+        {"read-only folder, XDG_DATA_HOME relative", false, false, "=data",
          "home/.local/share/velmora", true},
-        {"root, a folder with a file", AsRoot, true, "xdg", "prog", false},
-        {"root, a folder without a file", AsRoot, false, "xdg", "xdg/velmora", true},
     };
     const QByteArray existing = "a file of the user's";
     for (const Case& c : cases) {
@@ -86,8 +83,7 @@ TEST(TasksPlaceTest, ProgramFolderOrTheUsersDataFolder) {
         else if (!xdg.isEmpty())
             xdg = root + QLatin1Char('/') + xdg;
 
-        const TasksPlace place =
-            chooseTasksPlace(prog, c.access, xdg, root + QStringLiteral("/home"));
+        const TasksPlace place = chooseTasksPlace(prog, c.own, xdg, root + QStringLiteral("/home"));
         EXPECT_EQ(place.folder, root + QLatin1Char('/') + QString::fromUtf8(c.expected));
         EXPECT_EQ(place.userData, c.userData);
 
@@ -133,8 +129,7 @@ TEST(TasksPlaceTest, ADataFolderThatCannotBeMadeIsNamedInTheError) {
     writeFile(blocker, "x");
     for (const QString& xdg : {blocker, blocker + QStringLiteral("/data")}) {
         SCOPED_TRACE(xdg.toStdString());
-        const TasksPlace place =
-            chooseTasksPlace(scratch.path(), FolderAccess::ReadOnly, xdg, scratch.path());
+        const TasksPlace place = chooseTasksPlace(scratch.path(), false, xdg, scratch.path());
         std::optional<AppError> error;
         try {
             prepareTasksPlace(place);
@@ -148,25 +143,30 @@ TEST(TasksPlaceTest, ADataFolderThatCannotBeMadeIsNamedInTheError) {
     }
 }
 
-// The process's own facts: a folder of this user's with its file stays, a
-// folder this user cannot write (here: one that does not exist, which even
-// root cannot write) sends the file to the data folder named by the
-// environment.
+// The process's own facts: a writable folder is the user's own; one this
+// user cannot write (here: one that does not exist, which even root cannot
+// write) and the install's own program folder, even when writable (as for
+// root), send the file to the data folder named by the environment.
 TEST(TasksPlaceTest, TheProcessReadsItsFolderAndEnvironment) {
     QTemporaryDir scratch;
-    writeFile(tasksFilePath(scratch.path()), "");
+    const QString elsewhere = scratch.path() + QStringLiteral("/usr/bin");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
-    const TasksPlace beside = tasksPlace(scratch.path());
-    const TasksPlace away = tasksPlace(scratch.path() + QStringLiteral("/no/such/bin"));
+    const TasksPlace own = tasksPlace(scratch.path(), elsewhere);
+    const TasksPlace missing = tasksPlace(scratch.path() + QStringLiteral("/no/bin"), elsewhere);
+    const TasksPlace system =
+        tasksPlace(elsewhere, scratch.path() + QStringLiteral("/usr/../usr/bin"));
     if (saved.isNull())
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", saved);
-    EXPECT_EQ(beside.folder, scratch.path());
-    EXPECT_FALSE(beside.userData);
-    EXPECT_EQ(away.folder, scratch.path() + QStringLiteral("/velmora"));
-    EXPECT_TRUE(away.userData);
+    EXPECT_EQ(own.folder, scratch.path());
+    EXPECT_FALSE(own.userData);
+    for (const TasksPlace& away : {missing, system}) {
+        EXPECT_EQ(away.folder, scratch.path() + QStringLiteral("/velmora"));
+        EXPECT_TRUE(away.userData);
+    }
 }
 
 }  // namespace
