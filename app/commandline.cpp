@@ -11,6 +11,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
+#include "tasks/snoozestore.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
@@ -56,6 +57,9 @@ CommandLineResult usageError(const QString& message) {
         {},
         QStringLiteral("velmora: ") % message % QStringLiteral("\nПодробнее: velmora --help\n")};
 }
+
+// The exit status of a request whose outcome is unknown.
+constexpr int UnknownOutcome = 3;
 
 CommandLineResult failure(const QString& message) {
     return {1, {}, QStringLiteral("velmora: ") % message % QLatin1Char('\n')};
@@ -121,19 +125,36 @@ CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
     return {0, taskListText(tasks, nextCheckMinute(c.clock.now()), c.nextRun), {}};
 }
 
-CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineContext& c) {
-    return {0, nextFiringsText(tasks, count, nextCheckMinute(c.clock.now()), c.nextRun), {}};
+CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
+    const Tasks tasks = readTasks(store);
+    return {0,
+            nextFiringsText(tasks, count, nextCheckMinute(c.clock.now()), c.nextRun,
+                            SnoozeStore(store).readAll()),
+            {}};
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
-CommandLineResult fromAnswer(const std::optional<QByteArray>& answer, bool printId) {
-    if (!answer) return failure(QStringLiteral("запущенная Velmora не отвечает"));
-    if (answer->startsWith("error ")) return failure(QString::fromUtf8(answer->mid(6)));
-    if (*answer == "ok" && !printId) return {0, {}, {}};
-    if (answer->startsWith("ok ") && printId)
-        return {0, QString::fromUtf8(answer->mid(3)) % QLatin1Char('\n'), {}};
+CommandLineResult fromAnswer(const InstanceReply& reply, bool printId) {
+    using Outcome = InstanceReply::Outcome;
+    if (reply.outcome == Outcome::NotDeliveredOtherUser)
+        return failure(
+            QStringLiteral("папку задач обслуживает другая Velmora (другого пользователя или "
+                           "открытая под другим путём); ничего не изменено"));
+    if (reply.outcome == Outcome::NotDelivered)
+        return failure(QStringLiteral("запущенная Velmora не отвечает; ничего не изменено"));
+    if (reply.outcome == Outcome::NoAnswer)
+        return {UnknownOutcome,
+                {},
+                QStringLiteral("velmora: запущенная Velmora приняла команду, но не ответила "
+                               "вовремя; выполнена ли она, неизвестно: посмотрите velmora "
+                               "--list, прежде чем повторять\n")};
+    const QByteArray& answer = reply.line;
+    if (answer.startsWith("error ")) return failure(QString::fromUtf8(answer.mid(6)));
+    if (answer == "ok" && !printId) return {0, {}, {}};
+    if (answer.startsWith("ok ") && printId)
+        return {0, QString::fromUtf8(answer.mid(3)) % QLatin1Char('\n'), {}};
     return failure(QStringLiteral("непонятный ответ запущенной Velmora: ") %
-                   QString::fromUtf8(*answer));
+                   QString::fromUtf8(answer));
 }
 
 CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,
@@ -315,7 +336,7 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
             case Kind::List:
                 return listTasks(readTasks(store), c);
             case Kind::Next:
-                return nextFirings(readTasks(store), command.count, c);
+                return nextFirings(store, command.count, c);
             case Kind::History:
                 return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
             case Kind::Add:

@@ -7,6 +7,7 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <queue>
 #include <tuple>
 
@@ -42,15 +43,24 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
 }
 
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
-                        const NextRunFunction& nextRun) {
-    using Entry = std::tuple<std::int64_t, std::size_t>;  // seconds, position
+                        const NextRunFunction& nextRun,
+                        const std::vector<SnoozedReminder>& snoozed) {
+    // seconds, snoozed reminders before tasks, position
+    using Entry = std::tuple<std::int64_t, bool, std::size_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    for (std::size_t i = 0; i < snoozed.size(); ++i)
+        queue.emplace(std::max(snoozed[i].due, from).seconds(), false, i);
     for (std::size_t i = 0; i < tasks.size(); ++i)
-        if (const auto next = nextRun(*tasks[i], from)) queue.emplace(next->seconds(), i);
+        if (const auto next = nextRun(*tasks[i], from)) queue.emplace(next->seconds(), true, i);
     QString out;
     for (int n = 0; n < count && !queue.empty(); ++n) {
-        const auto [seconds, i] = queue.top();
+        const auto [seconds, isTask, i] = queue.top();
         queue.pop();
+        if (!isTask) {
+            out += momentText(DateTime::fromSeconds(seconds)) % QStringLiteral("\t-\t") %
+                   oneLine(snoozed[i].lines).trimmed() % QLatin1Char('\n');
+            continue;
+        }
         clsTask& t = *tasks[i];
         QString message = t.TEXT_();
         if (message.isEmpty() && !t.RUNA_().isEmpty())
@@ -58,7 +68,7 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
         out += momentText(DateTime::fromSeconds(seconds)) % QLatin1Char('\t') %
                QString::number(t.ID) % QLatin1Char('\t') % oneLine(message) % QLatin1Char('\n');
         const auto later = nextRun(t, DateTime::fromSeconds(seconds + 60));
-        if (later && later->seconds() > seconds) queue.emplace(later->seconds(), i);
+        if (later && later->seconds() > seconds) queue.emplace(later->seconds(), true, i);
     }
     return out;
 }
@@ -84,7 +94,7 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --list               все задачи: номер, когда, действие, периодичность,\n"
         "                       следующий запуск (через табуляцию)\n"
         "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
-        "                       сообщение\n"
+        "                       сообщение; у отложенных напоминаний номер «-»\n"
         "  --history [N]        последние N записей журнала (по умолчанию 20): время,\n"
         "                       номер, что сделано, результат\n"
         "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"

@@ -5,6 +5,7 @@
 #include "platform/datetime.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalentry.h"
+#include "tasks/snoozestore.h"
 
 #include <QString>
 
@@ -29,9 +30,11 @@ QString commandLineHelp(const QString& tasksFile);
 QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
 // The next count firings of all tasks from the minute from on, merged in time
 // order and, within one minute, in the order the check walks them: the time,
-// the ID and the message, separated by tabs.
+// the ID and the message, separated by tabs. Snoozed reminders come first in
+// their minute (one already due, at from), with "-" for the ID and their lines.
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
-                        const NextRunFunction& nextRun);
+                        const NextRunFunction& nextRun,
+                        const std::vector<SnoozedReminder>& snoozed = {});
 
 // One line a journal entry, in the given order: «dd.MM.yyyy HH:mm:ss», the
 // task's ID, what it did and what came of it, separated by tabs.

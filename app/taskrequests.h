@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -35,7 +36,11 @@ QString describeError(const AppError& error);
 //   "remove ID"  -> "ok" or "error TEXT"
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
-// program refreshes its open list there), so the next check sees it.
+// program refreshes its open list there), so the next check sees it. No box
+// is shown while the asker waits: when that reading stops at a row it cannot
+// read, the collection keeps what it read, as at start-up, the answer goes
+// out, and then the error box says that the change was made and which tasks
+// are left out until the row is mended.
 class TaskRequests {
   public:
     TaskRequests(clsTasks& tasks, std::function<void()> changed);
@@ -45,9 +50,11 @@ class TaskRequests {
   private:
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
+    void reload(const QString& done);
 
     clsTasks& tasks_;
     std::function<void()> changed_;
+    QObject boxesLater_;  // the context of the boxes shown after answering
 };
 
 }  // namespace velmora

@@ -189,6 +189,8 @@ class PackageTest(unittest.TestCase):
                             "the task did not fire; log: %s" % output())
             self.assertEqual(os.stat(fired).st_uid, uid)
             self.assertIsNone(app.poll())
+            # Nothing to warn of: the new folder was there to be locked.
+            self.assertNotIn("Velmora:", output())
             desktop.stop_process(app)
         with sqlite3.connect(database) as c:
             self.assertEqual(c.execute("SELECT ID, TEXT_ FROM TBL_TASKS").fetchall(),
