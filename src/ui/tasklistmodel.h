@@ -37,7 +37,8 @@ QString joinedLines(const QString& text);
 //
 // Every row is one line high: a text with line breaks is shown with its
 // lines joined by a blank. The row's tooltip is taskToolTip of the row's
-// task, worked out when it is shown, so its next run is always current.
+// task, worked out when it is shown, so its next run is always current; the
+// same plain text is every cell's accessible description.
 class TaskListModel final : public QAbstractTableModel {
     Q_OBJECT
   public:

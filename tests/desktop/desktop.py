@@ -75,11 +75,14 @@ def stop_process(proc):
 class Desktop:
     """An Xvfb display with trayer, private to this test."""
 
-    def __init__(self, tray=True, notifications=False):
+    def __init__(self, tray=True, notifications=False, accessibility=False):
         """notifications: a private session bus with dunst on it, so that
-        programs on this display have a notification service."""
+        programs on this display have a notification service.
+        accessibility: a private session bus with the accessibility bus
+        (at-spi-bus-launcher) on it, which screen readers read."""
         self.tray = tray
         self.notifications = notifications
+        self.accessibility = accessibility
         self.state = tempfile.mkdtemp(prefix="velmora-desktop-")
         self.display = None
         self.bus_address = None
@@ -92,6 +95,8 @@ class Desktop:
         self.display = out.strip().split("=", 1)[1]
         if self.notifications:
             self._start_notifications()
+        if self.accessibility:
+            self._start_accessibility()
         return self
 
     def __exit__(self, *exc):
@@ -143,6 +148,15 @@ class Desktop:
         log.close()
         if wait_for(lambda: self.notifications_shown() is not None, 10) is None:
             raise RuntimeError("dunst did not come up")
+
+    def _start_accessibility(self):
+        if not self.bus_address:
+            self._start_bus()
+        self._services.append(subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env(),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if wait_for(lambda: "org.a11y.Bus" in bus_names(self.env()), 10) is None:
+            raise RuntimeError("the accessibility bus did not come up")
 
     def dunstctl(self, *args):
         return subprocess.run(["dunstctl", *args], env=self.env(), capture_output=True,
