@@ -21,8 +21,8 @@ class clsTask;
 // The next minute at or after a moment in which the check fires a task.
 using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
 
-// The help text.
-QString commandLineHelp();
+// The help text; tasksFile: the task file this program uses.
+QString commandLineHelp(const QString& tasksFile);
 
 // One line a task: ID, the list's three column texts, the next run from the
 // minute from on ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by
