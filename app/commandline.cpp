@@ -90,9 +90,24 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
     return std::nullopt;
 }
 
-// The start of the first minute whose check is still to come.
-DateTime nextCheckMinute(DateTime now) {
-    return DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
+// The first minute still to check for the folder: the running program's, as
+// its minute gate tells it (after the clock went back it checks nothing
+// until it passes the last minute checked); with none running, that of a
+// program started now, whose start-up check covers the current minute. A
+// running program that does not tell is taken as one started now, and the
+// warning says so.
+DateTime firstMinute(const CommandLineContext& c, QString& warning) {
+    if (c.program.running()) {
+        const std::optional<QByteArray> answer = c.program.ask(firstMinuteRequestLine());
+        if (answer) {
+            if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(*answer))
+                return *minute;
+        }
+        warning = QStringLiteral(
+            "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
+            "следующие запуски посчитаны от следующей минуты\n");
+    }
+    return firstMinuteToCheck(c.clock.now(), std::nullopt);
 }
 
 // The store's error box is never shown here: its reads and writes throw.
@@ -115,11 +130,15 @@ Tasks readTasks(const TaskStore& store) {
 }
 
 CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
-    return {0, taskListText(tasks, nextCheckMinute(c.clock.now()), c.nextRun), {}};
+    QString warning;
+    const DateTime from = firstMinute(c, warning);
+    return {0, taskListText(tasks, from, c.nextRun), warning};
 }
 
 CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineContext& c) {
-    return {0, nextFiringsText(tasks, count, nextCheckMinute(c.clock.now()), c.nextRun), {}};
+    QString warning;
+    const DateTime from = firstMinute(c, warning);
+    return {0, nextFiringsText(tasks, count, from, c.nextRun), warning};
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
@@ -143,7 +162,8 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
         return fromAnswer(c.program.ask(line), true);
     }
     clsTask task(c.clock);
-    if (const auto refusal = fillTask(request, task))
+    if (const auto refusal =
+            fillTask(request, task, firstMinuteToCheck(c.clock.now(), std::nullopt)))
         return failure(QStringLiteral("задача не принята: ") % *refusal);
     const std::int64_t id = insertTask(store, task);
     return {0, QString::number(id) % QLatin1Char('\n'), {}};
@@ -163,7 +183,7 @@ CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const
 }  // namespace
 
 NextRunFunction programNextRun() {
-    return [](clsTask& task, DateTime from) { return nextRun(task, from); };
+    return [](clsTask& task, DateTime from) { return nextFiring(task, from); };
 }
 
 std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments) {

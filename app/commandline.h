@@ -66,8 +66,10 @@ struct CommandLineContext {
     NextRunFunction nextRun = programNextRun();
 };
 
-// Runs a command other than Run. List and Next read the file; Add and
-// Remove go to the running program when there is one, else to the file.
+// Runs a command other than Run. List and Next read the file, and count the
+// next runs from the first minute still to check: the running program's,
+// asked through its socket, else the next minute. Add and Remove go to the
+// running program when there is one, else to the file.
 // Lines of List: ID, the list's three column texts, the next run
 // ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by tabs. Lines of
 // Next: the time, the ID and the message, separated by tabs. Line breaks and

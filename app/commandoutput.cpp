@@ -20,6 +20,14 @@ QString oneLine(QString text) {
     return text;
 }
 
+// Where a firing stands in its minute's balloon: the check fires the tasks
+// of its catch-up first, then the minute's own.
+enum class BalloonPart { CaughtUp, Own };
+
+BalloonPart partOf(const NextFiring& f) {
+    return f.caughtUp ? BalloonPart::CaughtUp : BalloonPart::Own;
+}
+
 QString momentText(DateTime t) {
     return shortDateText(t.datePart()) % QLatin1Char(' ') % twoDigits(t.hour()) % QLatin1Char(':') %
            twoDigits(t.minute());
@@ -34,7 +42,7 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
         out += QString::number(t->ID) % QLatin1Char('\t') % oneLine(whenText(*t)) %
                QLatin1Char('\t') % oneLine(actionText(*t)) % QLatin1Char('\t') %
                oneLine(repeatText(*t)) % QLatin1Char('\t') %
-               (next ? momentText(*next) : QStringLiteral("Больше не запустится")) %
+               (next ? momentText(next->at) : QStringLiteral("Больше не запустится")) %
                QLatin1Char('\n');
     }
     return out;
@@ -42,13 +50,14 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
 
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun) {
-    using Entry = std::tuple<std::int64_t, std::size_t>;  // seconds, position
+    using Entry = std::tuple<std::int64_t, BalloonPart, std::size_t>;  // seconds, part, position
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     for (std::size_t i = 0; i < tasks.size(); ++i)
-        if (const auto next = nextRun(*tasks[i], from)) queue.emplace(next->seconds(), i);
+        if (const auto next = nextRun(*tasks[i], from))
+            queue.emplace(next->at.seconds(), partOf(*next), i);
     QString out;
     for (int n = 0; n < count && !queue.empty(); ++n) {
-        const auto [seconds, i] = queue.top();
+        const auto [seconds, part, i] = queue.top();
         queue.pop();
         clsTask& t = *tasks[i];
         QString message = t.TEXT_();
@@ -57,7 +66,8 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
         out += momentText(DateTime::fromSeconds(seconds)) % QLatin1Char('\t') %
                QString::number(t.ID) % QLatin1Char('\t') % oneLine(message) % QLatin1Char('\n');
         const auto later = nextRun(t, DateTime::fromSeconds(seconds + 60));
-        if (later && later->seconds() > seconds) queue.emplace(later->seconds(), i);
+        if (later && later->at.seconds() > seconds)
+            queue.emplace(later->at.seconds(), partOf(*later), i);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 // What the command line prints: its help and the --list and --next tables.
 #include "platform/datetime.h"
+#include "tasks/nextrun.h"
 
 #include <QString>
 
@@ -15,8 +16,9 @@ namespace velmora {
 class clsTask;
 
 using Tasks = std::vector<std::shared_ptr<clsTask>>;
-// The next minute at or after a moment in which the check fires a task.
-using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
+// The next minute at or after a moment in which the check fires a task, and
+// whether that check fires it in its catch-up.
+using NextRunFunction = std::function<std::optional<NextFiring>(clsTask&, DateTime)>;
 
 // The help text.
 QString commandLineHelp();
@@ -26,8 +28,10 @@ QString commandLineHelp();
 // tabs.
 QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
 // The next count firings of all tasks from the minute from on, merged in time
-// order and, within one minute, in the order the check walks them: the time,
-// the ID and the message, separated by tabs.
+// order and, within one minute, in the order that minute's balloon lists them:
+// the tasks its catch-up fires first, then the minute's own, each in the
+// order the check walks them. Per line: the time, the ID and the message,
+// separated by tabs.
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun);
 

@@ -19,9 +19,13 @@ class clsTasks;
 
 // Writes the request into task (a fresh one) and says in Russian why it is
 // refused, or returns nothing when it is accepted: the task editor's OK rule,
-// and a time text that must be a time of day (the editor would quietly save
-// an unreadable time as 00:00; a script's typo must not become a midnight task).
-std::optional<QString> fillTask(const AddRequest& request, clsTask& task);
+// a time text that must be a time of day (the editor would quietly save
+// an unreadable time as 00:00; a script's typo must not become a midnight
+// task), and nothing that would never fire: a time with seconds (checks come
+// at second 0), a date with a time of day, a weekday task without its
+// weekday, or a task whose next run from firstMinute (the first minute still
+// to check) is none.
+std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute);
 
 // Inserts the task as a new row and returns the row's ID. Throws AppError.
 std::int64_t insertTask(const TaskStore& store, clsTask& task);
@@ -36,12 +40,16 @@ int indexOfId(const clsTasks& tasks, std::int16_t id);
 // program's collection. Answers:
 //   "add {...}"  -> "ok ID" or "error TEXT"
 //   "remove ID"  -> "ok" or "error TEXT"
+//   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
 // program refreshes its open list there), so the next check sees it.
+// firstMinute tells the program's first minute still to check (its minute
+// gate's); without it, that of a program started now.
 class TaskRequests {
   public:
-    TaskRequests(clsTasks& tasks, std::function<void()> changed);
+    TaskRequests(clsTasks& tasks, std::function<void()> changed,
+                 std::function<DateTime()> firstMinute = {});
 
     QByteArray answer(const QByteArray& line);
 
@@ -49,8 +57,11 @@ class TaskRequests {
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
 
+    DateTime firstMinute() const;
+
     clsTasks& tasks_;
     std::function<void()> changed_;
+    std::function<DateTime()> firstMinute_;
 };
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include "platform/programend.h"
 #include "platform/qt/popups.h"
 #include "platform/twips.h"
+#include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
@@ -188,8 +189,10 @@ void frmTimer::reportingFailures(F&& handler) {
 
 void frmTimer::mnuTrayOpen_Click() {
     ignoringErrors([&] {
-        if (!tasksWindow_)
+        if (!tasksWindow_) {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
+            tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
+        }
     });
     if (!tasksWindow_) return;
     frmTasks& w = *tasksWindow_;
@@ -203,6 +206,10 @@ void frmTimer::mnuTrayOpen_Click() {
     ignoringErrors([&] { w.raise(); });
     ignoringErrors([&] { w.activateWindow(); });
     ignoringErrors([&] { w.setFocus(); });
+}
+
+DateTime frmTimer::firstMinuteToCheck() const {
+    return velmora::firstMinuteToCheck(services_.clock.now(), gate_.lastChecked());
 }
 
 void frmTimer::mnuTrayInfo_Click() {

@@ -58,6 +58,11 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
 
+    // The start of the first minute whose check is still to come, as the
+    // minute gate will run it (firstMinuteToCheck): where the next runs the
+    // user is shown count from.
+    DateTime firstMinuteToCheck() const;
+
     // The window's handle with the notification area.
     std::int32_t handle() const { return hwnd_; }
     TaskCheck& check() { return check_; }

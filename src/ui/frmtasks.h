@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -12,6 +13,7 @@ class QTreeView;
 namespace velmora {
 
 class Clock;
+class DateTime;
 class MessageBoxes;
 class TaskListModel;
 class clsTask;
@@ -44,6 +46,10 @@ class frmTasks : public QWidget {
     void Toolbar_ButtonClick(QAction* button);
     // The toolbar's button with that key, or null.
     QAction* button(const QString& key) const;
+
+    // Where the rows' next runs count from: the running program's first
+    // minute still to check (TaskListModel).
+    void setFirstMinuteToCheck(std::function<DateTime()> firstMinute);
 
     QToolBar* toolbar() const { return Toolbar; }
     QTreeView* listView() const { return ListView; }
