@@ -95,10 +95,14 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &velmora::SingleInstance::openRequested, &app,
                      [&startup] { startup.host()->mnuTrayOpen_Click(); });
     // Tasks added and removed from the command line: the collection is read
-    // again at once, and an open list follows.
-    velmora::TaskRequests requests(*startup.tasks(), [&startup] {
-        if (velmora::frmTasks* list = startup.host()->tasksWindow()) list->RefreshList();
-    });
+    // again at once, and an open list follows. The command line's next runs
+    // count from the host's first minute still to check.
+    velmora::TaskRequests requests(
+        *startup.tasks(),
+        [&startup] {
+            if (velmora::frmTasks* list = startup.host()->tasksWindow()) list->RefreshList();
+        },
+        [&startup] { return startup.host()->firstMinuteToCheck(); });
     instance.setRequestHandler(
         [&requests](const QByteArray& line) { return requests.answer(line); });
     return app.exec();
