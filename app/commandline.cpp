@@ -5,6 +5,7 @@
 #include "app/singleinstance.h"
 #include "platform/apperror.h"
 #include "platform/clock.h"
+#include "platform/clockgaps.h"
 #include "platform/messageboxes.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStringBuilder>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -93,21 +95,24 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
 // The first minute still to check for the folder: the running program's, as
 // its minute gate tells it (after the clock went back it checks nothing
 // until it passes the last minute checked); with none running, that of a
-// program started now, whose start-up check covers the current minute. A
-// running program that does not tell is taken as one started now, and the
-// warning says so.
+// program started now, whose start-up check covers the current minute. Of a
+// running program that does not tell, what the zone's rules let one know:
+// that it ran through the hour the clock now shows again; it is taken as one
+// started now otherwise, and the warning says so.
 DateTime firstMinute(const CommandLineContext& c, QString& warning) {
-    if (c.program.running()) {
-        const std::optional<QByteArray> answer = c.program.ask(firstMinuteRequestLine());
-        if (answer) {
-            if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(*answer))
-                return *minute;
-        }
-        warning = QStringLiteral(
-            "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
-            "следующие запуски посчитаны от следующей минуты\n");
+    const DateTime now = c.clock.now();
+    if (!c.program.running()) return firstMinuteToCheck(now, std::nullopt);
+    if (const std::optional<QByteArray> answer = c.program.ask(firstMinuteRequestLine())) {
+        if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(*answer)) return *minute;
     }
-    return firstMinuteToCheck(c.clock.now(), std::nullopt);
+    warning = QStringLiteral(
+        "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
+        "следующие запуски посчитаны от текущего времени\n");
+    std::optional<DateTime> lastChecked;
+    if (const std::optional<DateTime> until =
+            c.shownTwiceUntil ? c.shownTwiceUntil() : std::nullopt)
+        lastChecked = DateTime::fromSeconds(until->seconds() - 60);
+    return firstMinuteToCheck(now, lastChecked);
 }
 
 // The store's error box is never shown here: its reads and writes throw.
@@ -181,6 +186,10 @@ CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const
 }
 
 }  // namespace
+
+std::optional<DateTime> zoneShownTwiceUntilNow() {
+    return shownTwiceUntil(static_cast<std::int64_t>(std::time(nullptr)));
+}
 
 NextRunFunction programNextRun() {
     return [](clsTask& task, DateTime from) { return nextFiring(task, from); };

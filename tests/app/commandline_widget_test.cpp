@@ -84,7 +84,8 @@ class CommandLineTest : public ::testing::Test {
         const auto parsed = parseCommandLine(arguments);
         if (const auto* done = std::get_if<CommandLineResult>(&parsed)) return *done;
         const CommandLineContext context{db.directory(), clock, program,
-                                         realNextRun ? programNextRun() : everyKMinutes};
+                                         realNextRun ? programNextRun() : everyKMinutes,
+                                         [this] { return shownTwiceUntil; }};
         return runCommand(std::get<Command>(parsed), context);
     }
     CommandLineResult run(const char* line, RunningProgram& program) {
@@ -104,6 +105,8 @@ class CommandLineTest : public ::testing::Test {
     TempDatabase db;
     ManualClock clock;  // 17.12.2007 09:05:40, a Monday
     NoProgram none;
+    // What the zone's rules tell of the hour the clock shows again.
+    std::optional<DateTime> shownTwiceUntil;
 };
 
 TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
@@ -259,12 +262,20 @@ TEST_F(CommandLineTest, NextRunsCountFromTheMinuteStillToCheck) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("больше не запустится")));
 
-    // A running program that does not tell: from the next minute, and a warning.
+    // A running program that does not tell: from the next minute, and a
+    // warning; while the zone shows an hour again, from its end, which the
+    // program has checked up to if it ran all along.
     InProcessProgram silent(nullptr);
     const CommandLineResult unsure = runReal("--list", silent);
     EXPECT_EQ(unsure.exitCode, 0);
     EXPECT_EQ(unsure.out, fresh);
     EXPECT_TRUE(unsure.err.contains(QStringLiteral("не сказала"))) << unsure.err.toStdString();
+    shownTwiceUntil = DateTime::fromParts(2007, 12, 17, 9, 30, 0);
+    const CommandLineResult repeated = runReal("--next 1", silent);
+    EXPECT_EQ(repeated.out, QStringLiteral("18.12.2007 09:05\t1\tсейчас\n"));
+    EXPECT_TRUE(repeated.err.contains(QStringLiteral("не сказала")));
+    // Without a program the zone plays no part: one started now checks on.
+    EXPECT_EQ(runReal("--list").out, fresh);
 }
 
 // The check fires the once-only tasks it catches up before the minute's own
