@@ -7,7 +7,9 @@
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "platform/messageboxes.h"
+#include "platform/version.h"
 #include "tasks/clstask.h"
+#include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
@@ -177,9 +179,8 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
 CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
     if (c.program.running()) return fromAnswer(c.program.ask(removeRequestLine(id)), false);
     const Tasks tasks = readTasks(store);
-    bool found = false;
-    for (const auto& t : tasks) found = found || t->ID == id;
-    if (!found) return failure(QStringLiteral("нет задачи с номером %1").arg(id));
+    if (clsTasks::indexOfId(tasks, id) < 0)
+        return failure(QStringLiteral("нет задачи с номером %1").arg(id));
     SqliteDb db = store.open();
     store.markDeleted(db, id);
     return {0, {}, {}};
@@ -228,13 +229,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                               QStringLiteral(" указан больше одного раза"));
     }
     if (parser.isSet(help)) return CommandLineResult{0, commandLineHelp(), {}};
-    if (parser.isSet(version))
-        return CommandLineResult{0,
-                                 QStringLiteral("Velmora %1.%2.%3\n")
-                                     .arg(VELMORA_VERSION_MAJOR)
-                                     .arg(VELMORA_VERSION_MINOR)
-                                     .arg(VELMORA_VERSION_PATCH),
-                                 {}};
+    if (parser.isSet(version)) return CommandLineResult{0, versionTitle() % QLatin1Char('\n'), {}};
 
     Command command;
     int actions = 0;

@@ -2,6 +2,7 @@
 
 // What the command line prints: its help and the --list and --next tables.
 #include "platform/datetime.h"
+#include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 
 #include <QString>
@@ -15,7 +16,6 @@ namespace velmora {
 
 class clsTask;
 
-using Tasks = std::vector<std::shared_ptr<clsTask>>;
 // The next minute at or after a moment in which the check fires a task, and
 // whether that check fires it in its catch-up.
 using NextRunFunction = std::function<std::optional<NextFiring>(clsTask&, DateTime)>;

@@ -8,7 +8,6 @@
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/sqlitedb.h"
-#include "tasks/sqlitestatement.h"
 #include "tasks/taskstore.h"
 #include "ui/okrule.h"
 
@@ -88,19 +87,9 @@ QString describeError(const AppError& e) {
     return QStringLiteral("ошибка %1: %2").arg(e.number()).arg(e.description());
 }
 
-std::int64_t insertTask(const TaskStore& store, clsTask& task) {
+std::int16_t insertTask(const TaskStore& store, clsTask& task) {
     SqliteDb db = store.open();
-    store.insert(db, task);
-    SqliteStatement st(db, "SELECT last_insert_rowid()");
-    st.step();
-    return st.columnInt64(0);
-}
-
-int indexOfId(const clsTasks& tasks, std::int16_t id) {
-    const std::int16_t n = tasks.Count();
-    for (std::int16_t i = 0; i < n; ++i)
-        if (tasks.task(i)->ID == id) return i;
-    return -1;
+    return store.insert(db, task);
 }
 
 TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed,
@@ -143,7 +132,7 @@ QByteArray TaskRequests::remove(QByteArrayView text) {
                                                [](char c) { return c >= '0' && c <= '9'; });
     const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
     if (!ok) return errorAnswer(QStringLiteral("неверный номер задачи"));
-    const int index = indexOfId(tasks_, id);
+    const int index = tasks_.indexOfId(id);
     if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
     try {
         SqliteDb db = tasks_.store().open();

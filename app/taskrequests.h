@@ -28,13 +28,10 @@ class clsTasks;
 std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute);
 
 // Inserts the task as a new row and returns the row's ID. Throws AppError.
-std::int64_t insertTask(const TaskStore& store, clsTask& task);
+std::int16_t insertTask(const TaskStore& store, clsTask& task);
 
 // An error as the command line and the socket report it: "ошибка N: description".
 QString describeError(const AppError& error);
-
-// The position of the task with this ID in the collection; -1 for none.
-int indexOfId(const clsTasks& tasks, std::int16_t id);
 
 // Serves the add and remove requests of later starts on the running
 // program's collection. Answers:

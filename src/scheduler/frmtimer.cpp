@@ -7,6 +7,7 @@
 #include "platform/programend.h"
 #include "platform/qt/popups.h"
 #include "platform/twips.h"
+#include "platform/version.h"
 #include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmtasks.h"
@@ -32,12 +33,6 @@ void ignoringErrors(F&& f) {
         f();
     } catch (...) {
     }
-}
-
-QString versionTitle() {
-    return QStringLiteral("Velmora ") + QString::number(VELMORA_VERSION_MAJOR) + QLatin1Char('.') +
-           QString::number(VELMORA_VERSION_MINOR) + QLatin1Char('.') +
-           QString::number(VELMORA_VERSION_PATCH);
 }
 
 }  // namespace

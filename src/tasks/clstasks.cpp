@@ -6,6 +6,7 @@
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -41,6 +42,13 @@ std::int16_t clsTasks::Count() const {
 const std::shared_ptr<clsTask>& clsTasks::task(std::int16_t index) const {
     if (index < 0 || index >= Count()) throw AppError::indexOutOfRange();
     return tasks_[static_cast<std::size_t>(index)];
+}
+
+int clsTasks::indexOfId(const Tasks& tasks, std::int16_t id) {
+    const auto found =
+        std::find_if(tasks.begin(), tasks.end(),
+                     [id](const std::shared_ptr<clsTask>& t) { return t->ID == id; });
+    return found == tasks.end() ? -1 : static_cast<int>(found - tasks.begin());
 }
 
 void clsTasks::Load() {

@@ -13,6 +13,8 @@ class MessageBoxes;
 class TaskStore;
 class clsTask;
 
+using Tasks = std::vector<std::shared_ptr<clsTask>>;
+
 // The ordered collection of the undeleted tasks of TBL_TASKS, ID descending
 // (newest first), indexed 0 to Count - 1. Adding and removing re-read the
 // whole table, so that indexes always match the table's order. Every
@@ -38,13 +40,18 @@ class clsTasks {
     // leaves the tasks read so far (and the one being read).
     void Load();
 
+    // The index of the task with this ID, or -1 when no task has it.
+    int indexOfId(std::int16_t id) const { return indexOfId(tasks_, id); }
+    // The same over tasks read apart from a collection (the command line's).
+    static int indexOfId(const Tasks& tasks, std::int16_t id);
+
     TaskStore& store() const { return *store_; }
 
   private:
     void appendTask();
 
     std::shared_ptr<TaskStore> store_;
-    std::vector<std::shared_ptr<clsTask>> tasks_;
+    Tasks tasks_;
 };
 
 }  // namespace velmora

@@ -256,7 +256,7 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     } while (st.step());
 }
 
-void TaskStore::insert(SqliteDb& db, clsTask& task) const {
+std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
     // A row with an ID above 32767 could never be loaded again (the ID is
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.
@@ -272,6 +272,8 @@ void TaskStore::insert(SqliteDb& db, clsTask& task) const {
         values.bindTo(st);
         st.run();
     });
+    // At most LargestId, as checked above.
+    return static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
 }
 
 void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {

@@ -50,8 +50,9 @@ class TaskStore {
     // Inserts one row with the task's eight settings, read through its
     // readers; ID is left to the database and DELT_ to its default. Refused
     // with 6 (nothing written) once ID 32767 has been handed out, as counted
-    // by the table's AUTOINCREMENT counter or seen in its rows.
-    void insert(SqliteDb& db, clsTask& task) const;
+    // by the table's AUTOINCREMENT counter or seen in its rows. Returns the
+    // new row's ID.
+    std::int16_t insert(SqliteDb& db, clsTask& task) const;
     // Marks the row with this ID deleted.
     void markDeleted(SqliteDb& db, std::int16_t id) const;
     // Writes the task's eight settings, read through its readers, to the row

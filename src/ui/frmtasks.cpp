@@ -52,13 +52,6 @@ int keyCodeOf(int qtKey) {
     }
 }
 
-// The position of the task with this ID in the collection, or -1.
-int indexOfTask(const clsTasks& tasks, std::int16_t id) {
-    for (std::int16_t i = 0; i < tasks.Count(); ++i)
-        if (tasks.task(i)->ID == id) return i;
-    return -1;
-}
-
 // A value that the window toolkit would refuse: negative, or beyond any pixel size.
 bool unusable(float twips) {
     return !(twips >= 0.0f) || twips > static_cast<float>(std::numeric_limits<int>::max() / 2);
@@ -204,7 +197,7 @@ void frmTasks::changeCurrentTask(std::unique_ptr<frmChangeTask>& editor) {
         t->Save();
         // A command line may have made the collection read the table again
         // while the editor was open: its own task of this ID takes the change too.
-        const int now = indexOfTask(tasks_, t->ID);
+        const int now = tasks_.indexOfId(t->ID);
         if (now >= 0 && tasks_.task(static_cast<std::int16_t>(now)) != t)
             tasks_.task(static_cast<std::int16_t>(now))->CopyInfoFrom(*t);
     }
@@ -223,7 +216,7 @@ void frmTasks::removeCurrentTask() {
         boxes_.show(QStringLiteral("Действительно удалить задачу?"), QStringLiteral("Удаление"),
                     MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes) return;
-    const int index = known ? indexOfTask(tasks_, id) : -1;
+    const int index = known ? tasks_.indexOfId(id) : -1;
     if (index < 0) return;
     tasks_.removeTask(static_cast<std::int16_t>(index));
 }

@@ -6,6 +6,8 @@
 #include "qtprinters.h"
 #include "storefailure.h"
 #include "tasks/clstask.h"
+#include "tasks/sqlitedb.h"
+#include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
 #include <gtest/gtest.h>
@@ -120,12 +122,21 @@ TEST_F(Store, RemoveTaskMarksTheRowAndReloads) {
     EXPECT_EQ(ids(), (std::vector<int>{3, 1}));
     EXPECT_EQ(db.queryInt("SELECT DELT_ FROM TBL_TASKS WHERE ID = 2"), 1);
     EXPECT_EQ(held->ID, 2);  // a reference held elsewhere stays valid
+    // Found by ID at its new index; the removed one is gone.
+    EXPECT_EQ(tasks.indexOfId(1), 1);
+    EXPECT_EQ(tasks.indexOfId(3), 0);
+    EXPECT_EQ(tasks.indexOfId(2), -1);
 
     // The newest row removed: its ID is never handed out again.
     tasks.removeTask(0);
     tasks.addNewTask();
     EXPECT_EQ(ids(), (std::vector<int>{4, 1}));
     EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM TBL_TASKS"), 4);
+    // The store hands back the ID it gave the row.
+    tasks.removeTask(0);
+    SqliteDb connection = tasks.store().open();
+    clsTask added(clock);
+    EXPECT_EQ(tasks.store().insert(connection, added), 5);
     EXPECT_EQ(boxesText(boxes), "");
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// The program's name and version as the information box's title and
+// --version show it: "Velmora 1.0.5", the version of the build.
+QString versionTitle();
+
+}  // namespace velmora
