@@ -109,7 +109,7 @@ DateTime firstMinute(const CommandLineContext& c, QString& warning) {
     }
     warning = QStringLiteral(
         "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
-        "следующие запуски посчитаны от текущего времени\n");
+        "следующие запуски посчитаны по часам и правилам часового пояса\n");
     std::optional<DateTime> lastChecked;
     if (const std::optional<DateTime> until =
             c.shownTwiceUntil ? c.shownTwiceUntil() : std::nullopt)

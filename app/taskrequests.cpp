@@ -79,7 +79,7 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
     if (!nextRun(task, firstMinute))
-        return QStringLiteral("задача больше не запустится: её дата и время уже прошли");
+        return QStringLiteral("она больше не запустится: её время уже прошло");
     return std::nullopt;
 }
 
