@@ -514,15 +514,27 @@ TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
         {"remove  5", "error неверный номер задачи"},
         {"remove 6", "error нет задачи с номером 6"},
         {QByteArray("remove 5\0", 9), "error неверный номер задачи"},
+        {"first-minute", "ok 3407043960"},  // 17.12.2007 09:06
+        {"first-minute ", "error неизвестный запрос"},
+        {"first-minute 1", "error неизвестный запрос"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         const QByteArray answer = requests.answer(c.line);
         EXPECT_TRUE(answer.startsWith(QByteArray(c.answer))) << answer.toStdString();
+        if (answer.startsWith("ok")) {
+            EXPECT_EQ(answer, QByteArray(c.answer));
+        }
     }
     EXPECT_EQ(tasks.Count(), 1);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(rows("1"), 1);
+
+    // Only a whole minute's answer is one.
+    EXPECT_EQ(parseFirstMinuteAnswer("ok 3407043960"), DateTime::fromParts(2007, 12, 17, 9, 6, 0));
+    for (const char* bad : {"ok 3407043961", "ok -60", "ok", "ok ", "ok 60 ", "ok 1e3",
+                            "error неизвестный запрос", "ok 99999999999999999999"})
+        EXPECT_FALSE(parseFirstMinuteAnswer(bad)) << bad;
 }
 
 // The whole road through the real socket: a request from another thread, as
