@@ -10,6 +10,7 @@
 #include "platform/version.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
@@ -203,6 +204,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption list(QStringLiteral("list"));
     const QCommandLineOption next(QStringLiteral("next"));
+    const QCommandLineOption history(QStringLiteral("history"));
     const QCommandLineOption add(QStringLiteral("add"));
     const QCommandLineOption remove(QStringLiteral("remove"), QString(), QStringLiteral("ID"));
     const QCommandLineOption onDate(QStringLiteral("on-date"));
@@ -217,8 +219,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
 
     QCommandLineParser parser;
-    parser.addOptions({help, version, list, next, add, remove, onDate, onWeekday, daily, fromDate,
-                       date, time, weekday, every, message, run});
+    parser.addOptions({help, version, list, next, history, add, remove, onDate, onWeekday, daily,
+                       fromDate, date, time, weekday, every, message, run});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -234,7 +236,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     Command command;
     int actions = 0;
     for (const auto& [option, kind] :
-         {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next}, std::pair{&add, Kind::Add},
+         {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
+          std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
           std::pair{&remove, Kind::Remove}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
@@ -242,15 +245,18 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --add или --remove"));
+            QStringLiteral("укажите одно действие: --list, --next, --history, --add или --remove"));
 
     const QStringList positional = parser.positionalArguments();
-    if (command.kind == Kind::Next && positional.size() == 1) {
+    if (command.kind == Kind::History) command.count = 20;
+    if ((command.kind == Kind::Next || command.kind == Kind::History) && positional.size() == 1) {
         bool ok = false;
         command.count = positional.first().toInt(&ok);
         if (!ok || command.count < 1)
             return usageError(QStringLiteral("«") % positional.first() %
-                              QStringLiteral("» - не число запусков (целое от 1)"));
+                              (command.kind == Kind::Next
+                                   ? QStringLiteral("» - не число запусков (целое от 1)")
+                                   : QStringLiteral("» - не число записей (целое от 1)")));
     } else if (!positional.isEmpty()) {
         return usageError(QStringLiteral("лишний аргумент «") % positional.last() %
                           QStringLiteral("»"));
@@ -334,6 +340,8 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return listTasks(readTasks(store), c);
             case Kind::Next:
                 return nextFirings(readTasks(store), command.count, c);
+            case Kind::History:
+                return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
             case Kind::Add:
                 return addTask(command.add, c, store);
             case Kind::Remove:

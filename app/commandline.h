@@ -29,9 +29,9 @@ struct CommandLineResult {
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
 struct Command {
-    enum class Kind { Run, Help, Version, List, Next, Add, Remove };
+    enum class Kind { Run, Help, Version, List, Next, History, Add, Remove };
     Kind kind = Kind::Run;
-    int count = 10;       // Next
+    int count = 10;       // Next (History: 20)
     std::int16_t id = 0;  // Remove
     AddRequest add;       // Add
 };
@@ -80,7 +80,8 @@ struct CommandLineContext {
 // running program when there is one, else to the file.
 // Lines of List: ID, the list's three column texts, the next run
 // ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by tabs. Lines of
-// Next: the time, the ID and the message, separated by tabs. Line breaks and
+// Next: the time, the ID and the message, separated by tabs. History prints
+// the journal's newest count entries, oldest first (historyText). Line breaks and
 // tabs inside texts are printed as blanks, so that each task is one line.
 CommandLineResult runCommand(const Command& command, const CommandLineContext& context);
 

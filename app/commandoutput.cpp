@@ -1,6 +1,7 @@
 #include "app/commandoutput.h"
 
 #include "tasks/clstask.h"
+#include "tasks/journaltexts.h"
 #include "tasks/weekdaynames.h"
 #include "ui/tasktexts.h"
 
@@ -72,6 +73,16 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
     return out;
 }
 
+QString historyText(const std::vector<JournalEntry>& entries) {
+    QString out;
+    for (const JournalEntry& e : entries) {
+        out += journalMomentText(e.moment) % QLatin1Char('\t') % QString::number(e.taskId) %
+               QLatin1Char('\t') % oneLine(journalWhatText(e)) % QLatin1Char('\t') %
+               oneLine(journalResultText(e)) % QLatin1Char('\n');
+    }
+    return out;
+}
+
 QString commandLineHelp() {
     return QStringLiteral(
         "Использование: velmora [ДЕЙСТВИЕ] [НАСТРОЙКИ]\n"
@@ -84,6 +95,8 @@ QString commandLineHelp() {
         "                       следующий запуск (через табуляцию)\n"
         "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
         "                       сообщение\n"
+        "  --history [N]        последние N записей журнала (по умолчанию 20): время,\n"
+        "                       номер, что сделано, результат\n"
         "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"
         "  --remove ID          удалить задачу с номером ID\n"
         "\n"

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the command line prints: its help and the --list and --next tables.
+// What the command line prints: its help and the --list, --next and
+// --history tables.
 #include "platform/datetime.h"
 #include "tasks/clstasks.h"
+#include "tasks/journalentry.h"
 #include "tasks/nextrun.h"
 
 #include <QString>
@@ -34,5 +36,9 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
 // separated by tabs.
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun);
+
+// One line a journal entry, in the given order: «dd.MM.yyyy HH:mm:ss», the
+// task's ID, what it did and what came of it, separated by tabs.
+QString historyText(const std::vector<JournalEntry>& entries);
 
 }  // namespace velmora

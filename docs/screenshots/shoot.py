@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the README's pictures of the real program on the virtual desktop:
-tray-menu.png, balloon.png, tasks.png and editor.png in this folder. Needs a
+tray-menu.png, balloon.png, tasks.png, editor.png and journal.png in this
+folder. Needs a
 build in build/ (or VELMORA_BUILD_DIR)."""
 
 import os
@@ -75,6 +76,14 @@ def main():
             x, y, w, h = desk.geometry(editor)
             crop(desk, "editor.png", x, y, w, h)
             desk.key("Escape")
+            time.sleep(0.6)
+            # The journal from the list's fourth button: the firings of 10:30.
+            x, y, w, h = desk.geometry(window)
+            desk.xdotool("mousemove", str(x + 90), str(y + 14), "click", "1")
+            journal = desk.window_by_title("Журнал")
+            time.sleep(0.6)
+            x, y, w, h = desk.geometry(journal)
+            crop(desk, "journal.png", x, y, w, h)
     finally:
         shutil.rmtree(bindir, ignore_errors=True)
 

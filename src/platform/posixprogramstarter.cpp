@@ -4,9 +4,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wordexp.h>
@@ -298,7 +302,26 @@ QByteArrayList splitCommandLine(QStringView commandLine) {
     throw refusedLine(line, found);
 }
 
-void PosixProgramStarter::start(const QString& commandLine) {
+// One started program whose end is awaited: its process descriptor and the
+// notifier that tells the event loop it became readable (the program ended).
+// Without a descriptor (an old kernel) the poll looks for the end instead.
+struct PosixProgramStarter::Watch {
+    int pidfd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    ~Watch() {
+        notifier.reset();
+        if (pidfd >= 0) ::close(pidfd);
+    }
+};
+
+PosixProgramStarter::PosixProgramStarter() = default;
+
+// Programs still running stay children of this process until it ends; init
+// reaps them then.
+PosixProgramStarter::~PosixProgramStarter() = default;
+
+std::int64_t PosixProgramStarter::start(const QString& commandLine) {
     QByteArrayList args = splitCommandLine(commandLine);
     if (args.isEmpty() || args.front().isEmpty()) {
         throw AppError(errnum::InvalidCall,
@@ -311,8 +334,8 @@ void PosixProgramStarter::start(const QString& commandLine) {
     const std::string path = resolveProgram(args.front().toStdString(), err);
     if (err != 0) throw startError(err, program);
 
-    // Everything the children need is prepared here: after fork they only
-    // make system calls.
+    // Everything the child needs is prepared here: after fork it only makes
+    // system calls.
     std::vector<char*> argv;
     argv.reserve(static_cast<std::size_t>(args.size()) + 1);
     for (QByteArray& a : args) argv.push_back(a.data());
@@ -321,32 +344,22 @@ void PosixProgramStarter::start(const QString& commandLine) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw startError(errno, program);
 
-    const pid_t helper = ::fork();
-    if (helper < 0) {
+    const pid_t child = ::fork();
+    if (child < 0) {
         const int e = errno;
         ::close(fds[0]);
         ::close(fds[1]);
         throw startError(e, program);
     }
-    if (helper == 0) {
-        // The helper opens a new session and hands the program to init by
-        // ending at once, so that the program is nobody's zombie.
+    if (child == 0) {
         ::close(fds[0]);
         if (::setsid() < 0) reportAndExit(fds[1], errno);
-        const pid_t child = ::fork();
-        if (child < 0) reportAndExit(fds[1], errno);
-        if (child == 0) {
-            resetProcessState();
-            ::execve(path.c_str(), argv.data(), environ);
-            reportAndExit(fds[1], errno);
-        }
-        _exit(0);
+        resetProcessState();
+        ::execve(path.c_str(), argv.data(), environ);
+        reportAndExit(fds[1], errno);
     }
 
     ::close(fds[1]);
-    int status = 0;
-    while (::waitpid(helper, &status, 0) < 0 && errno == EINTR) {
-    }
     // The write end closes when the program has been executed (close on
     // exec); before that, a failure sends its error number.
     int childErr = 0;
@@ -355,8 +368,67 @@ void PosixProgramStarter::start(const QString& commandLine) {
         n = ::read(fds[0], &childErr, sizeof childErr);
     } while (n < 0 && errno == EINTR);
     ::close(fds[0]);
-    if (n == static_cast<ssize_t>(sizeof childErr)) throw startError(childErr, program);
-    if (n != 0) throw startError(EIO, program);
+    if (n != 0) {
+        // The child ends right after it reported: reaped here.
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        throw startError(n == static_cast<ssize_t>(sizeof childErr) ? childErr : EIO, program);
+    }
+    watch(child);
+    return child;
+}
+
+void PosixProgramStarter::watch(pid_t pid) {
+    auto w = std::make_unique<Watch>();
+    w->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (w->pidfd >= 0) {
+        w->notifier = std::make_unique<QSocketNotifier>(w->pidfd, QSocketNotifier::Read);
+        QObject::connect(w->notifier.get(), &QSocketNotifier::activated, w->notifier.get(),
+                         [this, pid] { reap(pid); });
+    } else if (!poll_) {
+        poll_ = std::make_unique<QTimer>();
+        poll_->setInterval(1000);
+        QObject::connect(poll_.get(), &QTimer::timeout, poll_.get(), [this] { pollUnwatched(); });
+        poll_->start();
+    }
+    watched_[pid] = std::move(w);
+}
+
+bool PosixProgramStarter::reap(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) != 0) {
+        // Reaped elsewhere (a handler of SIGCHLD set to ignore): nothing to tell.
+        if (errno != ECHILD) return false;
+        forget(pid);
+        return true;
+    }
+    if (info.si_pid == 0) return false;  // still running
+    const bool signaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    const ProgramExit exit{signaled, info.si_status};
+    forget(pid);
+    if (ended) ended(pid, exit);
+    return true;
+}
+
+void PosixProgramStarter::forget(pid_t pid) {
+    const auto it = watched_.find(pid);
+    if (it == watched_.end()) return;
+    // The notifier may be the one whose signal called here: it goes once
+    // that signal has returned, disabled so that the closed descriptor is
+    // not watched meanwhile.
+    if (QSocketNotifier* n = it->second->notifier.release()) {
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+    watched_.erase(it);
+}
+
+void PosixProgramStarter::pollUnwatched() {
+    std::vector<pid_t> polled;
+    for (const auto& [pid, w] : watched_)
+        if (!w->notifier) polled.push_back(pid);
+    for (const pid_t pid : polled) reap(pid);
 }
 
 }  // namespace velmora

@@ -6,6 +6,13 @@
 #include <QString>
 #include <QStringView>
 
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+
+class QTimer;
+
 namespace velmora {
 
 // The words of a command line as a POSIX shell makes them, without running
@@ -35,8 +42,12 @@ QByteArrayList splitCommandLine(QStringView commandLine);
 // with this program's environment (the desktop session's display, D-Bus and
 // XDG variables) and without waiting for it. The program is found by its
 // path when the name holds a "/", otherwise on PATH. The start waits only
-// until the program has been executed, reaps the helper process, and leaves
-// no zombie behind. Errors (AppError):
+// until the program has been executed and returns its process ID. The
+// program stays this process's child: its end is seen through a process
+// descriptor (pidfd) in the event loop, or by a poll every second where the
+// system has none, and it is reaped there and reported through ended, so it
+// is nobody's zombie for longer than that. It needs a QCoreApplication. Errors
+// (AppError):
 //   53  the program file does not exist (ENOENT, ENOTDIR);
 //   75  the file exists but cannot be executed (EACCES, EPERM, a directory);
 //    7  out of memory or processes (ENOMEM, EAGAIN);
@@ -45,7 +56,21 @@ QByteArrayList splitCommandLine(QStringView commandLine);
 // The descriptions name the program and give the system's reason.
 class PosixProgramStarter final : public ProgramStarter {
   public:
-    void start(const QString& commandLine) override;
+    PosixProgramStarter();
+    ~PosixProgramStarter() override;
+
+    std::int64_t start(const QString& commandLine) override;
+
+  private:
+    struct Watch;
+    void watch(pid_t pid);
+    // Reaps the program when it has ended; true when it had.
+    bool reap(pid_t pid);
+    void forget(pid_t pid);
+    void pollUnwatched();
+
+    std::map<pid_t, std::unique_ptr<Watch>> watched_;
+    std::unique_ptr<QTimer> poll_;
 };
 
 }  // namespace velmora

@@ -8,8 +8,10 @@
 #include "platform/qt/popups.h"
 #include "platform/twips.h"
 #include "platform/version.h"
+#include "tasks/journal.h"
 #include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
+#include "ui/frmjournal.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
 
@@ -150,6 +152,9 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
     try {
         std::vector<AppError> failures = runCheck(plan);
         checking_ = false;
+        // Once per check that fired something; the journal reports its own
+        // failures once and never stops the check.
+        if (journal_ && !check_.journalEntries().empty()) journal_->write(check_.journalEntries());
         return failures;
     } catch (...) {
         checking_ = false;
@@ -187,6 +192,7 @@ void frmTimer::mnuTrayOpen_Click() {
         if (!tasksWindow_) {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
+            tasksWindow_->openJournal = [this] { openJournal(); };
         }
     });
     if (!tasksWindow_) return;
@@ -205,6 +211,22 @@ void frmTimer::mnuTrayOpen_Click() {
 
 DateTime frmTimer::firstMinuteToCheck() const {
     return velmora::firstMinuteToCheck(services_.clock.now(), gate_.lastChecked());
+}
+
+void frmTimer::openJournal() {
+    if (!journal_) return;
+    if (!journalWindow_)
+        journalWindow_ =
+            std::make_unique<frmJournal>(journal_->store(), services_.clock, services_.boxes);
+    frmJournal& w = *journalWindow_;
+    w.snooze = journalSnooze;
+    w.RefreshList();
+    ignoringErrors([&] {
+        if (!w.isVisible()) w.show();
+    });
+    ignoringErrors([&] { w.setWindowState(w.windowState() & ~Qt::WindowMinimized); });
+    ignoringErrors([&] { w.raise(); });
+    ignoringErrors([&] { w.activateWindow(); });
 }
 
 void frmTimer::mnuTrayInfo_Click() {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,10 @@ class QTimer;
 
 namespace velmora {
 
+class Journal;
 class TrayIconAndBalloon;
 class clsTasks;
+class frmJournal;
 class frmTasks;
 
 // The hidden host window: never shown, it owns the timer whose ticks start
@@ -62,12 +65,21 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // minute gate will run it (firstMinuteToCheck): where the next runs the
     // user is shown count from.
     DateTime firstMinuteToCheck() const;
+    // The journal each check's firings go to, after the check; none, no
+    // journal is written and its window stays closed.
+    void setJournal(Journal* journal) { journal_ = journal; }
+    // Opens the journal window (the task list's journal button).
+    void openJournal();
+    // What the journal window's «Отложить на 10 минут» does with the lines
+    // of an entry; unset, the button stays disabled.
+    std::function<void(const QString& lines)> journalSnooze;
 
     // The window's handle with the notification area.
     std::int32_t handle() const { return hwnd_; }
     TaskCheck& check() { return check_; }
     TrayIconAndBalloon* cTray() const { return cTray_.get(); }
     frmTasks* tasksWindow() const { return tasksWindow_.get(); }
+    frmJournal* journalWindow() const { return journalWindow_.get(); }
 
     QTimer* tmrTimer = nullptr;
     QMenu* mnuTray = nullptr;
@@ -98,6 +110,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     MinuteGate gate_;
     std::unique_ptr<TrayIconAndBalloon> cTray_;
     std::unique_ptr<frmTasks> tasksWindow_;
+    std::unique_ptr<frmJournal> journalWindow_;
+    Journal* journal_ = nullptr;
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
     bool ending_ = false;

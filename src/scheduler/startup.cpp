@@ -3,8 +3,11 @@
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
 #include "platform/programend.h"
+#include "platform/programstarter.h"
 #include "scheduler/frmtimer.h"
 #include "tasks/clstasks.h"
+#include "tasks/journal.h"
+#include "tasks/journalstore.h"
 #include "tasks/weekdaynames.h"
 
 #include <utility>
@@ -16,6 +19,7 @@ Startup::Startup(QString directory, const HostServices& services)
 
 // The host window goes before the collection it walks.
 Startup::~Startup() {
+    services_.starter.ended = nullptr;
     host_.reset();
 }
 
@@ -27,7 +31,13 @@ void Startup::Main() {
         fillWeekdayNames();
         tasks_ = std::make_unique<clsTasks>(directory_, services_.clock, services_.boxes);
         tasks_->Load();
+        journalStore_ = std::make_unique<JournalStore>(directory_);
+        journal_ = std::make_unique<Journal>(*journalStore_, services_.boxes);
+        services_.starter.ended = [journal = journal_.get()](std::int64_t pid, ProgramExit exit) {
+            journal->programEnded(pid, exit);
+        };
         host_ = std::make_unique<frmTimer>(*tasks_, services_);
+        host_->setJournal(journal_.get());
         host_->Form_Load();
     } catch (const std::exception& e) {
         showErrorBox(services_.boxes, AppError::fromException(e));

@@ -8,13 +8,17 @@
 
 namespace velmora {
 
+class Journal;
+class JournalStore;
 class clsTasks;
 class frmTimer;
 
 // The start-up: fills the weekday names, creates the task collection for the
 // program's folder and loads it (it reports its own errors and start-up goes
-// on with what was read), then creates the hidden host window and runs its
-// load event. Holds the collection and the host window for the program's life.
+// on with what was read), makes the journal of that folder's tasks.mdb, which
+// also hears of the ends of started programs, then creates the hidden host
+// window and runs its load event. Holds the collection, the journal and the
+// host window for the program's life.
 class Startup {
   public:
     Startup(QString directory, const HostServices& services);
@@ -26,11 +30,14 @@ class Startup {
 
     clsTasks* tasks() const { return tasks_.get(); }
     frmTimer* host() const { return host_.get(); }
+    Journal* journal() const { return journal_.get(); }
 
   private:
     QString directory_;
     HostServices services_;
     std::unique_ptr<clsTasks> tasks_;
+    std::unique_ptr<JournalStore> journalStore_;
+    std::unique_ptr<Journal> journal_;
     std::unique_ptr<frmTimer> host_;
 };
 

@@ -55,6 +55,7 @@ TaskCheck::TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter
 void TaskCheck::begin() {
     balloonText_.clear();
     failures_.clear();
+    journal_.clear();
 }
 
 void TaskCheck::end() {
@@ -79,6 +80,7 @@ void TaskCheck::walk(Visit&& visit) {
 void TaskCheck::StartupCheck(DateTime now) {
     const PassScope scope(pass_, Pass::Startup);
     begin();
+    moment_ = now;
     today_ = now.datePart();
     checkTime_ = now.timePart();
     walk([this](clsTask& task) { checkTask(task); });
@@ -87,6 +89,7 @@ void TaskCheck::StartupCheck(DateTime now) {
 
 void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped) {
     begin();
+    moment_ = minute;
     if (skipped) {
         const PassScope scope(pass_, Pass::CatchUp);
         catchUp(*skipped);
@@ -197,6 +200,33 @@ void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {
     if (span % freq == 0) FireTask(task);
 }
 
+JournalEntry& TaskCheck::noteFiring(const clsTask& task, const QString& lines) {
+    JournalEntry& entry = journal_.emplace_back();
+    entry.moment = moment_;
+    entry.taskId = task.ID;
+    entry.lines = lines;
+    switch (pass_) {
+        case Pass::Minute:
+            entry.origin = FiringOrigin::Minute;
+            break;
+        case Pass::Startup:
+            entry.origin = FiringOrigin::Startup;
+            break;
+        case Pass::CatchUp:
+            entry.origin = FiringOrigin::CatchUp;
+            break;
+    }
+    return entry;
+}
+
+void TaskCheck::noteSnoozedReturn(std::int16_t taskId, const QString& lines) {
+    JournalEntry& entry = journal_.emplace_back();
+    entry.moment = moment_;
+    entry.taskId = taskId;
+    entry.lines = lines;
+    entry.origin = FiringOrigin::Snoozed;
+}
+
 void TaskCheck::FireTask(clsTask& task) {
     fired_ = true;
     const QString& text = task.TEXT_();
@@ -204,8 +234,10 @@ void TaskCheck::FireTask(clsTask& task) {
         // A hokku task adds nothing in the start-up check nor in a catch-up;
         // its program is never started.
         if (pass_ != Pass::Minute) return;
-        balloonText_ += MakeHokku(random_, clock_);
+        const QString hokku = MakeHokku(random_, clock_);
+        balloonText_ += hokku;
         balloonText_ += LineBreak;
+        noteFiring(task, hokku);
         return;
     }
     if (!text.isEmpty()) {
@@ -213,8 +245,22 @@ void TaskCheck::FireTask(clsTask& task) {
         balloonText_ += LineBreak;
     }
     const QString& program = task.RUNA_();
-    if (program.isEmpty()) return;
-    starter_.start(program);
+    if (program.isEmpty()) {
+        if (!text.isEmpty()) noteFiring(task, text);
+        return;
+    }
+    JournalEntry& entry = noteFiring(task, text);
+    entry.commandLine = program;
+    try {
+        entry.pid = starter_.start(program);
+        entry.result = ProgramResult::Started;
+    } catch (const AppError& e) {
+        entry.result = e.number() == errnum::RefusedCommandLine ? ProgramResult::Refused
+                                                                : ProgramResult::Failed;
+        entry.errorNumber = e.number();
+        entry.errorText = e.description();
+        throw;
+    }
     balloonText_ += QStringLiteral("Старт: ");
     balloonText_ += program;
     balloonText_ += LineBreak;

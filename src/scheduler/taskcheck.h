@@ -3,6 +3,7 @@
 #include "platform/apperror.h"
 #include "platform/datetime.h"
 #include "scheduler/minutegate.h"
+#include "tasks/journalentry.h"
 
 #include <QString>
 
@@ -52,6 +53,13 @@ class TaskCheck {
     // message line, the walk goes on, and the error is kept here for the
     // host to report: the errors of the last check, in the order they happened.
     const std::vector<AppError>& failures() const { return failures_; }
+    // The journal entries of the last check, one for each task that fired
+    // and did something, in the order they fired. Left empty (and costing
+    // nothing) by a check that fires nothing.
+    const std::vector<JournalEntry>& journalEntries() const { return journal_; }
+    // Notes in the current check's journal that a snoozed reminder came back
+    // with these lines; called by the check that shows them again.
+    void noteSnoozedReturn(std::int16_t taskId, const QString& lines);
     // The time of day of the current (or last) check, date part zero.
     DateTime checkTime() const { return checkTime_; }
     // The notification text collected during the current (or last) check.
@@ -85,17 +93,21 @@ class TaskCheck {
     void checkTask(clsTask& task);
     void CheckRepeat(clsTask& task, const DueTask& due);
     void FireTask(clsTask& task);
+    JournalEntry& noteFiring(const clsTask& task, const QString& lines);
 
     const TaskSource& tasks_;
     const Clock& clock_;
     ProgramStarter& starter_;
     RandomSource& random_;
     std::vector<AppError> failures_;
+    std::vector<JournalEntry> journal_;
     QString balloonText_;
     Pass pass_ = Pass::Minute;
     // The date of the current check; the due rules read it as today.
     DateTime today_;
     DateTime checkTime_;
+    // The local date and time the current check fires at.
+    DateTime moment_;
     // In a catch-up: the first time of day of the skipped span on today_,
     // whose last one is checkTime_.
     DateTime catchUpFrom_;

@@ -44,4 +44,18 @@ class SqliteDb {
     sqlite3* db_ = nullptr;
 };
 
+// Runs one step of an operation on the file at path. A failure of SQLite keeps
+// its number; its description says first, in Russian, what failed (what,
+// with %1 for the path) and names the file, then gives SQLite's own message
+// in parentheses. Other errors pass unchanged.
+template <typename F>
+decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
+    try {
+        return step();
+    } catch (const DatabaseError& e) {
+        throw AppError(e.number(), QString::fromUtf8(what).arg(path) + QStringLiteral(" (") +
+                                       e.description() + QLatin1Char(')'));
+    }
+}
+
 }  // namespace velmora

@@ -47,6 +47,10 @@ void SqliteStatement::run() {
     }
 }
 
+void SqliteStatement::reset() {
+    sqlite3_reset(stmt_);
+}
+
 int SqliteStatement::columnIndex(std::string_view name) const {
     const int n = sqlite3_column_count(stmt_);
     for (int i = 0; i < n; ++i) {

@@ -31,6 +31,8 @@ class SqliteStatement {
     bool step();
     // Steps to the end without reading rows (for statements that change data).
     void run();
+    // Makes the statement ready to run again; the bound values stay.
+    void reset();
 
     // The index of the result column with this name (exact, case-insensitive
     // like SQL names), or -1 when there is none. Look names up once per

@@ -185,20 +185,6 @@ struct Settings {
     QString text, runa;
 };
 
-// Runs one step of an operation on the file at path. A failure of SQLite keeps
-// its number; its description says first, in Russian, what failed and names
-// the file, then gives SQLite's own message in parentheses. The store's own
-// errors (a row value that does not convert) pass unchanged.
-template <typename F>
-decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
-    try {
-        return step();
-    } catch (const DatabaseError& e) {
-        throw AppError(e.number(), QString::fromUtf8(what).arg(path) + QStringLiteral(" (") +
-                                       e.description() + QLatin1Char(')'));
-    }
-}
-
 // The largest ID handed out so far, 0 for none. An ID that is no integer (a
 // table made by other means) counts for nothing here: the load reports it.
 std::int64_t largestIdHandedOut(SqliteDb& db) {
@@ -221,8 +207,12 @@ std::int64_t largestIdHandedOut(SqliteDb& db) {
 TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
     : directory_(std::move(directory)), clock_(clock), boxes_(boxes) {}
 
+QString tasksFilePath(const QString& directory) {
+    return directory + QStringLiteral("/tasks.mdb");
+}
+
 QString TaskStore::databasePath() const {
-    return directory_ + QStringLiteral("/tasks.mdb");
+    return tasksFilePath(directory_);
 }
 
 SqliteDb TaskStore::open() const {

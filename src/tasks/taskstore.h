@@ -12,6 +12,9 @@ class MessageBoxes;
 class SqliteDb;
 class clsTask;
 
+// The database file "tasks.mdb" of a directory.
+QString tasksFilePath(const QString& directory);
+
 // Every read and write of TBL_TASKS in "tasks.mdb" of one directory. Each
 // operation opens its own connection (read-write, never creating a missing
 // file, waiting up to BusyTimeoutMs for a lock held elsewhere), binds every

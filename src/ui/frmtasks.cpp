@@ -32,6 +32,7 @@ namespace {
 const QString Add = QStringLiteral("btnAdd");
 const QString Change = QStringLiteral("btnChange");
 const QString Remove = QStringLiteral("btnRemove");
+const QString JournalKey = QStringLiteral("btnJournal");
 
 // Key codes of the list's key-down event.
 constexpr int KeyInsert = 45;
@@ -78,6 +79,12 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     addButton(Add, QStringLiteral("Add task"), 5);
     addButton(Change, QStringLiteral("Change current task"), 6);
     addButton(Remove, QStringLiteral("Remove current task"), 7);
+    QAction* journal = addButton(JournalKey, QStringLiteral("Журнал"), 8);
+    if (QWidget* b = Toolbar->widgetForAction(journal)) {
+        b->setAccessibleName(QStringLiteral("Журнал"));
+        b->setAccessibleDescription(
+            QStringLiteral("Открыть журнал: что сработало, когда и с каким результатом"));
+    }
     connect(Toolbar, &QToolBar::actionTriggered, this, &frmTasks::Toolbar_ButtonClick);
 
     ListView->setObjectName(QStringLiteral("ListView"));
@@ -174,6 +181,8 @@ void frmTasks::Toolbar_ButtonClick(QAction* button) {
             changeCurrentTask(editor);
         } else if (key == Remove) {
             removeCurrentTask();
+        } else if (key == JournalKey) {
+            if (openJournal) openJournal();
         }
     } catch (const std::exception& e) {
         showErrorBox(boxes_, AppError::fromException(e));

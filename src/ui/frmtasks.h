@@ -42,7 +42,7 @@ class frmTasks : public QWidget {
 
     // The command handler shared by the toolbar, the keys and the
     // double-click; acts on the button's key ("btnAdd", "btnChange",
-    // "btnRemove"); any other key only refreshes.
+    // "btnRemove", "btnJournal": openJournal); any other key only refreshes.
     void Toolbar_ButtonClick(QAction* button);
     // The toolbar's button with that key, or null.
     QAction* button(const QString& key) const;
@@ -52,6 +52,8 @@ class frmTasks : public QWidget {
     void setFirstMinuteToCheck(std::function<DateTime()> firstMinute);
 
     QToolBar* toolbar() const { return Toolbar; }
+    // What the journal button opens; unset, the button does nothing.
+    std::function<void()> openJournal;
     QTreeView* listView() const { return ListView; }
     // Twips per pixel on this window's screen: 1440 / logical dots per inch.
     float twipsPerPixel() const;

@@ -141,6 +141,23 @@ QPixmap remove() {
     });
 }
 
+// An open log book: a page of written lines with a small clock at its corner.
+QPixmap journal() {
+    return small([](QPainter& p) {
+        p.setPen(QPen(Outline, 1.0));
+        p.setBrush(Page);
+        p.drawRect(QRectF(1.5, 0.5, 11.0, 14.0));
+        p.fillRect(QRect(2, 1, 2, 14), Mark);
+        for (int y = 3; y <= 12; y += 3) p.fillRect(QRect(5, y, 6, 1), Cell);
+        p.setPen(QPen(DarkGreen, 1.0));
+        p.setBrush(Green);
+        p.drawEllipse(QRectF(8.5, 8.5, 7.0, 7.0));
+        p.setPen(QPen(Page, 1.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12.0, 12.0), QPointF(12.0, 10.0));
+        p.drawLine(QPointF(12.0, 12.0), QPointF(13.5, 12.0));
+    });
+}
+
 // The program's picture, an alarm clock with its two bells, drawn on a
 // 256-unit square scaled to size × size pixels.
 QPixmap alarmClock(int size) {
@@ -233,6 +250,8 @@ QPixmap smallPicture(int number) {
             return change();
         case 7:
             return remove();
+        case 8:
+            return journal();
         default: {
             QPixmap empty(16, 16);
             empty.fill(Qt::transparent);

@@ -8,7 +8,8 @@ namespace velmora {
 // The program's icon (every window's icon and the tray icon's picture).
 QIcon programIcon();
 // The small pictures of the image list: 1..4 the row icons of the schedule
-// types 0..3, 5 add, 6 change, 7 remove. 16 × 16.
+// types 0..3, 5 add, 6 change, 7 remove, 8 the
+// journal. 16 × 16.
 QPixmap smallPicture(int number);
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "platform/apperror.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/journalstore.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,9 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
         {"--next 0", "«0» - не число запусков"},
         {"--next ten", "«ten» - не число запусков"},
         {"--next 3 4", "лишний аргумент «4»"},
+        {"--history 0", "«0» - не число записей"},
+        {"--history -3", "неизвестный параметр"},
+        {"--history --list", "укажите одно действие"},
         {"--remove x", "«x» - не номер задачи"},
         {"--remove 40000", "«40000» - не номер задачи"},
         {"--date 12.05.2008", "параметр --date нужен только вместе с --add"},
@@ -157,9 +161,9 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
         const CommandLineResult r = run(line);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Использование: velmora")));
-        for (const char* option :
-             {"--list", "--next", "--add", "--remove", "--on-date", "--on-weekday", "--daily",
-              "--from-date", "--date", "--time", "--weekday", "--every", "--message", "--run"})
+        for (const char* option : {"--list", "--next", "--history", "--add", "--remove",
+                                   "--on-date", "--on-weekday", "--daily", "--from-date", "--date",
+                                   "--time", "--weekday", "--every", "--message", "--run"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
     }
     const CommandLineResult v = run("--version");
@@ -295,6 +299,50 @@ TEST_F(CommandLineTest, NextListsAMinutesFiringsInTheOrderOfItsBalloon) {
                                                       "29.03.2026 03:30\t4\tкаждые полчаса\n"));
 }
 
+TEST_F(CommandLineTest, HistoryPrintsTheNewestEntriesOldestFirst) {
+    // A file without a journal has nothing to tell and stays without one.
+    const CommandLineResult none = run("--history");
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, QString());
+    EXPECT_EQ(db.queryInt(
+                  QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'TBL_JOURNAL'")),
+              0);
+
+    std::vector<JournalEntry> entries;
+    for (int i = 1; i <= 25; ++i) {
+        JournalEntry& e = entries.emplace_back();
+        e.moment = DateTime::fromParts(2007, 12, 17, 8, i, 5);
+        e.taskId = static_cast<std::int16_t>(i);
+        e.lines = QStringLiteral("запись %1").arg(i);
+    }
+    entries[22].lines = QStringLiteral("Первая\r\nВторая\r\nТретья.");
+    entries[22].origin = FiringOrigin::Startup;
+    entries[23].commandLine = QStringLiteral("ls | wc");
+    entries[23].result = ProgramResult::Refused;
+    entries[23].errorNumber = 93;
+    entries[23].errorText = QStringLiteral("Знак «|» понимает только оболочка");
+    entries[24].lines.clear();
+    entries[24].commandLine = QStringLiteral("backup\t--all");
+    entries[24].result = ProgramResult::Started;
+    entries[24].pid = 4242;
+    entries[24].exit = ProgramExit{true, 9};
+    JournalStore(db.directory()).write(entries);
+
+    const CommandLineResult r = run("--history 3");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(r.out, QStringLiteral("17.12.2007 08:23:05\t23\tПервая Вторая Третья.\t"
+                                    "Показано (проверка при запуске)\n"
+                                    "17.12.2007 08:24:05\t24\tзапись 24 Запуск: ls | wc\t"
+                                    "Отказ: 93 Знак «|» понимает только оболочка\n"
+                                    "17.12.2007 08:25:05\t25\tЗапуск: backup --all\t"
+                                    "Запущена, PID 4242; завершена сигналом 9\n"));
+    // Twenty by default, the oldest of them first.
+    const QStringList lines = run("--history").out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("17.12.2007 08:06:05\t6\t")));
+}
+
 TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
     const struct {
         const char* line;
@@ -422,7 +470,7 @@ TEST_F(CommandLineTest, RemoveMarksTheTaskDeletedAndKnowsOnlyLiveTasks) {
 
 TEST_F(CommandLineTest, WithoutTasksFileEveryActionFailsWithTheDatabaseError) {
     ASSERT_TRUE(QFile::remove(db.path()));
-    for (const char* line : {"--list", "--next", "--add --daily", "--remove 1"}) {
+    for (const char* line : {"--list", "--next", "--history", "--add --daily", "--remove 1"}) {
         SCOPED_TRACE(line);
         const CommandLineResult r = run(line);
         EXPECT_EQ(r.exitCode, 1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,7 +20,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -179,8 +183,19 @@ bool waitForFile(const QString& path) {
 
 class ProgramStarterTest : public ::testing::Test {
   protected:
+    // The ends of started programs are seen in an event loop.
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "programstarter_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        starter.ended = [this](std::int64_t pid, ProgramExit exit) {
+            ends.emplace_back(pid, exit);
+        };
         script = dir.filePath(QStringLiteral("writer.sh"));
         // Writes its arguments, one variable of its environment and its
         // session to a file named by its first argument; the file appears last.
@@ -219,27 +234,79 @@ class ProgramStarterTest : public ::testing::Test {
         return AppError(0, QString());
     }
 
+    // Runs the event loop until every program this test started has ended
+    // and been reaped (at most 10 s): no child is left, running or a zombie.
+    void TearDown() override {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!childrenOfThisProcess().isEmpty() && std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(childrenOfThisProcess(), QStringList{});
+    }
+
+    // Runs the event loop until count ends have been reported (at most 10 s).
+    void waitForEnds(std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ends.size() < count && std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+    }
+
     QTemporaryDir dir;
     QString script;
     PosixProgramStarter starter;
+    std::vector<std::pair<std::int64_t, ProgramExit>> ends;
 };
 
 TEST_F(ProgramStarterTest, StartsDetachedInItsOwnSessionWithPlainArguments) {
     const QString marker = dir.filePath(QStringLiteral("marker"));
     qputenv("VELMORA_STARTER_PROBE", "desktop");
-    starter.start(
+    const std::int64_t pid = starter.start(
         QStringLiteral("\"%1\" '%2' \"a b\" '$HOME' \\* ';' \\\"x\\\" ~root").arg(script, marker));
-    // The helper was reaped and the program belongs to init: no child is left,
-    // neither running nor a zombie.
-    EXPECT_EQ(childrenOfThisProcess(), QStringList{});
+    EXPECT_GT(pid, 0);
     ASSERT_TRUE(waitForFile(marker));
     EXPECT_EQ(readAll(marker), QStringLiteral("a b\n$HOME\n*\n;\n\"x\"\n/root\nenv=desktop\n"));
     const pid_t sid = readAll(marker + QStringLiteral(".sid")).trimmed().toInt();
     EXPECT_GT(sid, 0);
     EXPECT_NE(sid, ::getsid(0));
-    QThread::msleep(50);
-    EXPECT_EQ(childrenOfThisProcess(), QStringList{});
+    EXPECT_EQ(sid, pid);  // the program leads its own session
     qunsetenv("VELMORA_STARTER_PROBE");
+}
+
+TEST_F(ProgramStarterTest, ReportsEachProgramsEndOnceWithItsStatusOrSignal) {
+    const std::int64_t exits = starter.start(QStringLiteral("sh -c 'exit 3'"));
+    const std::int64_t killed = starter.start(QStringLiteral("sh -c 'kill -TERM $$'"));
+    const std::int64_t fine = starter.start(QStringLiteral("true"));
+    // Nothing is reported from inside start, only from the event loop.
+    EXPECT_TRUE(ends.empty());
+    waitForEnds(3);
+    QCoreApplication::processEvents();
+    std::map<std::int64_t, ProgramExit> seen;
+    for (const auto& [pid, exit] : ends) EXPECT_TRUE(seen.emplace(pid, exit).second) << pid;
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(seen[exits], (ProgramExit{false, 3}));
+    EXPECT_EQ(seen[killed], (ProgramExit{true, SIGTERM}));
+    EXPECT_EQ(seen[fine], (ProgramExit{false, 0}));
+    EXPECT_EQ(childrenOfThisProcess(), QStringList{});
+}
+
+// Where SIGCHLD is ignored the system reaps the program itself: its end is
+// not known, nothing is reported, and the watch goes quietly.
+TEST_F(ProgramStarterTest, AProgramReapedByTheSystemIsForgottenQuietly) {
+    struct sigaction ign {};
+    struct sigaction old {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGCHLD, &ign, &old);
+    starter.start(QStringLiteral("true"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!childrenOfThisProcess().isEmpty() && std::chrono::steady_clock::now() < until)
+        QThread::msleep(5);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_TRUE(ends.empty());
 }
 
 // Restores a signal mask, two dispositions and closes a descriptor.

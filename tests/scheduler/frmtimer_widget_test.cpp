@@ -1,10 +1,14 @@
 #include "scheduler/frmtimer.h"
 
+#include "childprocess.h"
 #include "fakenotificationarea.h"
 #include "fakes.h"
 #include "platform/notify/notifyicondata.h"
 #include "tasks/clstasks.h"
+#include "tasks/journal.h"
+#include "tasks/journalstore.h"
 #include "tray/trayiconandballoon.h"
+#include "ui/frmjournal.h"
 #include "ui/frmtasks.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +266,78 @@ TEST_F(HostTest, FailuresOfACheckAreShownOneBoxEachAndTheProgramGoesOn) {
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(boxes.shown[1].text, QStringLiteral("53\r\nФайл не найден: b"));
     EXPECT_TRUE(programEnd.exitCodes.empty());
+}
+
+// The journal is written once after each check that fired something; one
+// that cannot be written costs the checks nothing and is reported once.
+TEST_F(HostTest, ChecksJournalTheirFiringsAndALockedJournalStopsNothing) {
+    db.exec(insertRow("1, 2, '', '14:09', 1, 0, 0, 'a', 'prog'") +
+            insertRow("2, 2, '', '14:10', 1, 0, 0, 'b', ''") +
+            insertRow("3, 2, '', '14:11', 1, 0, 0, 'c', ''"));
+    tasks.Load();
+    JournalStore store(db.directory());
+    Journal journal(store, boxes);
+    host.setJournal(&journal);
+    std::vector<QString> balloons;
+    area.onNotify = [&](std::int32_t message, const NotifyIconRecord& r) {
+        if (message == nid::NIM_MODIFY && getInt32(r, nid::uFlags) == nid::NIF_INFO)
+            balloons.push_back(host.check().balloonText());
+    };
+
+    // Nothing fires at start-up nor in a quiet minute: the file stays as it was.
+    const QByteArray before = fileBytes(db.path());
+    host.Form_Load();
+    tickAt(14, 8, 0, 1);
+    EXPECT_EQ(fileBytes(db.path()), before);
+    {
+        LockHolder lock(db.path());
+        ASSERT_TRUE(lock.locked());
+        tickAt(14, 9, 0, 1);
+        tickAt(14, 10, 0, 1);
+    }
+    ASSERT_EQ(balloons.size(), 4u);
+    EXPECT_EQ(balloons[2], QStringLiteral("a\r\nСтарт: prog\r\n"));
+    EXPECT_EQ(balloons[3], QStringLiteral("b\r\n"));
+    EXPECT_EQ(starter.started, QStringList{QStringLiteral("prog")});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("журнал запусков")));
+
+    tickAt(14, 11, 0, 1);
+    const std::vector<JournalEntry> got = store.last(10);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].lines, QStringLiteral("a"));
+    EXPECT_EQ(got[0].result, ProgramResult::Started);
+    EXPECT_EQ(got[0].moment, DateTime::fromParts(2007, 12, 17, 14, 9, 0));
+    EXPECT_EQ(got[1].lines, QStringLiteral("b"));
+    EXPECT_EQ(got[2].lines, QStringLiteral("c"));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// The task list's fourth button opens the journal window, whose snooze hands
+// the entry's lines to what the program set.
+TEST_F(HostTest, TheJournalButtonOpensTheJournalWindow) {
+    JournalStore store(db.directory());
+    Journal journal(store, boxes);
+    JournalEntry e;
+    e.moment = DateTime::fromParts(2007, 12, 17, 14, 0, 0);
+    e.taskId = 4;
+    e.lines = QStringLiteral("Чай");
+    store.write({e});
+    host.setJournal(&journal);
+    QStringList snoozed;
+    host.journalSnooze = [&](const QString& lines) { snoozed << lines; };
+    host.mnuTrayOpen_Click();
+    ASSERT_NE(host.tasksWindow(), nullptr);
+    host.tasksWindow()->Toolbar_ButtonClick(
+        host.tasksWindow()->button(QStringLiteral("btnJournal")));
+    frmJournal* w = host.journalWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Журнал"));
+    ASSERT_EQ(w->entries().size(), 1u);
+    w->cmdSnooze_Click();
+    EXPECT_EQ(snoozed, QStringList{QStringLiteral("Чай")});
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // A periodic task whose program is missing fails every minute while its first

@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "platform/notify/notifyicondata.h"
 #include "tasks/clstasks.h"
+#include "tasks/journalstore.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,32 @@ TEST_F(StartupTest, OutOfMemoryInTheStartupShowsTheBoxAndEndsTheProgram) {
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("14\r\n")));
     EXPECT_EQ(boxes.shown[1].text, QStringLiteral("7\r\nНедостаточно памяти"));
     EXPECT_EQ(programEnd.exitCodes, std::vector<int>{1});
+}
+
+// The start-up check's firings go to the folder's journal, and so does the
+// end of the program it started, when the starter reports it.
+TEST(StartupJournalTest, TheStartupFiringsAndTheirProgramsEndsAreJournalled) {
+    TempDatabase db;
+    db.exec(insertRow("1, 2, '', '08:00', 1, 0, 0, 'Утро', 'backup'"));
+    ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
+    RecordingNotificationArea area;
+    ScriptedMessageBoxes boxes;
+    RecordingProgramStarter starter;
+    ScriptedRandom random;
+    RecordingProgramEnd programEnd;
+    const HostServices services{
+        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+    Startup startup{db.directory(), services};
+    startup.Main();
+    ASSERT_TRUE(starter.ended);
+    starter.ended(1001, ProgramExit{false, 2});
+    const std::vector<JournalEntry> got = JournalStore(db.directory()).last(10);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].origin, FiringOrigin::Startup);
+    EXPECT_EQ(got[0].lines, QStringLiteral("Утро"));
+    EXPECT_EQ(got[0].pid, 1001);
+    EXPECT_EQ(got[0].exit, (ProgramExit{false, 2}));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace

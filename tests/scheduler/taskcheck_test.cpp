@@ -1,6 +1,7 @@
 #include "scheduler/taskcheck.h"
 
 #include "fakes.h"
+#include "platform/posixprogramstarter.h"
 #include "qtprinters.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
@@ -434,6 +435,147 @@ TEST_F(TaskCheckTest, CatchUpOfSkippedMinutes) {
         EXPECT_FALSE(starter.started.contains(QStringLiteral("/bin/hokku")));
         EXPECT_TRUE(random.reseeds.empty());
         EXPECT_TRUE(check.failures().empty());
+    }
+}
+
+// One journal entry for each task that fired and did something, with the
+// check it came from and what became of its program.
+TEST_F(TaskCheckTest, JournalEntriesOfEachKindOfFiring) {
+    const DateTime at9 = DateTime::fromParts(2007, 12, 17, 9, 0, 0);
+    struct Case {
+        const char* what;
+        TaskSpec task;
+        Moment at;
+        bool skipped;                       // 08:00 to 08:59 skipped before the check
+        std::optional<JournalEntry> entry;  // moment and task ID filled below
+    };
+    auto expect = [](const char* lines, FiringOrigin origin, const char* commandLine = "",
+                     ProgramResult result = ProgramResult::None, std::int64_t pid = 0) {
+        JournalEntry e;
+        e.lines = QString::fromUtf8(lines);
+        e.origin = origin;
+        e.commandLine = QString::fromUtf8(commandLine);
+        e.result = result;
+        e.pid = pid;
+        return std::optional<JournalEntry>(e);
+    };
+    const Case cases[] = {
+        {"a message",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "Обед"},
+         {Monday, 9, 0},
+         false,
+         expect("Обед", FiringOrigin::Minute)},
+        {"a hokku: its three lines",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "хокку"},
+         {Monday, 9, 0},
+         false,
+         expect("Поднял травинку солдат\r\nПоднял травинку солдат\r\nСправедливости нет.",
+                FiringOrigin::Minute)},
+        {"a started program",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "Копия", "backup --all"},
+         {Monday, 9, 0},
+         false,
+         expect("Копия", FiringOrigin::Minute, "backup --all", ProgramResult::Started, 1001)},
+        {"a program alone",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "", "backup"},
+         {Monday, 9, 0},
+         false,
+         expect("", FiringOrigin::Minute, "backup", ProgramResult::Started, 1001)},
+        {"the start-up check",
+         {TypeDaily, "", "08:00", CycleOnce, 0, 0, "Утро"},
+         {Monday, 9, 5, 40, true},
+         false,
+         expect("Утро", FiringOrigin::Startup)},
+        {"a catch-up",
+         {TypeDaily, "", "08:30", CycleOnce, 0, 0, "Пропущено"},
+         {Monday, 9, 0},
+         true,
+         expect("Пропущено", FiringOrigin::CatchUp)},
+        {"a task with nothing to say",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, ""},
+         {Monday, 9, 0},
+         false,
+         std::nullopt},
+        {"a hokku at start-up says nothing",
+         {TypeDaily, "", "08:00", CycleOnce, 0, 0, "хокку"},
+         {Monday, 9, 5, 40, true},
+         false,
+         std::nullopt},
+        {"a task not due",
+         {TypeDaily, "", "10:00", CycleOnce, 0, 0, "Позже"},
+         {Monday, 9, 0},
+         false,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        starter.started.clear();
+        add(c.task).ID = 7;
+        const DateTime moment = DateTime::fromSeconds(
+            c.at.day.seconds() + DateTime::fromTime(c.at.h, c.at.m, c.at.s).seconds());
+        clock.set(moment);
+        if (c.at.startup)
+            check.StartupCheck(moment);
+        else if (c.skipped)
+            check.CheckTasks(moment, SkippedMinutes{DateTime::fromParts(2007, 12, 17, 8, 0, 0),
+                                                    DateTime::fromParts(2007, 12, 17, 8, 59, 0)});
+        else
+            check.CheckTasks(moment);
+        std::vector<JournalEntry> want;
+        if (c.entry) {
+            want.push_back(*c.entry);
+            want.back().moment = moment;
+            want.back().taskId = 7;
+        }
+        EXPECT_EQ(check.journalEntries(), want);
+    }
+
+    // A snoozed reminder's return is noted with the moment of its check.
+    tasks.clear();
+    clock.set(at9);
+    check.CheckTasks(at9);
+    check.noteSnoozedReturn(12, QStringLiteral("Обед"));
+    ASSERT_EQ(check.journalEntries().size(), 1u);
+    EXPECT_EQ(check.journalEntries()[0].origin, FiringOrigin::Snoozed);
+    EXPECT_EQ(check.journalEntries()[0].moment, at9);
+    EXPECT_EQ(check.journalEntries()[0].taskId, 12);
+}
+
+// A refused command line and a missing program: the entry keeps the number
+// and the text of the error box, the message still fires.
+TEST(TaskCheckJournalTest, ProgramsThatDoNotStartKeepTheErrorOfTheBox) {
+    ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
+    PosixProgramStarter starter;
+    ScriptedRandom random;
+    std::vector<std::shared_ptr<clsTask>> tasks;
+    for (const char* runa : {"ls | wc -l", "/nonexistent/velmora-nothing"}) {
+        auto t = std::make_shared<clsTask>(clock);
+        t->TYPE_(TypeDaily);
+        t->TIME_(QStringLiteral("12:00"));
+        t->CYCL_(CycleOnce);
+        t->TEXT_(QStringLiteral("Счёт"));
+        t->RUNA_(QString::fromUtf8(runa));
+        tasks.push_back(t);
+    }
+    TaskListSource source(tasks);
+    TaskCheck check(source, clock, starter, random);
+    check.CheckTasks(clock.now());
+    EXPECT_EQ(check.balloonText(), QStringLiteral("Счёт\r\nСчёт\r\n"));
+    const std::vector<JournalEntry>& got = check.journalEntries();
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(check.failures().size(), 2u);
+    const ProgramResult results[] = {ProgramResult::Refused, ProgramResult::Failed};
+    const std::int32_t numbers[] = {93, 53};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].lines, QStringLiteral("Счёт"));
+        EXPECT_EQ(got[i].commandLine, tasks[i]->RUNA_());
+        EXPECT_EQ(got[i].result, results[i]);
+        EXPECT_EQ(got[i].errorNumber, numbers[i]);
+        EXPECT_EQ(got[i].errorNumber, check.failures()[i].number());
+        EXPECT_EQ(got[i].errorText, check.failures()[i].description());
+        EXPECT_EQ(got[i].pid, 0);
     }
 }
 

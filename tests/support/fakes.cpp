@@ -44,10 +44,11 @@ QString insertRow(const QString& values) {
            values + QStringLiteral(");");
 }
 
-void RecordingProgramStarter::start(const QString& commandLine) {
+std::int64_t RecordingProgramStarter::start(const QString& commandLine) {
     if (failing.contains(commandLine))
         throw AppError(errnum::FileNotFound, QStringLiteral("Файл не найден: ") + commandLine);
     started.push_back(commandLine);
+    return 1000 + started.size();
 }
 
 double ScriptedRandom::next() {

@@ -47,10 +47,11 @@ class ScriptedMessageBoxes final : public MessageBoxes {
     std::function<void()> whileOpen;
 };
 
-// Records the command lines; throws the queued error for a line listed in failures.
+// Records the command lines; throws the queued error for a line listed in
+// failures. The programs get process IDs from 1001 up.
 class RecordingProgramStarter final : public ProgramStarter {
   public:
-    void start(const QString& commandLine) override;
+    std::int64_t start(const QString& commandLine) override;
     QStringList started;
     QStringList failing;  // command lines whose start fails with error 53
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/datetime.h"
+#include "platform/programstarter.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+// Which check fired a task. The numbers are stored in the journal.
+enum class FiringOrigin : std::int16_t {
+    Minute = 0,   // the minute check
+    Startup = 1,  // the start-up check
+    CatchUp = 2,  // a once-only task of a minute the clock skipped
+    Snoozed = 3,  // a snoozed reminder that came back
+};
+
+// What became of a task's program. The numbers are stored in the journal.
+enum class ProgramResult : std::int16_t {
+    None = 0,     // the task has no program
+    Started = 1,  // started; pid holds its process ID
+    Refused = 2,  // the command line was refused (93): nothing started
+    Failed = 3,   // the start failed (a missing program, no access, ...)
+};
+
+// One firing of a task as the journal keeps it.
+struct JournalEntry {
+    DateTime moment;  // the local date and time of the check
+    std::int16_t taskId = 0;
+    // The lines it put into the balloon, "\r\n" between them: the message
+    // or the hokku's three lines; empty for a task that only starts a program.
+    QString lines;
+    FiringOrigin origin = FiringOrigin::Minute;
+    QString commandLine;  // empty when the task has no program
+    ProgramResult result = ProgramResult::None;
+    std::int64_t pid = 0;
+    // For Refused and Failed: the error box's number and description.
+    std::int32_t errorNumber = 0;
+    QString errorText;
+    // How the started program ended, once Velmora has seen it end.
+    std::optional<ProgramExit> exit;
+
+    bool operator==(const JournalEntry&) const = default;
+};
+
+}  // namespace velmora

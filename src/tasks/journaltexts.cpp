@@ -1,0 +1,62 @@
+#include "tasks/journaltexts.h"
+
+#include <QStringBuilder>
+
+namespace velmora {
+
+QString journalMomentText(DateTime moment) {
+    return shortDateText(moment.datePart()) % QLatin1Char(' ') % twoDigits(moment.hour()) %
+           QLatin1Char(':') % twoDigits(moment.minute()) % QLatin1Char(':') %
+           twoDigits(moment.second());
+}
+
+QString journalWhatText(const JournalEntry& entry) {
+    QString what = entry.lines;
+    if (!entry.commandLine.isEmpty()) {
+        if (!what.isEmpty()) what += QStringLiteral("\r\n");
+        what += QStringLiteral("Запуск: ") % entry.commandLine;
+    }
+    return what;
+}
+
+QString journalResultText(const JournalEntry& entry) {
+    QString result;
+    switch (entry.result) {
+        case ProgramResult::None:
+            result = QStringLiteral("Показано");
+            break;
+        case ProgramResult::Started:
+            result = QStringLiteral("Запущена, PID ") % QString::number(entry.pid);
+            if (entry.exit) {
+                result += entry.exit->signaled ? QStringLiteral("; завершена сигналом ") %
+                                                     QString::number(entry.exit->code)
+                                               : QStringLiteral("; завершилась с кодом ") %
+                                                     QString::number(entry.exit->code);
+            }
+            break;
+        case ProgramResult::Refused:
+            result = QStringLiteral("Отказ: ") % QString::number(entry.errorNumber) %
+                     QLatin1Char(' ') % entry.errorText;
+            break;
+        case ProgramResult::Failed:
+            result = QStringLiteral("Не запущена: ") % QString::number(entry.errorNumber) %
+                     QLatin1Char(' ') % entry.errorText;
+            break;
+    }
+    switch (entry.origin) {
+        case FiringOrigin::Minute:
+            break;
+        case FiringOrigin::Startup:
+            result += QStringLiteral(" (проверка при запуске)");
+            break;
+        case FiringOrigin::CatchUp:
+            result += QStringLiteral(" (пропущенная минута)");
+            break;
+        case FiringOrigin::Snoozed:
+            result += QStringLiteral(" (после отсрочки)");
+            break;
+    }
+    return result;
+}
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "tasks/journalentry.h"
+
+#include <QString>
+
+namespace velmora {
+
+// The texts of a journal entry as the command line and the journal window
+// show them.
+
+// "dd.MM.yyyy HH:mm:ss".
+QString journalMomentText(DateTime moment);
+// What the firing did: its balloon lines, then «Запуск: » and the command
+// line for a task with a program; "\r\n" between lines.
+QString journalWhatText(const JournalEntry& entry);
+// What came of it: «Показано», or for a program «Запущена, PID n» (with how
+// it ended once that is known), «Отказ: » or «Не запущена: » with the error's
+// number and text; then the check it came from when not the minute check.
+QString journalResultText(const JournalEntry& entry);
+
+}  // namespace velmora

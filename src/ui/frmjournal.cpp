@@ -1,0 +1,114 @@
+#include "ui/frmjournal.h"
+
+#include "platform/clock.h"
+#include "platform/messageboxes.h"
+#include "tasks/journalstore.h"
+#include "tasks/journaltexts.h"
+#include "ui/pictures.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// A reminder can be snoozed from the journal for this long after it fired.
+constexpr std::int64_t SnoozeWindowSeconds = 24 * 60 * 60;
+
+// Several lines in one row: separated by a slash.
+QString rowText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    return text;
+}
+
+}  // namespace
+
+frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBoxes& boxes,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      store_(store),
+      clock_(clock),
+      boxes_(boxes),
+      ListView_(new QTreeWidget(this)),
+      cmdSnooze_(new QPushButton(QStringLiteral("Отложить на 10 минут"), this)) {
+    setObjectName(QStringLiteral("frmJournal"));
+    setWindowTitle(QStringLiteral("Журнал"));
+    setWindowIcon(programIcon());
+
+    ListView_->setObjectName(QStringLiteral("ListView"));
+    ListView_->setHeaderLabels({QStringLiteral("Время"), QStringLiteral("Задача"),
+                                QStringLiteral("Что сделано"), QStringLiteral("Результат")});
+    ListView_->setRootIsDecorated(false);
+    ListView_->setUniformRowHeights(true);
+    ListView_->setAllColumnsShowFocus(true);
+    ListView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView_->setAccessibleName(QStringLiteral("Журнал запусков"));
+    connect(ListView_, &QTreeWidget::currentItemChanged, this,
+            [this] { ListView_CurrentChanged(); });
+
+    cmdSnooze_->setObjectName(QStringLiteral("cmdSnooze"));
+    cmdSnooze_->setAccessibleDescription(
+        QStringLiteral("Показать строки выбранной записи ещё раз через 10 минут"));
+    connect(cmdSnooze_, &QPushButton::clicked, this,
+            [this] { reportingErrors(boxes_, [this] { cmdSnooze_Click(); }); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdSnooze_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListView_);
+    layout->addLayout(buttons);
+    resize(900, 360);
+    RefreshList();
+}
+
+void frmJournal::RefreshList() {
+    entries_.clear();
+    ListView_->clear();
+    reportingErrors(boxes_, [this] { entries_ = store_.last(store_.cap()); });
+    std::reverse(entries_.begin(), entries_.end());
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(entries_.size()));
+    for (const JournalEntry& e : entries_) {
+        auto* row = new QTreeWidgetItem(
+            QStringList{journalMomentText(e.moment), QString::number(e.taskId),
+                        rowText(journalWhatText(e)), rowText(journalResultText(e))});
+        row->setToolTip(2, journalWhatText(e));
+        row->setToolTip(3, journalResultText(e));
+        rows.push_back(row);
+    }
+    ListView_->addTopLevelItems(rows);
+    for (int c = 0; c < 2; ++c) ListView_->resizeColumnToContents(c);
+    ListView_->setColumnWidth(2, 300);
+    if (!rows.isEmpty()) ListView_->setCurrentItem(rows.front());
+    ListView_CurrentChanged();
+}
+
+const JournalEntry* frmJournal::currentEntry() const {
+    const QModelIndex current = ListView_->currentIndex();
+    if (!current.isValid()) return nullptr;
+    const auto row = static_cast<std::size_t>(current.row());
+    return row < entries_.size() ? &entries_[row] : nullptr;
+}
+
+void frmJournal::ListView_CurrentChanged() {
+    const JournalEntry* e = currentEntry();
+    const bool recent = e && clock_.now().seconds() - e->moment.seconds() < SnoozeWindowSeconds;
+    cmdSnooze_->setEnabled(snooze && recent && !e->lines.isEmpty());
+}
+
+void frmJournal::cmdSnooze_Click() {
+    ListView_CurrentChanged();
+    if (!cmdSnooze_->isEnabled()) return;
+    snooze(currentEntry()->lines);
+}
+
+}  // namespace velmora

@@ -1,0 +1,106 @@
+#include "ui/frmjournal.h"
+
+#include "fakes.h"
+#include "qtprinters.h"
+#include "tasks/journalstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace velmora {
+namespace {
+
+using testing::ManualClock;
+using testing::ScriptedMessageBoxes;
+using testing::TempDatabase;
+
+// Now: 17.12.2007 09:05:40.
+class JournalWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        JournalEntry old;
+        old.moment = DateTime::fromParts(2007, 12, 16, 9, 5, 39);  // 24 hours and a second ago
+        old.taskId = 1;
+        old.lines = QStringLiteral("Вчера");
+        JournalEntry program;
+        program.moment = DateTime::fromParts(2007, 12, 17, 8, 0, 0);
+        program.taskId = 2;
+        program.commandLine = QStringLiteral("backup --all");
+        program.result = ProgramResult::Started;
+        program.pid = 4242;
+        program.exit = ProgramExit{false, 0};
+        JournalEntry hokku;
+        hokku.moment = DateTime::fromParts(2007, 12, 17, 9, 0, 0);
+        hokku.taskId = 3;
+        hokku.lines = QStringLiteral("Первая\r\nВторая\r\nТретья.");
+        hokku.origin = FiringOrigin::CatchUp;
+        store.write({old, program, hokku});
+        form = std::make_unique<frmJournal>(store, clock, boxes);
+    }
+
+    QString cell(int row, int column) const {
+        return form->ListView()->topLevelItem(row)->text(column);
+    }
+    void select(int row) { form->ListView()->setCurrentItem(form->ListView()->topLevelItem(row)); }
+
+    TempDatabase db;
+    JournalStore store{db.directory()};
+    ManualClock clock;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<frmJournal> form;
+};
+
+TEST_F(JournalWindow, ShowsTheEntriesNewestFirst) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Журнал"));
+    QTreeWidget* list = form->ListView();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Что сделано"));
+    const QStringList rows[] = {
+        {"17.12.2007 09:00:00", "3", "Первая / Вторая / Третья.", "Показано (пропущенная минута)"},
+        {"17.12.2007 08:00:00", "2", "Запуск: backup --all",
+         "Запущена, PID 4242; завершилась с кодом 0"},
+        {"16.12.2007 09:05:39", "1", "Вчера", "Показано"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(r * 10 + c);
+            EXPECT_EQ(cell(r, c), rows[r][c]);
+        }
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Offered for an entry of the last 24 hours that showed lines, and only
+// once the program has said what snoozing does.
+TEST_F(JournalWindow, SnoozeHandsTheLinesOfARecentEntryOn) {
+    EXPECT_FALSE(form->cmdSnooze()->isEnabled());
+    QStringList snoozed;
+    form->snooze = [&](const QString& lines) { snoozed << lines; };
+    form->RefreshList();
+    const bool enabled[] = {true, false, false};  // the hokku, the program alone, the old one
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        select(r);
+        EXPECT_EQ(form->cmdSnooze()->isEnabled(), enabled[r]);
+    }
+    select(0);
+    form->show();
+    QTest::mouseClick(form->cmdSnooze(), Qt::LeftButton);
+    EXPECT_EQ(snoozed, QStringList{QStringLiteral("Первая\r\nВторая\r\nТретья.")});
+}
+
+TEST_F(JournalWindow, AJournalThatCannotBeReadIsReportedAndShowsNothing) {
+    ASSERT_TRUE(QFile::remove(db.path()));
+    form->RefreshList();
+    EXPECT_EQ(form->ListView()->topLevelItemCount(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(
+        QStringLiteral("14\r\nНе удалось прочитать журнал запусков из файла задач ")));
+    EXPECT_FALSE(form->cmdSnooze()->isEnabled());
+}
+
+}  // namespace
+}  // namespace velmora
