@@ -59,6 +59,9 @@ CommandLineResult usageError(const QString& message) {
         QStringLiteral("velmora: ") % message % QStringLiteral("\nПодробнее: velmora --help\n")};
 }
 
+// The exit status of a request whose outcome is unknown.
+constexpr int UnknownOutcome = 3;
+
 CommandLineResult failure(const QString& message) {
     return {1, {}, QStringLiteral("velmora: ") % message % QLatin1Char('\n')};
 }
@@ -105,8 +108,10 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
 DateTime firstMinute(const CommandLineContext& c, QString& warning) {
     const DateTime now = c.clock.now();
     if (!c.program.running()) return firstMinuteToCheck(now, std::nullopt);
-    if (const std::optional<QByteArray> answer = c.program.ask(firstMinuteRequestLine())) {
-        if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(*answer)) return *minute;
+    const InstanceReply reply = c.program.ask(firstMinuteRequestLine());
+    if (reply.answered()) {
+        if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(reply.line))
+            return *minute;
     }
     warning = QStringLiteral(
         "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
@@ -150,14 +155,27 @@ CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineCo
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
-CommandLineResult fromAnswer(const std::optional<QByteArray>& answer, bool printId) {
-    if (!answer) return failure(QStringLiteral("запущенная Velmora не отвечает"));
-    if (answer->startsWith("error ")) return failure(QString::fromUtf8(answer->mid(6)));
-    if (*answer == "ok" && !printId) return {0, {}, {}};
-    if (answer->startsWith("ok ") && printId)
-        return {0, QString::fromUtf8(answer->mid(3)) % QLatin1Char('\n'), {}};
+CommandLineResult fromAnswer(const InstanceReply& reply, bool printId) {
+    using Outcome = InstanceReply::Outcome;
+    if (reply.outcome == Outcome::NotDeliveredOtherUser)
+        return failure(
+            QStringLiteral("папку задач обслуживает другая Velmora (другого пользователя или "
+                           "открытая под другим путём); ничего не изменено"));
+    if (reply.outcome == Outcome::NotDelivered)
+        return failure(QStringLiteral("запущенная Velmora не отвечает; ничего не изменено"));
+    if (reply.outcome == Outcome::NoAnswer)
+        return {UnknownOutcome,
+                {},
+                QStringLiteral("velmora: запущенная Velmora приняла команду, но не ответила "
+                               "вовремя; выполнена ли она, неизвестно: посмотрите velmora "
+                               "--list, прежде чем повторять\n")};
+    const QByteArray& answer = reply.line;
+    if (answer.startsWith("error ")) return failure(QString::fromUtf8(answer.mid(6)));
+    if (answer == "ok" && !printId) return {0, {}, {}};
+    if (answer.startsWith("ok ") && printId)
+        return {0, QString::fromUtf8(answer.mid(3)) % QLatin1Char('\n'), {}};
     return failure(QStringLiteral("непонятный ответ запущенной Velmora: ") %
-                   QString::fromUtf8(*answer));
+                   QString::fromUtf8(answer));
 }
 
 CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,

@@ -20,7 +20,8 @@ class clsTask;
 
 // What the command line printed and the exit status: 0 done, 1 an error
 // (a refused task, an unknown ID, a database error, a running program that
-// does not answer), 2 bad usage.
+// cannot be reached: nothing was changed), 2 bad usage, 3 the outcome is
+// unknown (the running program took the request but did not answer in time).
 struct CommandLineResult {
     int exitCode = 0;
     QString out;
@@ -52,8 +53,8 @@ class RunningProgram {
 
     // Whether one runs (or is starting).
     virtual bool running() = 0;
-    // Sends one request line; its answer line, or nothing when none came.
-    virtual std::optional<QByteArray> ask(const QByteArray& request) = 0;
+    // Sends one request line; its answer line, or what became of it.
+    virtual InstanceReply ask(const QByteArray& request) = 0;
 };
 
 // The program's own calculation.

@@ -13,12 +13,14 @@
 #include "platform/timeseededrandom.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
+#include "tasks/nextrun.h"
 #include "ui/frmtasks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 #include <variant>
 
 namespace {
@@ -28,7 +30,7 @@ class InstanceProgram final : public velmora::RunningProgram {
   public:
     explicit InstanceProgram(const QString& folder) : instance_(folder) {}
     bool running() override { return instance_.primaryRunning(); }
-    std::optional<QByteArray> ask(const QByteArray& request) override {
+    velmora::InstanceReply ask(const QByteArray& request) override {
         return instance_.ask(request, 10000);
     }
 
@@ -73,37 +75,75 @@ int main(int argc, char** argv) {
     const QString folder = QCoreApplication::applicationDirPath();
 
     // A second program on the same tasks.mdb would fire every task twice:
-    // it asks the running one to open its task list instead.
+    // it asks the running one to open its task list instead, or, when the
+    // folder is held by a program it cannot ask, says so and ends.
     velmora::SingleInstance instance(folder);
-    if (!instance.tryBecomePrimary()) {
-        if (!instance.askPrimaryToOpen(3000))
-            std::fputs("Velmora: запущенная программа не отвечает\n", stderr);
-        return 0;
+    velmora::QtMessageBoxes boxes;
+    const auto refuse = [&boxes](const QString& why) {
+        print(stderr, QStringLiteral("Velmora: ") + why + QLatin1Char('\n'));
+        QString sentence = why;
+        if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+        boxes.show(sentence, QStringLiteral("Velmora"), velmora::MsgIcon::Critical,
+                   velmora::MsgButtons::Ok);
+        return 1;
+    };
+    switch (instance.tryBecomePrimary()) {
+        case velmora::SingleInstance::Start::Secondary:
+            if (instance.askPrimaryToOpen(3000)) return 0;
+            return refuse(QStringLiteral("Velmora уже запущена для папки %1, но не отвечает: "
+                                         "список задач не открыт")
+                              .arg(folder));
+        case velmora::SingleInstance::Start::Refused:
+            return refuse(instance.problem());
+        case velmora::SingleInstance::Start::Primary:
+            if (!instance.problem().isEmpty())
+                print(stderr, QStringLiteral("Velmora: ") + instance.problem() + QLatin1Char('\n'));
+            break;
     }
 
     velmora::SystemClock clock;
-    velmora::QtMessageBoxes boxes;
     velmora::QtNotificationArea area;
     velmora::PosixProgramStarter starter;
     velmora::TimeSeededRandom random;
     velmora::ImmediateProgramEnd programEnd;
     const velmora::HostServices services{
         clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX};
-
     velmora::Startup startup(folder, services);
-    startup.Main();
-    QObject::connect(&instance, &velmora::SingleInstance::openRequested, &app,
-                     [&startup] { startup.host()->mnuTrayOpen_Click(); });
+
+    // Reachable from the moment the folder is ours, also while a box of the
+    // start-up waits: requests go to the collection as soon as it exists, and
+    // an "open" before the host window exists opens the list once it does.
+    bool openLater = false;
+    QObject::connect(&instance, &velmora::SingleInstance::openRequested, &app, [&] {
+        if (velmora::frmTimer* host = startup.host())
+            host->mnuTrayOpen_Click();
+        else
+            openLater = true;
+    });
     // Tasks added and removed from the command line: the collection is read
     // again at once, and an open list follows. The command line's next runs
-    // count from the host's first minute still to check.
-    velmora::TaskRequests requests(
-        *startup.tasks(),
-        [&startup] {
-            if (velmora::frmTasks* list = startup.host()->tasksWindow()) list->RefreshList();
-        },
-        [&startup] { return startup.host()->firstMinuteToCheck(); });
-    instance.setRequestHandler(
-        [&requests](const QByteArray& line) { return requests.answer(line); });
+    // count from the host's first minute still to check (before the host
+    // exists, a program's just started).
+    std::unique_ptr<velmora::TaskRequests> requests;
+    instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
+        if (!requests) {
+            if (!startup.tasks()) return "error Velmora ещё запускается; повторите команду";
+            requests = std::make_unique<velmora::TaskRequests>(
+                *startup.tasks(),
+                [&startup] {
+                    velmora::frmTimer* host = startup.host();
+                    if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr)
+                        list->RefreshList();
+                },
+                [&startup, &clock] {
+                    if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
+                    return velmora::firstMinuteToCheck(clock.now(), std::nullopt);
+                });
+        }
+        return requests->answer(line);
+    });
+
+    startup.Main();
+    if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
     return app.exec();
 }

@@ -29,6 +29,23 @@ struct AddRequest {
     bool operator==(const AddRequest&) const = default;
 };
 
+// What became of a request sent to the running program.
+struct InstanceReply {
+    enum class Outcome {
+        // Not taken by a program of this user (none listens, or the folder
+        // is held by another user's program): nothing was done.
+        NotDelivered,
+        NotDeliveredOtherUser,
+        // Sent, but no answer came in time: it may have been done or not.
+        NoAnswer,
+        Answered,
+    };
+    Outcome outcome = Outcome::NotDelivered;
+    QByteArray line;  // Answered: the answer line without "\n"
+
+    bool answered() const { return outcome == Outcome::Answered; }
+};
+
 // The request lines of the instance socket for adding and removing; an add
 // line carries the request as one compact JSON object after "add ".
 QByteArray addRequestLine(const AddRequest& request);

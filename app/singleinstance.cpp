@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
@@ -29,9 +30,13 @@ const QByteArray Open = "open";
 const QByteArray Ok = "ok";
 // A peer that has not sent its request by then is dropped.
 constexpr int PeerTimeoutMs = 2000;
-// A start that finds the lock taken looks again for this long: a command
-// line that only peeks at the lock holds it for an instant.
+// A start that finds this user's lock taken looks again for this long: two
+// starts at one moment settle which one runs.
 constexpr int LockRetryMs = 200;
+// A start that finds the data folder held only by command lines (which hold
+// it shared while they write the file themselves) waits this long for them.
+constexpr int CommandLineWaitMs = 10000;
+const char* const PeerTimerName = "velmora-peer-timer";
 
 // The user on the other end of a connected local socket.
 std::optional<uid_t> peerUid(qintptr fd) {
@@ -54,60 +59,60 @@ void drop(QLocalSocket* peer) {
     peer->deleteLater();
 }
 
+// Whether the asker still waits for its answer. A peer that gave up closed
+// its end: its request is then not carried out, so that a command line that
+// reported no answer does not find its task added later after all.
+bool stillWaiting(QLocalSocket* peer) {
+    if (peer->state() != QLocalSocket::ConnectedState) return false;
+    char c = 0;
+    const ssize_t n =
+        recv(static_cast<int>(peer->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
 QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter.
-QString xdgRuntimeFolder() {
-    const QByteArray env = qgetenv("XDG_RUNTIME_DIR");
-    if (env.isEmpty() || !env.startsWith('/')) return {};
-    struct stat st {};
-    if (stat(env.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 077) != 0) {
-        return {};
+// Takes an exclusive flock on fd, trying again for up to waitMs. A lock held
+// only shared is waited for up to sharedWaitMs instead.
+bool lockExclusive(int fd, int waitMs, int sharedWaitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        int limit = waitMs;
+        if (sharedWaitMs > waitMs && flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            flock(fd, LOCK_UN);
+            limit = sharedWaitMs;
+        }
+        if (waited.elapsed() >= limit) return false;
+        QThread::msleep(10);
     }
-    return QFile::decodeName(env);
+    return true;
 }
 
-// "velmora-UID" under the temporary folder, made or tightened to 0700; the
-// reason when it cannot be used.
-SingleInstance::RuntimeFolder tempRuntimeFolder() {
-    const QString path = QDir::tempPath() + QStringLiteral("/velmora-") + QString::number(getuid());
-    const QByteArray native = nativePath(path);
-    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return {{}, QStringLiteral("cannot create %1: %2").arg(path, qt_error_string(errno))};
-    }
-    // Not followed through a link: the folder itself must be ours.
-    const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return {{}, QStringLiteral("%1 is not a folder (%2)").arg(path, qt_error_string(errno))};
-    }
-    struct stat st {};
-    SingleInstance::RuntimeFolder result{path, {}};
-    if (fstat(fd, &st) != 0) {
-        result = {{}, QStringLiteral("cannot examine %1: %2").arg(path, qt_error_string(errno))};
-    } else if (st.st_uid != getuid()) {
-        result = {{},
-                  QStringLiteral("%1 belongs to another user (uid %2)")
-                      .arg(path)
-                      .arg(static_cast<qulonglong>(st.st_uid))};
-    } else if ((st.st_mode & 0777) != 0700 && fchmod(fd, 0700) != 0) {
-        result = {
-            {},
-            QStringLiteral("cannot close %1 to other users: %2").arg(path, qt_error_string(errno))};
-    }
-    close(fd);
-    return result;
+// Whether somebody holds an exclusive flock on the file or folder at path.
+bool heldExclusively(const QByteArray& path, int flags) {
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);  // also lets go of the shared lock when it was taken
+    return held;
 }
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& programFolder, QObject* parent)
-    : QObject(parent), name_(serverName(programFolder)) {
-    const RuntimeFolder folder = runtimeFolder();
+SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
+    : SingleInstance(dataFolder, QStringLiteral("/tmp"), parent) {}
+
+SingleInstance::SingleInstance(const QString& dataFolder, const QString& runtimeBase,
+                               QObject* parent)
+    : QObject(parent), folder_(dataFolder) {
+    const RuntimeFolder folder = runtimeFolder(runtimeBase);
     problem_ = folder.problem;
-    if (!folder.path.isEmpty()) socketPath_ = folder.path + QLatin1Char('/') + name_;
+    if (!folder.path.isEmpty())
+        socketPath_ = folder.path + QLatin1Char('/') + serverName(dataFolder);
 }
 
 SingleInstance::~SingleInstance() {
@@ -115,11 +120,12 @@ SingleInstance::~SingleInstance() {
     // removing it could let a third start lock a file nobody else sees.
     delete server_;
     server_ = nullptr;
-    if (lockFd_ >= 0) close(lockFd_);
+    if (folderLockFd_ >= 0) close(folderLockFd_);
+    if (userLockFd_ >= 0) close(userLockFd_);
 }
 
-QString SingleInstance::serverName(const QString& programFolder) {
-    const QFileInfo info(programFolder);
+QString SingleInstance::serverName(const QString& dataFolder) {
+    const QFileInfo info(dataFolder);
     QString path = info.canonicalFilePath();
     if (path.isEmpty()) path = QDir::cleanPath(info.absoluteFilePath());
     QByteArray key = path.toUtf8();
@@ -129,10 +135,31 @@ QString SingleInstance::serverName(const QString& programFolder) {
     return QStringLiteral("velmora-") + QString::fromLatin1(hash.left(32));
 }
 
-SingleInstance::RuntimeFolder SingleInstance::runtimeFolder() {
-    const QString xdg = xdgRuntimeFolder();
-    if (!xdg.isEmpty()) return {xdg, {}};
-    return tempRuntimeFolder();
+SingleInstance::RuntimeFolder SingleInstance::runtimeFolder(const QString& base) {
+    const QString path = base + QStringLiteral("/velmora-") + QString::number(getuid());
+    const QByteArray native = nativePath(path);
+    const auto failed = [&](const QString& what) {
+        return RuntimeFolder{{}, what.arg(path, qt_error_string(errno))};
+    };
+    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return failed(QStringLiteral("нельзя создать папку %1 (%2)"));
+    // Not followed through a link: the folder itself must be ours.
+    const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failed(QStringLiteral("%1 — не папка (%2)"));
+    struct stat st {};
+    RuntimeFolder result{path, {}};
+    if (fstat(fd, &st) != 0) {
+        result = failed(QStringLiteral("нельзя прочитать свойства %1 (%2)"));
+    } else if (st.st_uid != getuid()) {
+        result = {{},
+                  QStringLiteral("папка %1 принадлежит другому пользователю (uid %2)")
+                      .arg(path)
+                      .arg(static_cast<qulonglong>(st.st_uid))};
+    } else if ((st.st_mode & 0777) != 0700 && fchmod(fd, 0700) != 0) {
+        result = failed(QStringLiteral("нельзя закрыть папку %1 для других (%2)"));
+    }
+    close(fd);
+    return result;
 }
 
 QString SingleInstance::lockPath() const {
@@ -140,43 +167,68 @@ QString SingleInstance::lockPath() const {
 }
 
 bool SingleInstance::isPrimary() const {
-    return lockFd_ >= 0;
+    return primary_;
 }
 
 void SingleInstance::setRequestHandler(RequestHandler handler) {
     handler_ = std::move(handler);
 }
 
-bool SingleInstance::tryBecomePrimary() {
-    if (isPrimary()) return true;
-    if (socketPath_.isEmpty()) {
-        qWarning("Velmora: no private folder for the instance socket (%s); running without",
-                 qPrintable(problem_));
-        return true;
+SingleInstance::Start SingleInstance::tryBecomePrimary() {
+    if (primary_) return Start::Primary;
+    // This user's lock first: a program of ours on the folder is asked to
+    // open, not refused.
+    QString unreachable = problem_;  // why no socket will be made
+    if (!socketPath_.isEmpty()) {
+        const QByteArray lock = nativePath(lockPath());
+        const int fd = open(lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            unreachable = QStringLiteral("нельзя открыть %1 (%2)")
+                              .arg(QFile::decodeName(lock), qt_error_string(errno));
+        } else if (!lockExclusive(fd, LockRetryMs, 0)) {
+            close(fd);
+            return Start::Secondary;
+        } else {
+            userLockFd_ = fd;
+        }
     }
-    const QByteArray lock = nativePath(lockPath());
-    const int fd = open(lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+    // The data folder's own lock: one scheduler per tasks.mdb, whoever runs it.
+    if (folderLockFd_ >= 0) close(folderLockFd_);  // a command line's shared hold
+    folderLockFd_ = -1;
+    QString unguarded;
+    const QByteArray folder = nativePath(folder_);
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        qWarning("Velmora: cannot open %s (%s); running without a second-start guard",
-                 lock.constData(), qPrintable(qt_error_string(errno)));
-        return true;
+        unguarded = QStringLiteral(
+                        "нельзя открыть папку %1 (%2): вторая программа на ней "
+                        "не будет замечена")
+                        .arg(folder_, qt_error_string(errno));
+    } else if (!lockExclusive(fd, LockRetryMs, CommandLineWaitMs)) {
+        close(fd);
+        if (userLockFd_ >= 0) close(userLockFd_);
+        userLockFd_ = -1;
+        problem_ = QStringLiteral(
+                       "папку %1 уже обслуживает другая запущенная Velmora (другого "
+                       "пользователя или открытая под другим путём); вторая запускала бы "
+                       "каждую задачу дважды, поэтому эта не запущена")
+                       .arg(folder_);
+        return Start::Refused;
+    } else {
+        folderLockFd_ = fd;
     }
-    QElapsedTimer waited;
-    waited.start();
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            qWarning("Velmora: cannot lock %s (%s); running without a second-start guard",
-                     lock.constData(), qPrintable(qt_error_string(errno)));
-            close(fd);
-            return true;
-        }
-        if (waited.elapsed() >= LockRetryMs) {
-            close(fd);
-            return false;
-        }
-        QThread::msleep(10);
+    primary_ = true;
+    problem_ = unguarded;
+    const auto warn = [this](const QString& text) {
+        if (!problem_.isEmpty()) problem_ += QStringLiteral("; ");
+        problem_ += text;
+    };
+    if (userLockFd_ < 0) {
+        warn(QStringLiteral("второй запуск и команды --add и --remove не достучатся до этой "
+                            "программы: ") +
+             unreachable);
+        return Start::Primary;
     }
-    lockFd_ = fd;
 
     // Whatever socket file is there was left by a program that no longer
     // holds the lock, so it is dead.
@@ -184,24 +236,34 @@ bool SingleInstance::tryBecomePrimary() {
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(socketPath_)) {
-        qWarning("Velmora: cannot listen on %s (%s); a second start cannot reach this one",
-                 qPrintable(socketPath_), qPrintable(server->errorString()));
+        warn(QStringLiteral("нельзя открыть сокет %1 (%2): второй запуск и команды --add и "
+                            "--remove не достучатся до этой программы")
+                 .arg(socketPath_, server->errorString()));
         delete server;
-        return true;
+        return Start::Primary;
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
-    return true;
+    return Start::Primary;
 }
 
-bool SingleInstance::primaryRunning() const {
-    if (socketPath_.isEmpty()) return false;
-    const QByteArray lock = nativePath(lockPath());
-    const int fd = open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool SingleInstance::primaryRunning() {
+    if (primary_) return true;
+    if (folderLockFd_ >= 0) return false;  // held shared by us already
+    const QByteArray folder = nativePath(folder_);
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);  // also lets go of the shared lock when it was taken
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        folderLockFd_ = fd;
+        return false;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
     return held;
+}
+
+bool SingleInstance::userLockHeld() const {
+    return !socketPath_.isEmpty() && heldExclusively(nativePath(lockPath()), O_NOFOLLOW);
 }
 
 void SingleInstance::onNewConnection() {
@@ -212,9 +274,11 @@ void SingleInstance::onNewConnection() {
         }
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { onReadyRead(peer); });
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(PeerTimeoutMs, peer, [peer] {
-            if (peer->state() != QLocalSocket::UnconnectedState) drop(peer);
-        });
+        auto* timer = new QTimer(peer);
+        timer->setObjectName(QLatin1String(PeerTimerName));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, peer, [peer] { drop(peer); });
+        timer->start(PeerTimeoutMs);
     }
 }
 
@@ -231,8 +295,17 @@ void SingleInstance::onReadyRead(QLocalSocket* peer) {
     }
     peer->read(end + 1);
     peer->setProperty("answered", true);
+    // The time limit is for sending the request, not for answering it.
+    if (auto* timer = peer->findChild<QTimer*>(QLatin1String(PeerTimerName))) timer->stop();
+    if (!stillWaiting(peer)) {
+        drop(peer);
+        return;
+    }
     const QByteArray request = got.left(end);
     const bool open = request == Open;
+    // The handler may open a box, and its event loop may close and delete
+    // the peer meanwhile.
+    const QPointer<QLocalSocket> alive(peer);
     QByteArray answer;
     if (open) {
         answer = Ok;
@@ -245,14 +318,22 @@ void SingleInstance::onReadyRead(QLocalSocket* peer) {
     } else {
         answer = "error неизвестный запрос";
     }
-    answer.replace('\n', ' ');
-    peer->write(answer + '\n');
-    peer->disconnectFromServer();  // after the answer is written
+    if (alive && alive->state() == QLocalSocket::ConnectedState) {
+        answer.replace('\n', ' ');
+        alive->write(answer + '\n');
+        alive->flush();
+        alive->disconnectFromServer();  // after the answer is written
+    }
     if (open) emit openRequested();
 }
 
-std::optional<QByteArray> SingleInstance::ask(const QByteArray& request, int timeoutMs) {
-    if (socketPath_.isEmpty()) return std::nullopt;
+InstanceReply SingleInstance::ask(const QByteArray& request, int timeoutMs) {
+    using Outcome = InstanceReply::Outcome;
+    // Nobody of ours on the folder: another user's program, or none.
+    if (!userLockHeld())
+        return {heldExclusively(nativePath(folder_), O_DIRECTORY) ? Outcome::NotDeliveredOtherUser
+                                                                  : Outcome::NotDelivered,
+                {}};
     QElapsedTimer clock;
     clock.start();
     const auto left = [&] { return std::max(0, timeoutMs - static_cast<int>(clock.elapsed())); };
@@ -263,26 +344,27 @@ std::optional<QByteArray> SingleInstance::ask(const QByteArray& request, int tim
         socket.connectToServer(socketPath_);
         if (socket.waitForConnected(left())) break;
         socket.abort();
-        if (left() == 0) return std::nullopt;
+        if (left() == 0) return {Outcome::NotDelivered, {}};
         QThread::msleep(static_cast<unsigned long>(std::min(20, left())));
     }
     // Whoever listens there must be this user's own program.
-    if (!isSameUser(socket.socketDescriptor())) return std::nullopt;
+    if (!isSameUser(socket.socketDescriptor())) return {Outcome::NotDelivered, {}};
+    // From here on the request may be carried out, so no answer means "unknown".
     socket.write(request + '\n');
-    if (!socket.waitForBytesWritten(left())) return std::nullopt;
+    if (!socket.waitForBytesWritten(left())) return {Outcome::NoAnswer, {}};
     QByteArray answer;
     while (!answer.contains('\n') && answer.size() <= MaxRequest) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left())) break;
         answer += socket.readAll();
     }
     const qsizetype end = answer.indexOf('\n');
-    if (end < 0) return std::nullopt;
-    return answer.left(end);
+    if (end < 0) return {Outcome::NoAnswer, {}};
+    return {Outcome::Answered, answer.left(end)};
 }
 
 bool SingleInstance::askPrimaryToOpen(int timeoutMs) {
-    const auto answer = ask(Open, timeoutMs);
-    return answer && *answer == Ok;
+    const InstanceReply reply = ask(Open, timeoutMs);
+    return reply.answered() && reply.line == Ok;
 }
 
 }  // namespace velmora

@@ -1,69 +1,84 @@
 #pragma once
 
+#include "app/requestformat.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace velmora {
 
-// Keeps one running program per program folder and user, and lets later
-// starts of the same folder talk to it.
+// Keeps one running program per data folder (the folder of tasks.mdb), and
+// lets later starts of the same user talk to it, from any environment.
 //
-// Where: a socket file in the user's private runtime folder, named after the
-// program folder ("velmora-" and 32 hex digits of a hash of the folder's
-// canonical path and the uid). The runtime folder is $XDG_RUNTIME_DIR when it
-// is set to an absolute path of an existing folder that this user owns and
-// nobody else may enter; otherwise "velmora-UID" in the temporary folder
-// (QDir::tempPath, so $TMPDIR), created with mode 0700 when missing, set to 0700
-// when it is ours, and refused when it is not a real folder of this user.
+// Who runs: the program that holds an exclusive flock on the data folder
+// itself. Every program on that folder takes it, whoever starts it and
+// whatever its environment, so two schedulers never run on one tasks.mdb,
+// not even of two users who may both write the folder. The kernel drops a
+// dead process's locks, so a crash leaves nothing to clean.
 //
-// Who: the program that holds an exclusive flock on "NAME.lock" beside the
-// socket. The lock, not the socket, decides, so two starts at the same moment
-// still give one program, and the socket file a crash left behind is simply
-// replaced by the next holder of the lock (the kernel drops a dead process's
-// locks).
+// Where it is reached: a socket in "/tmp/velmora-UID", named "velmora-" and
+// 32 hex digits of a hash of the folder's canonical path and the uid, beside
+// an exclusive lock of the same name and ".lock" that tells this user's
+// program apart from another user's. The place is computed from the uid and
+// the folder only: $XDG_RUNTIME_DIR and $TMPDIR differ between a desktop, cron,
+// ssh and su, and the path always fits a socket name (about 65 bytes). The
+// folder is created with mode 0700 when missing, set to 0700 when it is ours,
+// and refused when it is not a real folder of this user.
 //
 // What: requests are single lines of UTF-8 ending in "\n" (at most
 // MaxRequest bytes), one per connection, each answered by one line.
 // "open" is answered "ok" and emits openRequested; every other line goes to
 // the request handler, whose answer is sent; without a handler it is answered
 // "error неизвестный запрос", and when the handler throws, "error запрос не
-// выполнен". Peers of another user are dropped unanswered, and so are peers
-// that send too long a line or none within two seconds.
+// выполнен". A request is carried out only while its asker still waits for
+// the answer: one that gave up (closed its end) finds nothing done later.
+// Peers of another user are dropped unanswered, and so are peers that send
+// too long a line or none within two seconds.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
   public:
     static constexpr int MaxRequest = 64 * 1024;
 
-    // programFolder: the folder of the executable (and of tasks.mdb).
-    explicit SingleInstance(const QString& programFolder, QObject* parent = nullptr);
+    // dataFolder: the folder of tasks.mdb. runtimeBase: where "velmora-UID"
+    // is made ("/tmp"; tests give their own).
+    explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
+    SingleInstance(const QString& dataFolder, const QString& runtimeBase,
+                   QObject* parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the folder's lock and starts listening. False when another
-    // program of this user holds the lock. When there is no usable runtime
-    // folder, or listening fails, the program can still run (it is only not
-    // reachable and not guarded), so that is true too, with a warning.
-    bool tryBecomePrimary();
+    enum class Start {
+        Primary,    // this program runs the folder (problem() may hold a warning)
+        Secondary,  // a program of this user runs it: ask it to open
+        Refused,    // another program holds the folder (problem() says which)
+    };
+    // Takes the locks and starts listening. When no socket can be made (no
+    // usable runtime folder, a failure to listen) the program still runs the
+    // folder, unreachable, with problem() saying why.
+    Start tryBecomePrimary();
     bool isPrimary() const;
+    // A Russian sentence on what went wrong in tryBecomePrimary, or empty.
+    QString problem() const { return problem_; }
 
-    // True when some program of this user holds this folder's lock (it may
-    // still be on its way to listening).
-    bool primaryRunning() const;
+    // True when some program holds the data folder (it may still be on its
+    // way to listening), whoever started it. When none does, this object
+    // holds the folder shared from then on, so that no program starts on it
+    // while the caller writes tasks.mdb itself: a start waits up to ten
+    // seconds for such holders.
+    bool primaryRunning();
 
-    // Sends one request line (without its "\n") to the program holding the
-    // folder and waits up to timeoutMs in all for its answer line (returned
-    // without "\n"). Blocks; needs no event loop. Nothing when nobody answers
-    // or the peer is another user.
-    std::optional<QByteArray> ask(const QByteArray& request, int timeoutMs);
+    // Sends one request line (without its "\n") to this user's program of
+    // the folder and waits up to timeoutMs in all for its answer line
+    // (returned without "\n"). Blocks; needs no event loop.
+    InstanceReply ask(const QByteArray& request, int timeoutMs);
     // ask("open") answered "ok".
     bool askPrimaryToOpen(int timeoutMs);
 
@@ -73,15 +88,16 @@ class SingleInstance final : public QObject {
     void setRequestHandler(RequestHandler handler);
 
     // The socket name for a folder.
-    static QString serverName(const QString& programFolder);
+    static QString serverName(const QString& dataFolder);
 
-    // The private runtime folder by the rules above, created or tightened
-    // when that is needed; an empty path and the reason when none can be used.
+    // The private runtime folder under base by the rules above, created or
+    // tightened when that is needed; an empty path and the reason when none
+    // can be used.
     struct RuntimeFolder {
         QString path;
         QString problem;
     };
-    static RuntimeFolder runtimeFolder();
+    static RuntimeFolder runtimeFolder(const QString& base = QStringLiteral("/tmp"));
 
     // Full paths of the socket and its lock file (empty without a runtime folder).
     QString socketPath() const { return socketPath_; }
@@ -94,11 +110,14 @@ class SingleInstance final : public QObject {
   private:
     void onNewConnection();
     void onReadyRead(QLocalSocket* peer);
+    bool userLockHeld() const;
 
-    QString name_;
+    QString folder_;
     QString socketPath_;
     QString problem_;
-    int lockFd_ = -1;
+    bool primary_ = false;
+    int userLockFd_ = -1;
+    int folderLockFd_ = -1;           // exclusive when primary_, else a command line's shared hold
     QLocalServer* server_ = nullptr;  // child, made by tryBecomePrimary
     RequestHandler handler_;
 };

@@ -5,11 +5,14 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/messageboxes.h"
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "ui/okrule.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -120,8 +123,7 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     } catch (const AppError& e) {
         return errorAnswer(describeError(e));
     }
-    tasks_.Load();
-    if (changed_) changed_();
+    reload(QStringLiteral("Задача %1 добавлена").arg(id));
     return "ok " + QByteArray::number(id);
 }
 
@@ -140,9 +142,38 @@ QByteArray TaskRequests::remove(QByteArrayView text) {
     } catch (const AppError& e) {
         return errorAnswer(describeError(e));
     }
-    tasks_.Load();
-    if (changed_) changed_();
+    reload(QStringLiteral("Задача %1 удалена").arg(id));
     return "ok";
+}
+
+void TaskRequests::reload(const QString& done) {
+    const std::optional<AppError> failure = tasks_.reload();
+    if (changed_) changed_();
+    if (!failure) return;
+    const std::int16_t n = tasks_.Count();
+    QString what;
+    if (n == 0) {
+        what = QStringLiteral(
+            ", но список задач не прочитан: ни одна задача не запустится, "
+            "пока файл задач не будет прочитан.");
+    } else {
+        // The last task is the one whose row was being read (ID 0 when the
+        // ID itself could not be read).
+        const std::int16_t id = tasks_.task(n - 1)->ID;
+        const QString where =
+            id != 0 ? QStringLiteral("на строке задачи %1").arg(id)
+            : n > 1 ? QStringLiteral("на строке после задачи %1").arg(tasks_.task(n - 2)->ID)
+                    : QStringLiteral("на первой строке");
+        what = QStringLiteral(
+                   ", но список задач прочитан не весь: чтение остановилось %1. "
+                   "Задачи следующих строк не загружены и не запустятся, пока эта "
+                   "строка не исправлена.")
+                   .arg(where);
+    }
+    const AppError shown(failure->number(),
+                         failure->description() + QStringLiteral("\r\n") + done + what);
+    MessageBoxes& boxes = tasks_.store().boxes();
+    QTimer::singleShot(0, &boxesLater_, [&boxes, shown] { showErrorBox(boxes, shown); });
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -40,9 +41,13 @@ QString describeError(const AppError& error);
 //   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
-// program refreshes its open list there), so the next check sees it.
-// firstMinute tells the program's first minute still to check (its minute
-// gate's); without it, that of a program started now.
+// program refreshes its open list there), so the next check sees it. No box
+// is shown while the asker waits: when that reading stops at a row it cannot
+// read, the collection keeps what it read, as at start-up, the answer goes
+// out, and then the error box says that the change was made and which tasks
+// are left out until the row is mended. firstMinute tells the program's first
+// minute still to check (its minute gate's); without it, that of a program
+// started now.
 class TaskRequests {
   public:
     TaskRequests(clsTasks& tasks, std::function<void()> changed,
@@ -53,12 +58,14 @@ class TaskRequests {
   private:
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
+    void reload(const QString& done);
 
     DateTime firstMinute() const;
 
     clsTasks& tasks_;
     std::function<void()> changed_;
     std::function<DateTime()> firstMinute_;
+    QObject boxesLater_;  // the context of the boxes shown after answering
 };
 
 }  // namespace velmora

@@ -52,14 +52,21 @@ int clsTasks::indexOfId(const Tasks& tasks, std::int16_t id) {
 }
 
 void clsTasks::Load() {
+    if (const std::optional<AppError> failure = reload()) showErrorBox(store_->boxes(), *failure);
+}
+
+std::optional<AppError> clsTasks::reload() {
     tasks_.clear();
-    reportingErrors(store_->boxes(), [&] {
+    try {
         SqliteDb db = store_->open();
         store_->readAll(db, [this]() -> clsTask& {
             appendTask();
             return *tasks_.back();
         });
-    });
+    } catch (const std::exception& e) {
+        return AppError::fromException(e);
+    }
+    return std::nullopt;
 }
 
 void clsTasks::appendTask() {

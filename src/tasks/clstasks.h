@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/apperror.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -37,8 +40,12 @@ class clsTasks {
     // for an index outside 0..Count-1.
     const std::shared_ptr<clsTask>& task(std::int16_t index) const;
     // Empties the collection and reads all undeleted rows again. A failure
-    // leaves the tasks read so far (and the one being read).
+    // leaves the tasks read so far (and the one being read) and goes to the
+    // error box.
     void Load();
+    // Load without the box: the same collection afterwards, and the failure
+    // returned, for a caller that reports it in its own words.
+    std::optional<AppError> reload();
 
     // The index of the task with this ID, or -1 when no task has it.
     int indexOfId(std::int16_t id) const { return indexOfId(tasks_, id); }

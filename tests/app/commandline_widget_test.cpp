@@ -42,29 +42,35 @@ QString insertRow(const char* values) {
 class NoProgram final : public RunningProgram {
   public:
     bool running() override { return false; }
-    std::optional<QByteArray> ask(const QByteArray&) override { return std::nullopt; }
+    InstanceReply ask(const QByteArray&) override { return {}; }
 };
 
 // A running program whose collection answers in this process, as the real
 // one does behind its socket (with the first minute its gate would tell, if
-// given); or, with no collection, one that never answers.
+// given); or, with no collection, one that answers with the outcome given.
 class InProcessProgram final : public RunningProgram {
   public:
-    explicit InProcessProgram(clsTasks* tasks, std::function<DateTime()> firstMinute = {})
+    explicit InProcessProgram(clsTasks* tasks,
+                              InstanceReply::Outcome silence = InstanceReply::Outcome::NotDelivered)
+        : InProcessProgram(tasks, {}, silence) {}
+    InProcessProgram(clsTasks* tasks, std::function<DateTime()> firstMinute,
+                     InstanceReply::Outcome silence = InstanceReply::Outcome::NotDelivered)
         : requests_(tasks ? std::make_unique<TaskRequests>(
                                 *tasks, [this] { ++changes; }, std::move(firstMinute))
-                          : nullptr) {}
+                          : nullptr),
+          silence_(silence) {}
     bool running() override { return true; }
-    std::optional<QByteArray> ask(const QByteArray& request) override {
+    InstanceReply ask(const QByteArray& request) override {
         sent.push_back(request);
-        if (!requests_) return std::nullopt;
-        return requests_->answer(request);
+        if (!requests_) return {silence_, {}};
+        return {InstanceReply::Outcome::Answered, requests_->answer(request)};
     }
     std::vector<QByteArray> sent;
     int changes = 0;
 
   private:
     std::unique_ptr<TaskRequests> requests_;
+    InstanceReply::Outcome silence_;
 };
 
 // Every minute number divisible by k (IDs 1 and 2: k = 2 and 3); never for other IDs.
@@ -522,10 +528,27 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
     ASSERT_EQ(program.sent.size(), 5u);
     EXPECT_EQ(program.sent.back(), QByteArray("first-minute"));
 
-    InProcessProgram silent(nullptr);
-    const CommandLineResult r = run("--remove 1", silent);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("не отвечает")));
+    // A request nobody took changed nothing (1); one taken but not answered
+    // may still be carried out, and says so with its own status (3).
+    const struct {
+        InstanceReply::Outcome outcome;
+        int exitCode;
+        const char* says;
+    } silences[] = {
+        {InstanceReply::Outcome::NotDelivered, 1, "не отвечает; ничего не изменено"},
+        {InstanceReply::Outcome::NotDeliveredOtherUser, 1, "другого пользователя"},
+        {InstanceReply::Outcome::NoAnswer, 3, "неизвестно: посмотрите velmora --list"},
+    };
+    for (const auto& c : silences) {
+        SCOPED_TRACE(c.says);
+        InProcessProgram silent(nullptr, c.outcome);
+        for (const char* line : {"--remove 1", "--add --daily --time 10:00"}) {
+            const CommandLineResult r = run(line, silent);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+    }
 }
 
 TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
@@ -590,19 +613,16 @@ TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
 TEST_F(CommandLineTest, RequestsTravelThroughTheInstanceSocket) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    const QByteArray oldXdg = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-
     ScriptedMessageBoxes boxes;
     clsTasks tasks(db.directory(), clock, boxes);
     tasks.Load();
-    SingleInstance primary(db.directory());
-    ASSERT_TRUE(primary.tryBecomePrimary());
+    SingleInstance primary(db.directory(), runtime.path());
+    ASSERT_EQ(primary.tryBecomePrimary(), SingleInstance::Start::Primary);
     TaskRequests requests(tasks, {});
     primary.setRequestHandler([&](const QByteArray& line) { return requests.answer(line); });
 
     auto answer = std::async(std::launch::async, [&] {
-        SingleInstance second(db.directory());
+        SingleInstance second(db.directory(), runtime.path());
         AddRequest r;
         r.type = TypeDaily;
         r.time = QStringLiteral("10:00");
@@ -611,14 +631,12 @@ TEST_F(CommandLineTest, RequestsTravelThroughTheInstanceSocket) {
     });
     while (answer.wait_for(0ms) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const auto [running, line] = answer.get();
+    const auto [running, reply] = answer.get();
     EXPECT_TRUE(running);
-    ASSERT_TRUE(line.has_value());
+    ASSERT_TRUE(reply.answered());
     ASSERT_EQ(tasks.Count(), 1);
-    EXPECT_EQ(*line, "ok " + QByteArray::number(tasks.task(0)->ID));
+    EXPECT_EQ(reply.line, "ok " + QByteArray::number(tasks.task(0)->ID));
     EXPECT_EQ(tasks.task(0)->TEXT_(), QStringLiteral("строка 1\r\nстрока 2"));
-
-    qputenv("XDG_RUNTIME_DIR", oldXdg);
 }
 
 }  // namespace

@@ -4,15 +4,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,6 +27,8 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <initializer_list>
+#include <iostream>
 #include <latch>
 #include <string>
 #include <thread>
@@ -56,17 +63,17 @@ QByteArray sendRaw(const QString& path, const QByteArray& bytes) {
     return answer + s.readAll();
 }
 
-// Points the runtime folder rules at folders of the test for its lifetime.
-class RuntimeEnvironment {
+// Sets environment variables for its lifetime (empty: unset).
+class Environment {
   public:
-    RuntimeEnvironment(const QByteArray& xdg, const QByteArray& tmp)
-        : oldXdg_(qgetenv("XDG_RUNTIME_DIR")), oldTmp_(qgetenv("TMPDIR")) {
-        set("XDG_RUNTIME_DIR", xdg);
-        set("TMPDIR", tmp);
+    Environment(std::initializer_list<std::pair<const char*, QByteArray>> values) {
+        for (const auto& [name, value] : values) {
+            old_.emplace_back(name, qgetenv(name));
+            set(name, value);
+        }
     }
-    ~RuntimeEnvironment() {
-        set("XDG_RUNTIME_DIR", oldXdg_);
-        set("TMPDIR", oldTmp_);
+    ~Environment() {
+        for (const auto& [name, value] : old_) set(name, value);
     }
 
   private:
@@ -76,7 +83,7 @@ class RuntimeEnvironment {
         else
             qputenv(name, value);
     }
-    QByteArray oldXdg_, oldTmp_;
+    std::vector<std::pair<const char*, QByteArray>> old_;
 };
 
 struct stat statOf(const QString& path) {
@@ -92,16 +99,17 @@ class SingleInstanceTest : public ::testing::Test {
         QObject::connect(&first, &SingleInstance::openRequested, [this] { ++opened; });
     }
 
-    // A private runtime folder of the test's own (QTemporaryDir makes it 0700).
+    // A runtime base of the test's own, for "velmora-UID".
     QTemporaryDir runtime;
-    RuntimeEnvironment env{runtime.path().toLocal8Bit(), QByteArray()};
     QTemporaryDir dirA, dirB;
-    SingleInstance first{dirA.path()};
+    SingleInstance first{dirA.path(), runtime.path()};
     int opened = 0;
+
+    using Start = SingleInstance::Start;
 };
 
 TEST_F(SingleInstanceTest, SecondStartFromTheSameFolderAsksTheFirstToOpen) {
-    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
     EXPECT_TRUE(first.isPrimary());
     // The same folder spelt another way (through a link, with "."): one name.
     const QString link = dirB.filePath("link");
@@ -111,39 +119,41 @@ TEST_F(SingleInstanceTest, SecondStartFromTheSameFolderAsksTheFirstToOpen) {
         SCOPED_TRACE(spelling.toStdString());
         const int before = opened;
         const auto [primary, asked] = whileServing([&] {
-            SingleInstance second(spelling);
-            const bool p = second.tryBecomePrimary();
+            SingleInstance second(spelling, runtime.path());
+            const Start p = second.tryBecomePrimary();
             return std::pair{p, second.askPrimaryToOpen(3000)};
         });
-        EXPECT_FALSE(primary);
+        EXPECT_EQ(primary, Start::Secondary);
         EXPECT_TRUE(asked);
         EXPECT_EQ(opened, before + 1);
     }
 }
 
 TEST_F(SingleInstanceTest, OtherFoldersAreIndependentAndANameIsFreedWithItsOwner) {
-    ASSERT_TRUE(first.tryBecomePrimary());
-    SingleInstance other(dirB.path());
-    EXPECT_TRUE(other.tryBecomePrimary());
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
+    SingleInstance other(dirB.path(), runtime.path());
+    EXPECT_EQ(other.tryBecomePrimary(), Start::Primary);
     EXPECT_NE(first.socketPath(), other.socketPath());
 
-    auto gone = std::make_unique<SingleInstance>(dirB.path() + "/sub");
-    ASSERT_TRUE(gone->tryBecomePrimary());
+    ASSERT_TRUE(QDir(dirB.path()).mkdir("sub"));
+    auto gone = std::make_unique<SingleInstance>(dirB.path() + "/sub", runtime.path());
+    ASSERT_EQ(gone->tryBecomePrimary(), Start::Primary);
     gone.reset();
-    SingleInstance next(dirB.path() + "/sub");
-    EXPECT_TRUE(next.tryBecomePrimary());
+    SingleInstance next(dirB.path() + "/sub", runtime.path());
+    EXPECT_EQ(next.tryBecomePrimary(), Start::Primary);
     EXPECT_EQ(opened, 0);
 }
 
-TEST_F(SingleInstanceTest, NobodyListeningMeansNoAnswer) {
-    SingleInstance lone(dirB.path());
-    EXPECT_FALSE(lone.askPrimaryToOpen(500));
+TEST_F(SingleInstanceTest, NobodyRunningMeansNotDelivered) {
+    SingleInstance lone(dirB.path(), runtime.path());
+    EXPECT_EQ(lone.ask("open", 500).outcome, InstanceReply::Outcome::NotDelivered);
+    EXPECT_FALSE(lone.primaryRunning());
 }
 
 // Lines that are not requests get an error answer; a line too long or never
 // ended gets none. The program serves on either way.
 TEST_F(SingleInstanceTest, BadRequestsGetAnErrorOrNothing) {
-    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
     const QString path = first.socketPath();
     const struct {
         QByteArray bytes;
@@ -169,79 +179,80 @@ TEST_F(SingleInstanceTest, BadRequestsGetAnErrorOrNothing) {
 // Other lines go to the handler; its answer comes back on one line, and a
 // handler that throws gives an error answer instead of ending the program.
 TEST_F(SingleInstanceTest, OtherRequestsGoToTheHandler) {
-    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
     first.setRequestHandler([](const QByteArray& line) -> QByteArray {
         if (line == "boom") throw std::runtime_error("boom");
         return "got " + line + "\nsecond line";
     });
-    SingleInstance second(dirA.path());
-    EXPECT_EQ(whileServing([&] { return second.ask("remove 7", 3000); }),
-              QByteArray("got remove 7 second line"));
-    EXPECT_EQ(whileServing([&] { return second.ask("boom", 3000); }),
-              QByteArray("error запрос не выполнен"));
-    EXPECT_EQ(whileServing([&] { return second.ask("open", 3000); }), QByteArray("ok"));
+    SingleInstance second(dirA.path(), runtime.path());
+    const auto ask = [&](const QByteArray& line) {
+        const InstanceReply reply = whileServing([&] { return second.ask(line, 3000); });
+        EXPECT_TRUE(reply.answered());
+        return reply.line;
+    };
+    EXPECT_EQ(ask("remove 7"), QByteArray("got remove 7 second line"));
+    EXPECT_EQ(ask("boom"), QByteArray("error запрос не выполнен"));
+    EXPECT_EQ(ask("open"), QByteArray("ok"));
     EXPECT_EQ(opened, 1);
 }
 
-// The socket lives in $XDG_RUNTIME_DIR; without a usable one, in velmora-UID
-// under the temporary folder, closed to everyone else.
-TEST(SingleInstancePlace, SocketPathAndModes) {
-    QTemporaryDir xdg, tmp, program;
-    ASSERT_TRUE(xdg.isValid() && tmp.isValid() && program.isValid());
-    const QString name = SingleInstance::serverName(program.path());
-    const QString own = tmp.path() + "/velmora-" + QString::number(getuid());
-    const QString open = xdg.path() + "/open";
-    ASSERT_TRUE(QDir().mkdir(open));
-    chmod(QFile::encodeName(open).constData(), 0755);
-
+// The place is the same in every environment of the user (a desktop, cron,
+// ssh, su: with or without $XDG_RUNTIME_DIR, with any $TMPDIR), fits a
+// socket name, and is closed to everyone else: the folder, the lock and the
+// socket itself.
+TEST(SingleInstancePlace, OnePlaceInEveryEnvironmentClosedToOthers) {
+    QTemporaryDir xdg, program;
+    ASSERT_TRUE(xdg.isValid() && program.isValid());
+    const QString own = "/tmp/velmora-" + QString::number(getuid());
+    const QString expected = own + "/" + SingleInstance::serverName(program.path());
+    const QByteArray longTmp = "/tmp/" + QByteArray(85, 'x');
     const struct {
         const char* what;
-        QString xdg;
-        QString folder;
-    } cases[] = {
-        {"private XDG_RUNTIME_DIR", xdg.path(), xdg.path()},
-        {"no XDG_RUNTIME_DIR", QString(), own},
-        {"XDG_RUNTIME_DIR that others may enter", open, own},
-        {"XDG_RUNTIME_DIR that does not exist", xdg.path() + "/missing", own},
-        {"relative XDG_RUNTIME_DIR", "run", own},
+        QByteArray xdg, tmp;
+    } environments[] = {
+        {"a desktop session", xdg.path().toLocal8Bit(), {}},
+        {"cron: no XDG_RUNTIME_DIR", {}, {}},
+        {"another TMPDIR, 90 characters long", {}, longTmp},
+        {"both set elsewhere", "/run/user/12345", "/var/tmp"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        RuntimeEnvironment env(c.xdg.toLocal8Bit(), tmp.path().toLocal8Bit());
-        {
-            SingleInstance instance(program.path());
-            EXPECT_EQ(instance.socketPath(), c.folder + "/" + name);
-            ASSERT_TRUE(instance.tryBecomePrimary());
-            ASSERT_TRUE(instance.isPrimary());
-            const struct stat folder = statOf(c.folder);
-            EXPECT_TRUE(S_ISDIR(folder.st_mode));
-            EXPECT_EQ(folder.st_uid, getuid());
-            EXPECT_EQ(folder.st_mode & 0777, 0700u);
-            EXPECT_TRUE(S_ISSOCK(statOf(instance.socketPath()).st_mode));
-            EXPECT_EQ(statOf(instance.lockPath()).st_mode & 077, 0u);
-        }
-        // The socket goes with its program.
-        EXPECT_FALSE(QFileInfo::exists(c.folder + "/" + name));
+    for (const auto& e : environments) {
+        SCOPED_TRACE(e.what);
+        Environment env{{"XDG_RUNTIME_DIR", e.xdg}, {"TMPDIR", e.tmp}};
+        SingleInstance instance(program.path());
+        EXPECT_EQ(instance.socketPath(), expected);
+        EXPECT_LT(QFile::encodeName(instance.socketPath()).size(),
+                  static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)));
     }
 
-    // A folder of ours that others could enter, or that we cannot write, is set to 0700.
-    RuntimeEnvironment env(QByteArray(), tmp.path().toLocal8Bit());
-    for (const mode_t mode : {0777u, 0750u, 0500u}) {
-        SCOPED_TRACE(mode);
-        chmod(QFile::encodeName(own).constData(), mode);
-        EXPECT_EQ(SingleInstance::runtimeFolder().path, own);
-        EXPECT_EQ(statOf(own).st_mode & 0777, 0700u);
-    }
+    SingleInstance instance(program.path());
+    ASSERT_EQ(instance.tryBecomePrimary(), SingleInstance::Start::Primary);
+    EXPECT_TRUE(instance.problem().isEmpty()) << instance.problem().toStdString();
+    const struct stat folder = statOf(own);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, getuid());
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    const struct stat socket = statOf(instance.socketPath());
+    EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+    EXPECT_EQ(socket.st_mode & 077, 0u) << std::oct << socket.st_mode;
+    EXPECT_EQ(statOf(instance.lockPath()).st_mode & 077, 0u);
 }
 
-// A folder in the temporary folder's place that another user owns, or that
-// is no real folder, is never used: the program runs unguarded instead of
-// speaking through a place someone else controls.
-TEST(SingleInstancePlace, AFolderNotOursIsRefused) {
-    QTemporaryDir tmp, program, elsewhere;
-    ASSERT_TRUE(tmp.isValid() && program.isValid() && elsewhere.isValid());
-    const QString own = tmp.path() + "/velmora-" + QString::number(getuid());
-    RuntimeEnvironment env(QByteArray(), tmp.path().toLocal8Bit());
+// The runtime folder's rules, on a base of the test's own: one of ours that
+// others could enter, or that we cannot write, is set to 0700; another
+// user's, a link or a plain file is never used, and the program then runs
+// the folder unreachable, saying why, instead of speaking through a place
+// someone else controls.
+TEST(SingleInstancePlace, TheRuntimeFolderMustBeOurOwn) {
+    QTemporaryDir base, program, elsewhere;
+    ASSERT_TRUE(base.isValid() && program.isValid() && elsewhere.isValid());
+    const QString own = base.path() + "/velmora-" + QString::number(getuid());
+    for (const mode_t mode : {0777u, 0750u, 0500u}) {
+        SCOPED_TRACE(mode);
+        QDir().mkdir(own);
+        chmod(QFile::encodeName(own).constData(), mode);
+        EXPECT_EQ(SingleInstance::runtimeFolder(base.path()).path, own);
+        EXPECT_EQ(statOf(own).st_mode & 0777, 0700u);
+    }
 
     const struct {
         const char* what;
@@ -254,15 +265,15 @@ TEST(SingleInstancePlace, AFolderNotOursIsRefused) {
              return QDir().mkdir(own) &&
                     chown(QFile::encodeName(own).constData(), 65534, 65534) == 0;
          },
-         "belongs to another user"},
+         "принадлежит другому пользователю"},
         {"a link to a folder of ours", [&] { return QFile::link(elsewhere.path(), own); },
-         "is not a folder"},
+         "не папка"},
         {"a plain file",
          [&] {
              QFile f(own);
              return f.open(QIODevice::WriteOnly);
          },
-         "is not a folder"},
+         "не папка"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,16 +283,35 @@ TEST(SingleInstancePlace, AFolderNotOursIsRefused) {
             if (geteuid() != 0) continue;  // chown needs root
             FAIL() << "cannot prepare the case";
         }
-        const SingleInstance::RuntimeFolder folder = SingleInstance::runtimeFolder();
+        const SingleInstance::RuntimeFolder folder = SingleInstance::runtimeFolder(base.path());
         EXPECT_TRUE(folder.path.isEmpty());
         EXPECT_TRUE(folder.problem.contains(c.problem)) << folder.problem.toStdString();
 
-        SingleInstance instance(program.path());
+        SingleInstance instance(program.path(), base.path());
         EXPECT_TRUE(instance.socketPath().isEmpty());
-        EXPECT_TRUE(instance.tryBecomePrimary());  // runs, unguarded
-        EXPECT_FALSE(instance.isPrimary());
+        EXPECT_EQ(instance.tryBecomePrimary(), SingleInstance::Start::Primary);
+        EXPECT_TRUE(instance.isPrimary());  // the folder is still guarded
+        EXPECT_TRUE(instance.problem().contains("не достучатся"))
+            << instance.problem().toStdString();
         EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        SingleInstance second(program.path(), base.path());
+        EXPECT_EQ(second.tryBecomePrimary(), SingleInstance::Start::Refused);
     }
+}
+
+// A socket that cannot be made (here a folder stands in its place): the
+// program still runs the folder, and says clearly that nothing reaches it; a
+// second start is then told the running one does not answer.
+TEST_F(SingleInstanceTest, AFailureToListenIsSaidClearly) {
+    ASSERT_TRUE(QDir().mkpath(first.socketPath() + "/in-the-way"));
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
+    EXPECT_TRUE(first.isPrimary());
+    EXPECT_TRUE(first.problem().startsWith("нельзя открыть сокет " + first.socketPath()))
+        << first.problem().toStdString();
+    EXPECT_TRUE(first.problem().contains("не достучатся до этой программы"));
+    SingleInstance second(dirA.path(), runtime.path());
+    EXPECT_EQ(second.tryBecomePrimary(), Start::Secondary);
+    EXPECT_EQ(second.ask("open", 300).outcome, InstanceReply::Outcome::NotDelivered);
 }
 
 // A crash leaves its socket file behind; the next start replaces it.
@@ -295,9 +325,9 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashIsReplaced) {
     close(fd);  // the file stays, as after a crash
     ASSERT_TRUE(S_ISSOCK(statOf(first.socketPath()).st_mode));
 
-    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
     EXPECT_TRUE(first.isPrimary());
-    SingleInstance second(dirA.path());
+    SingleInstance second(dirA.path(), runtime.path());
     EXPECT_TRUE(second.primaryRunning());
     EXPECT_TRUE(whileServing([&] { return second.askPrimaryToOpen(3000); }));
     EXPECT_EQ(opened, 1);
@@ -311,28 +341,30 @@ TEST_F(SingleInstanceTest, SimultaneousStartsGiveOneProgram) {
     std::vector<std::thread> threads;
     for (int i = 0; i < starts; ++i) {
         threads.emplace_back([&, i] {
-            SingleInstance instance(dirB.path());
+            SingleInstance instance(dirB.path(), runtime.path());
             ready.arrive_and_wait();
-            primary[static_cast<std::size_t>(i)] = instance.tryBecomePrimary() ? 1 : 0;
+            primary[static_cast<std::size_t>(i)] =
+                instance.tryBecomePrimary() == Start::Primary ? 1 : 0;
             done.arrive_and_wait();  // nobody lets go before all have tried
         });
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(std::count(primary.begin(), primary.end(), 1), 1);
     // And once it is gone the folder is free again.
-    SingleInstance later(dirB.path());
+    SingleInstance later(dirB.path(), runtime.path());
     EXPECT_FALSE(later.primaryRunning());
-    EXPECT_TRUE(later.tryBecomePrimary());
+    EXPECT_EQ(later.tryBecomePrimary(), Start::Primary);
     EXPECT_TRUE(later.isPrimary());
 }
 
 // A peer of another user gets nothing, even with a well-formed request.
 TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
-    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
     // Let the other user reach the socket, so that only the uid check stands.
     const std::string path = first.socketPath().toStdString();
     ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0711), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(QFileInfo(first.socketPath()).path()).constData(), 0711), 0);
     ASSERT_EQ(chmod(path.c_str(), 0777), 0);
 
     const pid_t child = fork();
@@ -358,6 +390,123 @@ TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefused) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: setuid, 4: connect, 5: write";
     EXPECT_EQ(opened, 0);
+}
+
+// Another user who may write the same folder: while that user's program
+// holds it, a start of ours is refused with the reason, and a request is not
+// delivered anywhere (it would never reach that program's collection).
+TEST_F(SingleInstanceTest, AnotherUsersProgramOnTheFolderRefusesOurs) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hold the folder as another user";
+    ASSERT_EQ(chmod(QFile::encodeName(dirB.path()).constData(), 0777), 0);
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::string folder = dirB.path().toStdString();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on: this is a copy of a threaded
+        // process. It takes the lock a program of that user takes.
+        close(release[1]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(4);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(5);
+        (void)read(release[0], &c, 1);  // until the parent closes its end
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+
+    SingleInstance ours(dirB.path(), runtime.path());
+    EXPECT_EQ(ours.tryBecomePrimary(), Start::Refused);
+    EXPECT_FALSE(ours.isPrimary());
+    EXPECT_TRUE(ours.problem().contains("уже обслуживает другая запущенная Velmora"))
+        << ours.problem().toStdString();
+    SingleInstance command(dirB.path(), runtime.path());
+    EXPECT_TRUE(command.primaryRunning());
+    EXPECT_EQ(command.ask("open", 500).outcome, InstanceReply::Outcome::NotDeliveredOtherUser);
+
+    close(release[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Once that program is gone the folder is ours to run.
+    EXPECT_EQ(ours.tryBecomePrimary(), Start::Primary);
+}
+
+// A command line holds the folder shared while it writes tasks.mdb itself:
+// a start waits for it instead of loading before the write lands.
+TEST_F(SingleInstanceTest, AStartWaitsForACommandLineWritingTheFile) {
+    auto command = std::make_unique<SingleInstance>(dirB.path(), runtime.path());
+    ASSERT_FALSE(command->primaryRunning());  // and from now on holds the folder
+    auto start = std::async(std::launch::async, [&] {
+        SingleInstance instance(dirB.path(), runtime.path());
+        return std::pair{instance.tryBecomePrimary(), instance.isPrimary()};
+    });
+    // Still waiting well past the retry a start gives its own kind.
+    EXPECT_EQ(start.wait_for(1s), std::future_status::timeout);
+    command.reset();
+    const auto [result, primary] = start.get();
+    EXPECT_EQ(result, Start::Primary);
+    EXPECT_TRUE(primary);
+}
+
+// An asker that gave up before its request was read (the program was stopped
+// or busy) reports no answer, which means "unknown"; and its request is then
+// never carried out, so that a retry makes no duplicate.
+TEST_F(SingleInstanceTest, ARequestWhoseAskerGaveUpIsNotCarriedOut) {
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
+    int handled = 0;
+    first.setRequestHandler([&](const QByteArray&) -> QByteArray {
+        ++handled;
+        return "ok 1";
+    });
+    SingleInstance second(dirA.path(), runtime.path());
+    // This thread is the program and serves nothing while it asks: as stopped.
+    const InstanceReply reply = second.ask("add {}", 300);
+    EXPECT_EQ(reply.outcome, InstanceReply::Outcome::NoAnswer);
+    // The program wakes and finds the request of a peer that is gone.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(whileServing([&] { return second.ask("add {}", 3000).line; }), "ok 1");
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(whileServing([&] { return second.askPrimaryToOpen(3000); }), true);
+    EXPECT_EQ(opened, 1);
+}
+
+// A handler that opens a box waits in an event loop, in which the asker may
+// give up and its connection be deleted: the answer then goes nowhere,
+// instead of to a deleted socket, and the program serves on.
+TEST_F(SingleInstanceTest, AnAskerGoneWhileTheHandlerWaitsIsNotWrittenTo) {
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
+    auto* asker = new QLocalSocket;
+    QPointer<QLocalSocket> peer;
+    first.setRequestHandler([&](const QByteArray& line) -> QByteArray {
+        if (line != "slow") return "quick";
+        const auto peers = first.findChildren<QLocalSocket*>();
+        EXPECT_EQ(peers.size(), 1);
+        if (!peers.isEmpty()) peer = peers.front();
+        asker->abort();  // gives up
+        QEventLoop box;  // as a modal box does
+        QTimer::singleShot(200, &box, &QEventLoop::quit);
+        box.exec();
+        EXPECT_TRUE(peer.isNull()) << "the peer was to be gone by now";
+        return "late";
+    });
+    asker->connectToServer(first.socketPath());
+    ASSERT_TRUE(asker->waitForConnected(2000));
+    asker->write("slow\n");
+    asker->flush();
+    for (int i = 0; i < 50 && asker->state() == QLocalSocket::ConnectedState; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    delete asker;
+    SingleInstance second(dirA.path(), runtime.path());
+    EXPECT_EQ(whileServing([&] { return second.ask("next", 3000).line; }), "quick");
 }
 
 }  // namespace
