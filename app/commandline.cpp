@@ -12,6 +12,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
+#include "tasks/snoozestore.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
@@ -148,10 +149,12 @@ CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
     return {0, taskListText(tasks, from, c.nextRun), warning};
 }
 
-CommandLineResult nextFirings(const Tasks& tasks, int count, const CommandLineContext& c) {
+CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
+    const Tasks tasks = readTasks(store);
     QString warning;
     const DateTime from = firstMinute(c, warning);
-    return {0, nextFiringsText(tasks, count, from, c.nextRun), warning};
+    return {0, nextFiringsText(tasks, count, from, c.nextRun, SnoozeStore(store).readAll()),
+            warning};
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
@@ -357,7 +360,7 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
             case Kind::List:
                 return listTasks(readTasks(store), c);
             case Kind::Next:
-                return nextFirings(readTasks(store), command.count, c);
+                return nextFirings(store, command.count, c);
             case Kind::History:
                 return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
             case Kind::Add:

@@ -7,6 +7,7 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <queue>
 #include <tuple>
 
@@ -22,8 +23,9 @@ QString oneLine(QString text) {
 }
 
 // Where a firing stands in its minute's balloon: the check fires the tasks
-// of its catch-up first, then the minute's own.
-enum class BalloonPart { CaughtUp, Own };
+// of its catch-up first, then brings back the snoozed reminders due, then
+// fires the minute's own tasks.
+enum class BalloonPart { CaughtUp, Snoozed, Own };
 
 BalloonPart partOf(const NextFiring& f) {
     return f.caughtUp ? BalloonPart::CaughtUp : BalloonPart::Own;
@@ -50,9 +52,12 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
 }
 
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
-                        const NextRunFunction& nextRun) {
+                        const NextRunFunction& nextRun,
+                        const std::vector<SnoozedReminder>& snoozed) {
     using Entry = std::tuple<std::int64_t, BalloonPart, std::size_t>;  // seconds, part, position
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    for (std::size_t i = 0; i < snoozed.size(); ++i)
+        queue.emplace(std::max(snoozed[i].due, from).seconds(), BalloonPart::Snoozed, i);
     for (std::size_t i = 0; i < tasks.size(); ++i)
         if (const auto next = nextRun(*tasks[i], from))
             queue.emplace(next->at.seconds(), partOf(*next), i);
@@ -60,6 +65,11 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
     for (int n = 0; n < count && !queue.empty(); ++n) {
         const auto [seconds, part, i] = queue.top();
         queue.pop();
+        if (part == BalloonPart::Snoozed) {
+            out += momentText(DateTime::fromSeconds(seconds)) % QStringLiteral("\t-\t") %
+                   oneLine(snoozed[i].lines).trimmed() % QLatin1Char('\n');
+            continue;
+        }
         clsTask& t = *tasks[i];
         QString message = t.TEXT_();
         if (message.isEmpty() && !t.RUNA_().isEmpty())
@@ -94,7 +104,7 @@ QString commandLineHelp() {
         "  --list               все задачи: номер, когда, действие, периодичность,\n"
         "                       следующий запуск (через табуляцию)\n"
         "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
-        "                       сообщение\n"
+        "                       сообщение; у отложенных напоминаний номер «-»\n"
         "  --history [N]        последние N записей журнала (по умолчанию 20): время,\n"
         "                       номер, что сделано, результат\n"
         "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"

@@ -6,6 +6,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/journalentry.h"
 #include "tasks/nextrun.h"
+#include "tasks/snoozestore.h"
 
 #include <QString>
 
@@ -31,11 +32,13 @@ QString commandLineHelp();
 QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
 // The next count firings of all tasks from the minute from on, merged in time
 // order and, within one minute, in the order that minute's balloon lists them:
-// the tasks its catch-up fires first, then the minute's own, each in the
-// order the check walks them. Per line: the time, the ID and the message,
-// separated by tabs.
+// the tasks its catch-up fires first, then the snoozed reminders (one already
+// due, at from), then the minute's own tasks, each in the order the check
+// walks them. Per line: the time, the ID ("-" for a snoozed reminder) and the
+// message or the reminder's lines, separated by tabs.
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
-                        const NextRunFunction& nextRun);
+                        const NextRunFunction& nextRun,
+                        const std::vector<SnoozedReminder>& snoozed = {});
 
 // One line a journal entry, in the given order: «dd.MM.yyyy HH:mm:ss», the
 // task's ID, what it did and what came of it, separated by tabs.

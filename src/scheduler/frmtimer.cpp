@@ -44,7 +44,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
       tasks_(tasks),
       services_(services),
       source_(tasks),
-      check_(source_, services.clock, services.starter, services.random) {
+      check_(source_, services.clock, services.starter, services.random),
+      snoozed_(tasks.store(), services.clock) {
     setObjectName(QStringLiteral("frmTimer"));
     setWindowTitle(QStringLiteral("frmTimer"));
     setWindowIcon(programIcon());
@@ -78,6 +79,10 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     check_.displayBalloon = [this](const QString& title, const QString& text, std::int32_t flags) {
         if (cTray_) cTray_->DisplayBalloon(title, text, flags);
     };
+    check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
+    journalSnooze = [this](const QString& lines) { snooze(lines); };
+    services_.area.snoozeTo(
+        hwnd_, [this](const QString& lines) { reportingFailures([&] { snooze(lines); }); });
 
     // A single-shot timer re-armed at every tick to the clock's next whole
     // second, so that a check starts right at the start of its minute.
@@ -92,6 +97,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 }
 
 frmTimer::~frmTimer() {
+    services_.area.snoozeTo(hwnd_, {});
     services_.area.exportMenu(hwnd_, nullptr);
     services_.area.unregisterWindow(hwnd_);
 }
@@ -264,6 +270,14 @@ void frmTimer::Form_MouseDown(std::int16_t, std::int16_t, float X, float Y) {
 void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
     if (MouseButton == 5)
         cTray_->CallPopupMenu(*this, *mnuTray, QVariant::fromValue<std::int16_t>(2));
+}
+
+void frmTimer::snooze(const QString& lines) {
+    try {
+        snoozed_.snooze(lines);
+    } catch (const AppError& e) {
+        reportError(e);
+    }
 }
 
 void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,

@@ -3,6 +3,7 @@
 #include "platform/apperror.h"
 #include "scheduler/hostservices.h"
 #include "scheduler/minutegate.h"
+#include "scheduler/snoozequeue.h"
 #include "scheduler/taskcheck.h"
 #include "scheduler/tasksource.h"
 #include "tray/popupmenuhost.h"
@@ -57,6 +58,10 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
     void Form_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void cTray_OnIcon(std::int16_t& MouseButton);
+    // Puts a balloon's lines off for SnoozeQueue::SnoozeMinutes: the
+    // desktop's snooze action of a balloon comes here, and so may any other
+    // command that snoozes. A failure goes to the error box.
+    void snooze(const QString& lines);
 
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
@@ -71,7 +76,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // Opens the journal window (the task list's journal button).
     void openJournal();
     // What the journal window's «Отложить на 10 минут» does with the lines
-    // of an entry; unset, the button stays disabled.
+    // of an entry: snooze, as the desktop's action does; unset, the button
+    // stays disabled.
     std::function<void(const QString& lines)> journalSnooze;
 
     // The window's handle with the notification area.
@@ -107,6 +113,7 @@ class frmTimer : public QWidget, public PopupMenuHost {
     HostServices services_;
     CollectionSource source_;
     TaskCheck check_;
+    SnoozeQueue snoozed_;
     MinuteGate gate_;
     std::unique_ptr<TrayIconAndBalloon> cTray_;
     std::unique_ptr<frmTasks> tasksWindow_;

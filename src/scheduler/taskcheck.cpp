@@ -83,6 +83,7 @@ void TaskCheck::StartupCheck(DateTime now) {
     moment_ = now;
     today_ = now.datePart();
     checkTime_ = now.timePart();
+    bringBackSnoozed(now);
     walk([this](clsTask& task) { checkTask(task); });
     end();
 }
@@ -96,6 +97,7 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
     }
     today_ = minute.datePart();
     checkTime_ = minute.timePart();
+    bringBackSnoozed(minute);
     walk([this](clsTask& task) { checkTask(task); });
     end();
 }
@@ -116,6 +118,22 @@ void TaskCheck::catchUp(const SkippedMinutes& skipped) {
             checkTask(task);
         }
     });
+}
+
+void TaskCheck::bringBackSnoozed(DateTime moment) {
+    if (!takeSnoozed) return;
+    try {
+        for (const QString& lines : takeSnoozed(moment)) {
+            balloonText_ += lines;
+            // The lines may be those of several tasks: the entry names none.
+            // It keeps them as a task's entry does, without the last break.
+            noteSnoozedReturn(0,
+                              lines.endsWith(LineBreak) ? lines.chopped(LineBreak.size()) : lines);
+            if (snoozeReturned) snoozeReturned(moment, lines);
+        }
+    } catch (const AppError& e) {
+        failures_.push_back(e);
+    }
 }
 
 void TaskCheck::checkTask(clsTask& task) {

@@ -38,6 +38,13 @@ class TaskCheck {
     // Called once at the end of every check with the product name, the
     // collected text and 1 (the information icon).
     BalloonFn displayBalloon;
+    // The snoozed reminders due at or before a moment, taken out of their
+    // queue: their lines, each ending with "\r\n". May throw AppError (a
+    // failure of the check's, reported as a program's is).
+    std::function<std::vector<QString>(DateTime moment)> takeSnoozed;
+    // Told of each snoozed reminder a check brings back: the check's moment
+    // (local date and time) and the lines it put into the balloon.
+    std::function<void(DateTime moment, const QString& lines)> snoozeReturned;
 
     // The start-up check at the local moment now (whole seconds): due tasks
     // fire as in a minute check, and so does every due once-only task whose
@@ -46,7 +53,10 @@ class TaskCheck {
     // The minute check at minute (local date and time, second 0). With
     // skipped minutes, the once-only tasks due in them fire first, once
     // each, as the start-up check fires a passed once-only task; periodic
-    // tasks are not caught up. Then the minute's own due tasks fire.
+    // tasks are not caught up. Then the snoozed reminders due by the minute
+    // come back (their lines, no program), then the minute's own due tasks
+    // fire. The start-up check brings snoozed reminders back before its
+    // tasks, too.
     void CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped = std::nullopt);
 
     // A task that fails (a program that cannot be started) keeps its
@@ -88,6 +98,7 @@ class TaskCheck {
     template <typename Visit>
     void walk(Visit&& visit);
     void catchUp(const SkippedMinutes& skipped);
+    void bringBackSnoozed(DateTime moment);
     // Decides whether the task is due and hands it on. Allocates nothing for
     // a task that is not due.
     void checkTask(clsTask& task);

@@ -52,11 +52,11 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 
 void frmChangeTask::buildControls() {
     fraWhen = new QGroupBox(this);
-    lblDate = label(fraWhen, QStringLiteral("Дата:"));
+    lblDate = label(fraWhen, QStringLiteral("&Дата:"));
     txtDate = textBox(fraWhen, "txtDate");
-    lblTime = label(fraWhen, QStringLiteral("Время:"));
+    lblTime = label(fraWhen, QStringLiteral("&Время:"));
     txtTime = textBox(fraWhen, "txtTime");
-    lblWday = label(fraWhen, QStringLiteral("День недели"));
+    lblWday = label(fraWhen, QStringLiteral("День &недели"));
     lblWday->setWordWrap(true);
     cmbWday = new QComboBox(fraWhen);
     cmbWday->setObjectName(QStringLiteral("cmbWday"));
@@ -65,31 +65,49 @@ void frmChangeTask::buildControls() {
     cmbWday->setCompleter(nullptr);
     cmbWday->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
-    fraCycl = new QGroupBox(QStringLiteral("Повторять"), this);
-    optCycl[1] = option(fraCycl, "optCycl1", QStringLiteral("Один раз"));
-    optCycl[0] = option(fraCycl, "optCycl0", QStringLiteral("Постоянно, интервал (мин):"));
+    fraCycl = new QGroupBox(QStringLiteral("&Повторять"), this);
+    optCycl[1] = option(fraCycl, "optCycl1", QStringLiteral("&Один раз"));
+    optCycl[0] = option(fraCycl, "optCycl0", QStringLiteral("Постоянно, &интервал (мин):"));
     txtFreq = textBox(fraCycl, "txtFreq");
 
-    fraActions = new QGroupBox(QStringLiteral("Действия"), this);
-    lblText = label(fraActions, QStringLiteral("Вывести сообщение:"));
+    fraActions = new QGroupBox(QStringLiteral("Д&ействия"), this);
+    lblText = label(fraActions, QStringLiteral("Вывести &сообщение:"));
     txtText = new QPlainTextEdit(fraActions);
     txtText->setObjectName(QStringLiteral("txtText"));
     txtText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtText->setTabChangesFocus(true);
-    lblRuna = label(fraActions, QStringLiteral("Запустить программу:"));
+    lblRuna = label(fraActions, QStringLiteral("&Запустить программу:"));
     txtRuna = textBox(fraActions, "txtRuna");
 
-    fraType = new QGroupBox(QStringLiteral("Тип"), this);
-    optType[0] = option(fraType, "optType0", QStringLiteral("В определенную дату"));
-    optType[1] = option(fraType, "optType1", QStringLiteral("По определенным дням недели"));
-    optType[2] = option(fraType, "optType2", QStringLiteral("Каждый день"));
-    optType[3] = option(fraType, "optType3", QStringLiteral("Начиная с даты"));
+    fraType = new QGroupBox(QStringLiteral("&Тип"), this);
+    optType[0] = option(fraType, "optType0", QStringLiteral("В оп&ределенную дату"));
+    optType[1] = option(fraType, "optType1", QStringLiteral("По определенным дням неде&ли"));
+    optType[2] = option(fraType, "optType2", QStringLiteral("&Каждый день"));
+    optType[3] = option(fraType, "optType3", QStringLiteral("Н&ачиная с даты"));
 
     cmdOK = button(this, "cmdOK", QStringLiteral("OK"));
     cmdOK->setDefault(true);
     cmdCancel = button(this, "cmdCancel", QStringLiteral("Отмена"));
+
+    // Alt and the underlined letter of a label, an option or a frame moves
+    // the focus there (one letter each; OK and Отмена keep Enter and Esc).
+    // A label leads to its box and names it for a screen reader: the weekday
+    // box by that relation alone, as its own name is the weekday it shows.
+    lblDate->setBuddy(txtDate);
+    lblTime->setBuddy(txtTime);
+    lblWday->setBuddy(cmbWday);
+    lblText->setBuddy(txtText);
+    lblRuna->setBuddy(txtRuna);
+    fraWhen->setAccessibleName(QStringLiteral("Дата и время"));
+    txtDate->setAccessibleName(QStringLiteral("Дата"));
+    txtTime->setAccessibleName(QStringLiteral("Время"));
+    cmbWday->setAccessibleName(QStringLiteral("День недели"));
+    cmbWday->lineEdit()->setAccessibleName(QStringLiteral("День недели"));
+    txtFreq->setAccessibleName(QStringLiteral("Интервал, минут"));
+    txtText->setAccessibleName(QStringLiteral("Сообщение"));
+    txtRuna->setAccessibleName(QStringLiteral("Программа"));
 
     // Each group in its own frame, each with its own single selection; the
     // groups start with no option selected.

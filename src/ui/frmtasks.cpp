@@ -12,6 +12,8 @@
 #include "ui/tasklistmodel.h"
 #include "ui/tasktexts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -58,6 +60,20 @@ bool unusable(float twips) {
     return !(twips >= 0.0f) || twips > static_cast<float>(std::numeric_limits<int>::max() / 2);
 }
 
+// A screen reader takes a top-level window of the Window role for an
+// application's window and says its title; a plain widget would be a filler.
+class TasksAccessible final : public QAccessibleWidget {
+  public:
+    explicit TasksAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+};
+
+QAccessibleInterface* tasksAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(frmTasks::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new TasksAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWidget* parent)
@@ -68,6 +84,11 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
       Toolbar(new QToolBar(this)),
       ListView(new QTreeView(this)),
       model_(new TaskListModel(clock, this)) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(tasksAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setWindowTitle(QStringLiteral("Задачи"));
     setWindowIcon(programIcon());
 
@@ -76,18 +97,22 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     Toolbar->setFloatable(false);
     Toolbar->setIconSize(QSize(16, 16));
     Toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addButton(Add, QStringLiteral("Add task"), 5);
-    addButton(Change, QStringLiteral("Change current task"), 6);
-    addButton(Remove, QStringLiteral("Remove current task"), 7);
-    QAction* journal = addButton(JournalKey, QStringLiteral("Журнал"), 8);
+    Toolbar->setAccessibleName(QStringLiteral("Команды"));
+    addButton(Add, QStringLiteral("Add task"), QStringLiteral("Добавить задачу"), 5);
+    addButton(Change, QStringLiteral("Change current task"), QStringLiteral("Изменить задачу"), 6);
+    addButton(Remove, QStringLiteral("Remove current task"), QStringLiteral("Удалить задачу"), 7);
+    QAction* journal = addButton(JournalKey, QStringLiteral("Журнал"), QStringLiteral("Журнал"), 8);
     if (QWidget* b = Toolbar->widgetForAction(journal)) {
-        b->setAccessibleName(QStringLiteral("Журнал"));
         b->setAccessibleDescription(
             QStringLiteral("Открыть журнал: что сработало, когда и с каким результатом"));
     }
     connect(Toolbar, &QToolBar::actionTriggered, this, &frmTasks::Toolbar_ButtonClick);
+    // The button that holds the buttons a narrow window leaves out.
+    if (auto* more = Toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("Другие команды"));
 
     ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setAccessibleName(QStringLiteral("Список задач"));
     ListView->setModel(model_);
     ListView->setRootIsDecorated(false);
     ListView->setItemsExpandable(false);
@@ -116,10 +141,20 @@ float frmTasks::twipsPerPixel() const {
     return static_cast<float>(velmora::twipsPerPixel(*this));
 }
 
-QAction* frmTasks::addButton(const QString& key, const QString& toolTip, int picture) {
+QAction* frmTasks::addButton(const QString& key, const QString& toolTip, const QString& name,
+                             int picture) {
+    QWidget* previous = ListView;
+    for (QAction* a : Toolbar->actions())
+        if (QWidget* w = Toolbar->widgetForAction(a); w && w->focusPolicy() != Qt::NoFocus)
+            previous = w;
     QAction* a = Toolbar->addAction(QIcon(smallPicture(picture)), QString());
     a->setObjectName(key);
     a->setToolTip(toolTip);
+    // A toolbar keeps its buttons out of the Tab chain; these join it.
+    QWidget* w = Toolbar->widgetForAction(a);
+    w->setAccessibleName(name);
+    w->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(previous, w);
     return a;
 }
 
@@ -261,6 +296,14 @@ bool frmTasks::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmTasks::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmTasks::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,11 @@ class frmChangeTask;
 // Row n always shows task n - 1 after a successful refresh; every command
 // ends with a refresh, whatever its outcome. Closing the window only hides
 // it: it lives, with its rows and current row, until the program ends.
+//
+// Without a mouse: the list has the focus when the window opens, Tab walks
+// from it through the toolbar's buttons (Space presses one) and back, and
+// Escape hides the window as its close button does. Every button carries a
+// Russian accessible name beside its tooltip.
 class frmTasks : public QWidget {
     Q_OBJECT
   public:
@@ -62,6 +67,7 @@ class frmTasks : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void Form_Load();
@@ -75,7 +81,11 @@ class frmTasks : public QWidget {
     void removeCurrentTask();
     // The 0-based position of the list's current row, or -1 for none.
     int currentRow() const;
-    QAction* addButton(const QString& key, const QString& toolTip, int picture);
+    // A toolbar button, picture only: its key, its tooltip, the name a screen
+    // reader says and its picture. Tab reaches it after the list and the
+    // buttons added before it.
+    QAction* addButton(const QString& key, const QString& toolTip, const QString& name,
+                       int picture);
 
     clsTasks& tasks_;
     const Clock& clock_;

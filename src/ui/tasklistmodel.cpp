@@ -98,6 +98,10 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             if (!r.task) return {};
             return richToolTip(taskToolTip(*r.task, firstMinute_()));  // current when shown
+        case Qt::AccessibleDescriptionRole:
+            // What a screen reader says of the row: the tooltip's own text.
+            if (!r.task) return {};
+            return taskToolTip(*r.task, firstMinute_());
         case Qt::DecorationRole:
             if (index.column() == 0 && r.picture > 0 &&
                 r.picture < static_cast<int>(pictures_.size()))

@@ -41,6 +41,7 @@ QString joinedLines(const QString& text);
 // task, worked out when it is shown, so its next run is always current: from
 // the first minute still to check, which the running program's minute gate
 // tells (setFirstMinuteToCheck); without one, that of a program started now.
+// The same plain text is every cell's accessible description.
 class TaskListModel final : public QAbstractTableModel {
     Q_OBJECT
   public:

@@ -7,6 +7,8 @@
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
+#include "tasks/snoozestore.h"
+#include "tasks/taskstore.h"
 
 #include <gtest/gtest.h>
 
@@ -288,21 +290,44 @@ TEST_F(CommandLineTest, NextRunsCountFromTheMinuteStillToCheck) {
     EXPECT_EQ(runReal("--list").out, fresh);
 }
 
-// The check fires the once-only tasks it catches up before the minute's own
-// ones, each part in the collection's order (newest first): at the spring
-// change (Europe/Berlin, 02:00 to 03:00 on 29.03.2026) 03:00 catches up 02:15
-// and 02:30, then fires its own task.
+// The check fires the once-only tasks it catches up before the snoozed
+// reminders and the minute's own tasks, each part in the collection's order
+// (newest first): at the spring change (Europe/Berlin, 02:00 to 03:00 on
+// 29.03.2026) 03:00 catches up 02:15 and 02:30, brings back what was snoozed
+// to 03:00, then fires its own tasks.
 TEST_F(CommandLineTest, NextListsAMinutesFiringsInTheOrderOfItsBalloon) {
     clock.set(DateTime::fromParts(2026, 3, 29, 1, 30, 0));
     db.exec(insertRow("1, 0, '29.03.2026', '02:30', 1, 0, 0, 'в 02:30', ''") +
             insertRow("2, 2, '', '03:00', 1, 0, 0, 'в 03:00', ''") +
             insertRow("3, 2, '', '02:15', 1, 0, 0, 'в 02:15', ''") +
             insertRow("4, 2, '', '00:00', 0, 30, 0, 'каждые полчаса', ''"));
-    EXPECT_EQ(runReal("--next 5").out, QStringLiteral("29.03.2026 03:00\t3\tв 02:15\n"
+    ScriptedMessageBoxes boxes;
+    const TaskStore store(db.directory(), clock, boxes);
+    SnoozeStore(store).add(DateTime::fromParts(2026, 3, 29, 3, 0, 0),
+                           QStringLiteral("отложено\r\n"));
+    EXPECT_EQ(runReal("--next 6").out, QStringLiteral("29.03.2026 03:00\t3\tв 02:15\n"
                                                       "29.03.2026 03:00\t1\tв 02:30\n"
+                                                      "29.03.2026 03:00\t-\tотложено\n"
                                                       "29.03.2026 03:00\t4\tкаждые полчаса\n"
                                                       "29.03.2026 03:00\t2\tв 03:00\n"
                                                       "29.03.2026 03:30\t4\tкаждые полчаса\n"));
+}
+
+// Snoozed reminders are among the next firings, before the tasks of their
+// minute; one whose minute has passed comes at the next check.
+TEST_F(CommandLineTest, NextShowsSnoozedRemindersFirstInTheirMinute) {
+    db.exec(insertRow("1, 2, '', '09:00', 0, 2, 0, 'каждые две', ''"));
+    ScriptedMessageBoxes boxes;
+    const TaskStore tasks(db.directory(), clock, boxes);
+    const SnoozeStore snoozed(tasks);
+    const auto at = [](int h, int m) { return DateTime::fromParts(2007, 12, 17, h, m, 0); };
+    snoozed.add(at(9, 8), QStringLiteral("позже\r\n"));
+    snoozed.add(at(9, 6), QStringLiteral("две\r\nстроки\r\n"));
+    snoozed.add(at(9, 0), QStringLiteral("прошлое\r\n"));
+    EXPECT_EQ(run("--next 4").out, QStringLiteral("17.12.2007 09:06\t-\tпрошлое\n"
+                                                  "17.12.2007 09:06\t-\tдве строки\n"
+                                                  "17.12.2007 09:06\t1\tкаждые две\n"
+                                                  "17.12.2007 09:08\t-\tпозже\n"));
 }
 
 TEST_F(CommandLineTest, HistoryPrintsTheNewestEntriesOldestFirst) {

@@ -75,11 +75,14 @@ def stop_process(proc):
 class Desktop:
     """An Xvfb display with trayer, private to this test."""
 
-    def __init__(self, tray=True, notifications=False):
+    def __init__(self, tray=True, notifications=False, accessibility=False):
         """notifications: a private session bus with dunst on it, so that
-        programs on this display have a notification service."""
+        programs on this display have a notification service.
+        accessibility: a private session bus with the accessibility bus
+        (at-spi-bus-launcher) on it, which screen readers read."""
         self.tray = tray
         self.notifications = notifications
+        self.accessibility = accessibility
         self.state = tempfile.mkdtemp(prefix="velmora-desktop-")
         self.display = None
         self.bus_address = None
@@ -92,6 +95,8 @@ class Desktop:
         self.display = out.strip().split("=", 1)[1]
         if self.notifications:
             self._start_notifications()
+        if self.accessibility:
+            self._start_accessibility()
         return self
 
     def __exit__(self, *exc):
@@ -143,6 +148,15 @@ class Desktop:
         log.close()
         if wait_for(lambda: self.notifications_shown() is not None, 10) is None:
             raise RuntimeError("dunst did not come up")
+
+    def _start_accessibility(self):
+        if not self.bus_address:
+            self._start_bus()
+        self._services.append(subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env(),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if wait_for(lambda: "org.a11y.Bus" in bus_names(self.env()), 10) is None:
+            raise RuntimeError("the accessibility bus did not come up")
 
     def dunstctl(self, *args):
         return subprocess.run(["dunstctl", *args], env=self.env(), capture_output=True,
@@ -657,3 +671,153 @@ class SwayDesktop:
     def velmora_output(self):
         with open(os.path.join(self.folder, "velmora.log")) as f:
             return f.read()
+
+
+# GNOME Shell's own desktop services; those of other desktops (dunst,
+# xfce4-notifyd) are left out, so that the shell owns the notification name.
+GNOME_SERVICES = ("ca.desrt.dconf.service", "org.gnome.Shell.Notifications.service",
+                  "org.gnome.Shell.CalendarServer.service", "org.a11y.Bus.service")
+GNOME_SETTINGS = (
+    ("org.gnome.shell", "enabled-extensions", "['ubuntu-appindicators@ubuntu.com']"),
+    ("org.gnome.shell", "disable-user-extensions", "false"),
+    ("org.gnome.shell", "welcome-dialog-last-shown-version", "'999'"),
+    ("org.gnome.desktop.screensaver", "lock-enabled", "false"),
+    ("org.gnome.desktop.session", "idle-delay", "uint32 0"),
+    ("org.gnome.desktop.lockdown", "disable-lock-screen", "true"),
+)
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={path}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+GNOME_BUS_CONFIG = BUS_CONFIG.replace("</busconfig>", "  <servicedir>{services}</servicedir>\n"
+                                      "</busconfig>")
+
+
+class GnomeDesktop(SwayDesktop):
+    """GNOME Shell 43 on X11 (Xvfb) with the AppIndicator extension, run as
+    the unprivileged test user with a fresh home, a private session bus that
+    can start only GNOME's own services, and an empty private system bus.
+    The shell is the notification service and keeps a list of notifications
+    (its top bar's clock opens it); the extension is the StatusNotifierItem
+    host.
+
+        with GnomeDesktop() as desk:
+            desk.start_velmora(sql, faketime="@2024-03-14 10:29:57")
+    """
+
+    def env(self):
+        env = super().env()
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("SWAYSOCK", None)
+        env.update(DISPLAY=getattr(self, "display", ""), XDG_SESSION_TYPE="x11",
+                   XDG_CURRENT_DESKTOP="GNOME",
+                   XDG_DATA_HOME=os.path.join(self.folder, "home", ".local", "share"),
+                   XDG_CACHE_HOME=os.path.join(self.folder, "home", ".cache"))
+        if getattr(self, "system_bus", None):
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus
+        return env
+
+    def _start(self):
+        services = os.path.join(self.folder, "services")
+        os.makedirs(services)
+        for name in GNOME_SERVICES:
+            shutil.copy(os.path.join("/usr/share/dbus-1/services", name), services)
+        self._write("bus.conf", GNOME_BUS_CONFIG.format(dir=os.path.join(self.folder, "run"),
+                                                        services=services))
+        system_socket = os.path.join(self.folder, "run", "system_bus_socket")
+        self._write("system.conf", SYSTEM_BUS_CONFIG.format(path=system_socket))
+        os.makedirs(os.path.join(self.folder, "home", ".local", "share"), exist_ok=True)
+        self._give_to_user(self.folder)
+
+        # The display: Xvfb picks a free one and writes its number.
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(self.as_user + ["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                                "1280x800x24", "-nolisten", "tcp"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        os.close(write)
+        self._services.append(xvfb)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+        self._services.append(self._spawn("system-bus", [
+            "dbus-daemon", "--config-file=" + os.path.join(self.folder, "system.conf"),
+            "--nofork"]))
+        if not wait_for(lambda: os.path.exists(system_socket), 10):
+            raise RuntimeError("the private system bus did not start")
+        self.system_bus = "unix:path=" + system_socket
+        bus = subprocess.Popen(self.as_user + [
+            "dbus-daemon", "--config-file=" + os.path.join(self.folder, "bus.conf"), "--nofork",
+            "--print-address=1"], env=self.env(), stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True)
+        self._services.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        bus.stdout.close()
+
+        for schema, key, value in GNOME_SETTINGS:
+            self.run("gsettings", "set", schema, key, value)
+        self._services.append(self._spawn("gnome-shell", ["gnome-shell", "--x11", "--replace"]))
+        wanted = {"org.freedesktop.Notifications", "org.kde.StatusNotifierWatcher"}
+        if not wait_for(lambda: wanted <= set(self.bus_names()), 60):
+            raise RuntimeError("GNOME Shell did not come up; names: %s" % self.bus_names())
+        # Out of the overview it starts in.
+        time.sleep(2)
+        self.xdotool("key", "Escape")
+        time.sleep(1)
+
+    def bus_names(self):
+        out = self.bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus.ListNames")
+        return [line.split('"')[1] for line in out.splitlines()
+                if line.strip().startswith("string")]
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args)
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        shot = os.path.join(self.folder, "shot.png")
+        self.run(IMPORT, "-window", "root", shot)
+        path = os.path.join(ARTIFACTS, name)
+        shutil.copy(shot, path)
+        return path
+
+    def start_velmora(self, sql="", faketime=None):
+        """The program on the X display, from a folder of the user's with
+        its own tasks.mdb; its process."""
+        self.stop_velmora()
+        app = os.path.join(self.folder, "app")
+        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), app)
+        database = os.path.join(app, "tasks.mdb")
+        if os.path.exists(database):
+            os.remove(database)
+        with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
+            subprocess.run(["sqlite3", database], input=f.read() + "\n" + sql, text=True,
+                           check=True)
+        self._give_to_user(app)
+        extra = ["QT_QPA_PLATFORM=xcb"]
+        if faketime:
+            extra += ["LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME=" + faketime]
+        self.velmora = self._spawn("velmora", ["env"] + extra + ["./velmora"], cwd=app)
+        return self.velmora
+
+    def velmora_command(self, *args):
+        """build/velmora's command line in the program's folder, as the
+        user: its exit code and output."""
+        out = subprocess.run(self.as_user + ["./velmora", *args], env=self.env(),
+                             cwd=os.path.join(self.folder, "app"), capture_output=True,
+                             text=True, timeout=20)
+        return out.returncode, out.stdout

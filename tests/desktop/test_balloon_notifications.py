@@ -22,7 +22,7 @@ INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) V
   (2, '', '10:33', 1, 0, 0, 'третья', '');
 """
 
-SECOND = "🎂 День рождения Маши, Café\n"
+SECOND = "🎂 День рождения Маши, Café"
 
 NOTIFY = re.compile(r'member=Notify\n\s+string "Velmora"\n\s+uint32 (\d+)\n\s+string "[^"]*"\n'
                     r'\s+string "([^"]*)"\n\s+string "(.*?)"\n\s+array', re.S)
@@ -73,7 +73,7 @@ class BalloonNotificationTest(unittest.TestCase):
                 # 10:30 (0.3 s in): the first balloon.
                 first = desktop.wait_for(lambda: [c for c in log.calls() if c[0] == "notify"], 8)
                 self.assertTrue(first, "no notification; log: %s" % app.output_so_far())
-                self.assertEqual(first[0][1:], (0, "Velmora", "первая\nСтарт: true\n"))
+                self.assertEqual(first[0][1:], (0, "Velmora", "первая\nСтарт: true"))
                 self.assertEqual(desktop.wait_for(lambda: desk.notifications_shown() == 1, 5),
                                  True)
                 desk.screenshot("notification-first.png")
@@ -104,7 +104,7 @@ class BalloonNotificationTest(unittest.TestCase):
                 third = desktop.wait_for(
                     lambda: [c for c in log.calls() if c[0] == "notify"][2:], 10)
                 self.assertTrue(third, log.calls())
-                self.assertEqual(third[0][1:], (0, "Velmora", "третья\n"))
+                self.assertEqual(third[0][1:], (0, "Velmora", "третья"))
                 self.assertTrue(desktop.wait_for(lambda: desk.notifications_shown() == 1, 5))
                 before = app.windows(True)
                 self.assertEqual(desk.dunstctl("action", "0").returncode, 0)

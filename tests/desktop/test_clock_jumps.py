@@ -114,7 +114,7 @@ class ClockJumpTest(unittest.TestCase):
                 self.assertTrue(desktop.wait_for(lambda: len(marks()) == 2, 8),
                                 "markers %s; log: %s" % (marks(), app.output_so_far()))
                 self.assertEqual(marks(), ["A 10:38", "B 10:38"])
-                self.assertEqual(shown(), ["Совещание\nСтарт: %s A\nОбед\nСтарт: %s B\n"
+                self.assertEqual(shown(), ["Совещание\nСтарт: %s A\nОбед\nСтарт: %s B"
                                            % (script, script)])
 
                 # Back two minutes: 10:37 and 10:38 come again.

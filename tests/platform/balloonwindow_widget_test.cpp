@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -103,6 +104,22 @@ TEST_F(BalloonThroughLayer, AClickOnTheBalloonComesBackAsTheBalloonClick) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(messages, std::vector<int>{wm::NIN_BALLOONUSERCLICK});
+}
+
+// What a screen reader reads of a balloon: a notification named after the
+// title, with the text as its description; a new balloon replaces both. (That
+// it tells a screen reader it shows is seen on the accessibility bus, in the
+// desktop tests: the offscreen platform has none.)
+TEST_F(BalloonThroughLayer, ABalloonReadsAsANotification) {
+    balloon(QStringLiteral("Обед"));
+    QWidget* w = balloonWindows().at(0);
+    balloon(QStringLiteral("Ужин\r\nСтарт: prog"));
+
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Notification);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Velmora"));
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Ужин\nСтарт: prog"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The notifier and the bus watch against stand-in services on a private bus:
-// the queue behind a pending Notify call, a refused balloon, and the state
-// of the desktop's services as the bus reports it.
+// the queue behind a pending Notify call, a refused balloon, balloons that
+// stay in a service's list and their actions, and the state of the desktop's
+// services as the bus reports it.
 #include "platform/notify/freedesktopnotifier.h"
 #include "platform/notify/traybuswatch.h"
 
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -65,8 +67,10 @@ class OnPrivateBus : public ::testing::Test {
     }
 
     // A service that answers from its own thread.
-    std::unique_ptr<HeldNotificationService> startService() {
-        auto service = std::make_unique<HeldNotificationService>(server);
+    std::unique_ptr<HeldNotificationService> startService(QStringList capabilities = {
+                                                              QStringLiteral("actions"),
+                                                              QStringLiteral("body")}) {
+        auto service = std::make_unique<HeldNotificationService>(server, std::move(capabilities));
         if (!service->start()) return nullptr;
         service->moveToThread(&serviceThread);
         return service;
@@ -174,6 +178,94 @@ TEST_F(OnPrivateBus, ARefusedBalloonIsReportedWithTheNewestRequest) {
             // What waited is not sent to a service that refuses.
             settle();
             EXPECT_EQ(service.count(), 1u);
+        }
+        service.stop();
+    }
+}
+
+// A service that keeps a list keeps every balloon: no close, no replacement
+// except of a balloon with the same lines. One that keeps none shows one
+// balloon at a time. Either way the balloon names the launcher, carries an
+// icon and ends without a line break; its actions follow the service's.
+TEST_F(OnPrivateBus, BalloonsStayWhereTheServiceKeepsAList) {
+    const QString snooze = FreedesktopNotifier::SnoozeAction;
+    struct Case {
+        const char* name;
+        QStringList capabilities;
+        QString appIcon;
+        uint secondReplaces;  // replaces_id of a balloon with other lines
+        bool closes;          // an empty text closes the newest balloon
+        bool olderSnoozes;    // the snooze of a replaced balloon still counts
+        bool offersSnooze;
+    };
+    const QString actions = QStringLiteral("actions");
+    const QString body = QStringLiteral("body");
+    const QString persistence = QStringLiteral("persistence");
+    const std::vector<Case> cases = {
+        {"a list (GNOME, KDE)", {actions, body, persistence}, QString(), 0, false, true, true},
+        {"no list (dunst)", {actions, body}, QStringLiteral("velmora"), 41, true, false, true},
+        {"a list, no actions", {body, persistence}, QString(), 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = startService(c.capabilities);
+        ASSERT_TRUE(held);
+        HeldNotificationService& service = *held;
+        {
+            FreedesktopNotifier notifier(client, c.appIcon);
+            QImage picture(16, 16, QImage::Format_ARGB32);
+            picture.fill(Qt::red);
+            notifier.setImage(picture);
+            QSignalSpy snoozed(&notifier, &FreedesktopNotifier::snoozed);
+            QSignalSpy clicked(&notifier, &FreedesktopNotifier::clicked);
+
+            show(notifier, "первая\r\nстрока\r\n");
+            ASSERT_TRUE(eventually([&] { return service.count() == 1; }));
+            const auto first = service.calls()[0];
+            EXPECT_EQ(first.body, QStringLiteral("первая\nстрока"));
+            EXPECT_EQ(first.hints.value(QStringLiteral("desktop-entry")).toString(),
+                      QStringLiteral("velmora"));
+            EXPECT_EQ(first.appIcon, c.appIcon);
+            // Without an icon name the picture goes with it.
+            EXPECT_EQ(first.hints.contains(QStringLiteral("image-data")), c.appIcon.isEmpty());
+            EXPECT_EQ(first.actions.contains(snooze), c.offersSnooze);
+            EXPECT_EQ(first.actions.mid(0, 2),
+                      (QStringList{QStringLiteral("default"), QStringLiteral("Открыть")}));
+            service.answer(0, 41);
+            ASSERT_TRUE(eventually([&] { return notifier.currentId() == 41u; }));
+
+            show(notifier, "вторая\r\n");
+            ASSERT_TRUE(eventually([&] { return service.count() == 2; }));
+            EXPECT_EQ(service.calls()[1].id, c.secondReplaces);
+            service.answer(1, 42);
+            ASSERT_TRUE(eventually([&] { return notifier.currentId() == 42u; }));
+
+            // The same lines again (a task every minute) replace, never pile up.
+            show(notifier, "вторая\r\n");
+            ASSERT_TRUE(eventually([&] { return service.count() == 3; }));
+            EXPECT_EQ(service.calls()[2].id, 42u);
+            service.answer(2, 42);
+
+            service.invokeAction(41, snooze);
+            service.invokeAction(42, QStringLiteral("default"));
+            ASSERT_TRUE(eventually([&] { return clicked.count() == 1; }));
+            settle();
+            ASSERT_EQ(snoozed.count(), c.olderSnoozes ? 1 : 0);
+            if (c.olderSnoozes) {
+                EXPECT_EQ(snoozed.at(0).at(0).toString(), QStringLiteral("первая\nстрока\n"));
+            }
+
+            // The quiet check.
+            notifier.close();
+            settle();
+            ASSERT_EQ(service.count(), c.closes ? 4u : 3u);
+            if (c.closes) {
+                EXPECT_EQ(service.calls()[3].member, QStringLiteral("CloseNotification"));
+                EXPECT_EQ(service.calls()[3].id, 42u);
+            }
+            // A program that ends leaves a list's balloons there.
+            notifier.closeNow();
+            EXPECT_EQ(service.count(), c.closes ? 4u : 3u);
         }
         service.stop();
     }

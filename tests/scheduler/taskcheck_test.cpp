@@ -438,6 +438,62 @@ TEST_F(TaskCheckTest, CatchUpOfSkippedMinutes) {
     }
 }
 
+// Snoozed reminders come back after what a catch-up fires and before the
+// minute's own lines, in the start-up check before its tasks; each return
+// is told to the observer, and a queue that fails costs the check nothing else.
+TEST_F(TaskCheckTest, SnoozedLinesComeBackBetweenCaughtUpAndTheMinutesOwnLines) {
+    add({TypeDaily, "", "14:05", CycleOnce, 0, 0, "A 14:05", "/bin/a"});
+    add({TypeDaily, "", "14:00", CycleOnce, 0, 0, "B 14:00"});
+    std::vector<DateTime> asked;
+    bool failing = false;
+    check.takeSnoozed = [&](DateTime moment) {
+        asked.push_back(moment);
+        if (failing) throw AppError(5, QStringLiteral("database is locked"));
+        return std::vector<QString>{QStringLiteral("S1\r\nСтарт: /bin/s\r\n"),
+                                    QStringLiteral("S2\r\n")};
+    };
+    std::vector<std::pair<DateTime, QString>> returned;
+    check.snoozeReturned = [&](DateTime moment, const QString& lines) {
+        returned.emplace_back(moment, lines);
+    };
+    const DateTime at1405 = DateTime::fromParts(2007, 12, 17, 14, 5, 0);
+
+    clock.set(at1405);
+    check.CheckTasks(at1405, SkippedMinutes{DateTime::fromParts(2007, 12, 17, 13, 58, 0),
+                                            DateTime::fromParts(2007, 12, 17, 14, 4, 0)});
+    EXPECT_EQ(
+        check.balloonText(),
+        QStringLiteral("B 14:00\r\nS1\r\nСтарт: /bin/s\r\nS2\r\nA 14:05\r\nСтарт: /bin/a\r\n"));
+    EXPECT_EQ(asked, std::vector<DateTime>{at1405});
+    // A snoozed reminder's program line starts nothing.
+    EXPECT_EQ(starter.started, QStringList{QStringLiteral("/bin/a")});
+    ASSERT_EQ(returned.size(), 2u);
+    EXPECT_EQ(returned[0], std::make_pair(at1405, QStringLiteral("S1\r\nСтарт: /bin/s\r\n")));
+    EXPECT_EQ(returned[1].second, QStringLiteral("S2\r\n"));
+    // The journal has them between the caught-up firing and the minute's own.
+    std::vector<std::pair<FiringOrigin, QString>> journal;
+    for (const JournalEntry& e : check.journalEntries()) journal.emplace_back(e.origin, e.lines);
+    EXPECT_EQ(journal, (std::vector<std::pair<FiringOrigin, QString>>{
+                           {FiringOrigin::CatchUp, QStringLiteral("B 14:00")},
+                           {FiringOrigin::Snoozed, QStringLiteral("S1\r\nСтарт: /bin/s")},
+                           {FiringOrigin::Snoozed, QStringLiteral("S2")},
+                           {FiringOrigin::Minute, QStringLiteral("A 14:05")}}));
+
+    returned.clear();
+    EXPECT_EQ(
+        runAt({Monday, 14, 6, 20, true}),
+        QStringLiteral("S1\r\nСтарт: /bin/s\r\nS2\r\nA 14:05\r\nСтарт: /bin/a\r\nB 14:00\r\n"));
+    EXPECT_EQ(asked.back(), DateTime::fromParts(2007, 12, 17, 14, 6, 20));
+    EXPECT_EQ(returned.size(), 2u);
+
+    failing = true;
+    returned.clear();
+    EXPECT_EQ(runAt({Monday, 14, 5}), QStringLiteral("A 14:05\r\nСтарт: /bin/a\r\n"));
+    ASSERT_EQ(check.failures().size(), 1u);
+    EXPECT_EQ(check.failures()[0].number(), 5);
+    EXPECT_TRUE(returned.empty());
+}
+
 // One journal entry for each task that fired and did something, with the
 // check it came from and what became of its program.
 TEST_F(TaskCheckTest, JournalEntriesOfEachKindOfFiring) {

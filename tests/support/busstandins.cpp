@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <utility>
+
 namespace velmora::testing {
 
 namespace {
@@ -11,7 +13,9 @@ const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString WatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 }  // namespace
 
-HeldNotificationService::HeldNotificationService(const QDBusConnection& bus) : bus_(bus) {}
+HeldNotificationService::HeldNotificationService(const QDBusConnection& bus,
+                                                 QStringList capabilities)
+    : bus_(bus), capabilities_(std::move(capabilities)) {}
 
 bool HeldNotificationService::start() {
     return bus_.registerObject(NotifyPath, this, QDBusConnection::ExportAllSlots) &&
@@ -32,6 +36,13 @@ void HeldNotificationService::refuse(std::size_t call) {
                                                         QStringLiteral("not now")));
 }
 
+void HeldNotificationService::invokeAction(uint id, const QString& key) {
+    QDBusMessage m =
+        QDBusMessage::createSignal(NotifyPath, NotifyName, QStringLiteral("ActionInvoked"));
+    m << id << key;
+    bus_.send(m);
+}
+
 std::vector<HeldNotificationService::Call> HeldNotificationService::calls() const {
     QMutexLocker lock(&mutex_);
     return calls_;
@@ -43,15 +54,17 @@ std::size_t HeldNotificationService::count() const {
 }
 
 QStringList HeldNotificationService::GetCapabilities() {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    return capabilities_;
 }
 
-uint HeldNotificationService::Notify(const QString&, uint replacesId, const QString&,
-                                     const QString&, const QString& body, const QStringList&,
-                                     const QVariantMap&, int, const QDBusMessage& message) {
+uint HeldNotificationService::Notify(const QString&, uint replacesId, const QString& appIcon,
+                                     const QString&, const QString& body,
+                                     const QStringList& actions, const QVariantMap& hints, int,
+                                     const QDBusMessage& message) {
     message.setDelayedReply(true);
     QMutexLocker lock(&mutex_);
-    calls_.push_back({QStringLiteral("Notify"), replacesId, body, message});
+    calls_.push_back(
+        {QStringLiteral("Notify"), replacesId, body, message, appIcon, actions, hints});
     return 0;
 }
 

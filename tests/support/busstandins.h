@@ -24,14 +24,22 @@ class HeldNotificationService : public QObject {
         uint id = 0;     // replaces_id, or the id to close
         QString body;
         QDBusMessage message;
+        QString appIcon;
+        QStringList actions;
+        QVariantMap hints;
     };
 
-    explicit HeldNotificationService(const QDBusConnection& bus);
+    // capabilities: what GetCapabilities answers.
+    explicit HeldNotificationService(const QDBusConnection& bus,
+                                     QStringList capabilities = {QStringLiteral("actions"),
+                                                                 QStringLiteral("body")});
     // Registers the object and the service name; false when refused.
     bool start();
     void stop();
     void answer(std::size_t call, uint id);
     void refuse(std::size_t call);
+    // The user chose an action of a notification (the service's signal).
+    void invokeAction(uint id, const QString& key);
     // The calls so far, in order.
     std::vector<Call> calls() const;
     std::size_t count() const;
@@ -45,6 +53,7 @@ class HeldNotificationService : public QObject {
 
   private:
     QDBusConnection bus_;
+    const QStringList capabilities_;
     mutable QMutex mutex_;
     std::vector<Call> calls_;
 };

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -689,6 +692,111 @@ TEST_F(EditorTest, ModalRunEndsWithOk) {
     EXPECT_EQ(answered, 1);
     EXPECT_TRUE(dlg.OK);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// What a screen reader says of each control (Qt's accessible interfaces, no
+// bus) and the label it reads with a box. The weekday box is named after the
+// weekday it shows, so its label's relation is what names it.
+TEST_F(EditorTest, ScreenReaderNamesAndLabels) {
+    auto dlg = open([](clsTask& t) {
+        t.TYPE_(TypeOnWeekday);
+        t.WDAY_(3);
+    });
+    const struct {
+        QWidget* control;
+        const char* name;
+        QLabel* label;
+    } table[] = {
+        {dlg->fraWhen, "Дата и время", nullptr},
+        {dlg->txtDate, "Дата", dlg->lblDate},
+        {dlg->txtTime, "Время", dlg->lblTime},
+        {dlg->cmbWday, nullptr, dlg->lblWday},
+        {dlg->fraCycl, "Повторять", nullptr},
+        {dlg->optCycl[1], "Один раз", nullptr},
+        {dlg->optCycl[0], "Постоянно, интервал (мин):", nullptr},
+        {dlg->txtFreq, "Интервал, минут", nullptr},
+        {dlg->fraActions, "Действия", nullptr},
+        {dlg->txtText, "Сообщение", dlg->lblText},
+        {dlg->txtRuna, "Программа", dlg->lblRuna},
+        {dlg->fraType, "Тип", nullptr},
+        {dlg->optType[0], "В определенную дату", nullptr},
+        {dlg->optType[1], "По определенным дням недели", nullptr},
+        {dlg->optType[2], "Каждый день", nullptr},
+        {dlg->optType[3], "Начиная с даты", nullptr},
+        {dlg->cmdOK, "OK", nullptr},
+        {dlg->cmdCancel, "Отмена", nullptr},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.control->objectName().toStdString() + " " + (row.name ? row.name : ""));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row.control);
+        ASSERT_NE(a, nullptr);
+        if (row.name) {
+            EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(row.name));
+        }
+        if (!row.label) continue;
+        QList<QObject*> labels;  // the frame labels a box too
+        for (const auto& [label, relation] : a->relations(QAccessible::Label))
+            labels << label->object();
+        EXPECT_TRUE(labels.contains(row.label));
+    }
+    EXPECT_EQ(dlg->cmbWday->currentText(), u"Среда"_qs);  // what Qt names the box after
+}
+
+// Alt and a letter, in this order, and where the focus then is: a label's
+// letter leads to its box, an option's presses it, a frame's goes to its
+// selected option or its first box. Each step moves the focus elsewhere.
+TEST_F(EditorTest, MnemonicsMoveTheFocus) {
+    auto dlg = open();  // on a date, every 15 minutes
+    const struct {
+        char16_t letter;
+        QWidget* target;
+    } steps[] = {
+        {u'Е', dlg->txtText},    {u'Д', dlg->txtDate},    {u'З', dlg->txtRuna},
+        {u'В', dlg->txtTime},    {u'С', dlg->txtText},    {u'Т', dlg->optType[0]},
+        {u'П', dlg->optCycl[0]}, {u'О', dlg->optCycl[1]}, {u'И', dlg->optCycl[0]},
+        {u'К', dlg->optType[2]}, {u'А', dlg->optType[3]}, {u'Р', dlg->optType[0]},
+        {u'Л', dlg->optType[1]}, {u'Н', dlg->cmbWday},
+    };
+    ASSERT_EQ(focused(), dlg->txtDate);
+    for (const auto& step : steps) {
+        const QChar upper(step.letter);
+        SCOPED_TRACE(QString(upper).toStdString());
+        QTest::sendKeyEvent(QTest::Click, focused(), static_cast<Qt::Key>(upper.unicode()),
+                            QString(upper.toLower()), Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return focused() == step.target || step.target->isAncestorOf(focused());
+        })) << (focused() ? focused()->objectName().toStdString() : "none");
+        // An option is pressed a moment after it takes the focus.
+        if (auto* option = qobject_cast<QRadioButton*>(step.target)) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return option->isChecked(); }));
+        }
+    }
+    // The options were pressed: the last one made the weekday box available.
+    EXPECT_EQ(dlg->task().TYPE_(), TypeOnWeekday);
+    EXPECT_EQ(dlg->task().CYCL_(), CyclePeriodic);
+}
+
+// One letter each: no two captions of the dialog share a mnemonic, every
+// label, option and titled frame has one, and OK and Отмена have none (Enter
+// and Esc are theirs).
+TEST_F(EditorTest, MnemonicsDoNotClash) {
+    auto dlg = open();
+    QMap<QString, QString> owner;  // the letter, the caption that has it
+    auto take = [&](const QString& caption, bool wanted) {
+        SCOPED_TRACE(caption.toStdString());
+        const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
+        ASSERT_EQ(!mnemonic.isEmpty(), wanted);
+        if (mnemonic.isEmpty()) return;
+        const QString key = mnemonic.toString();
+        EXPECT_FALSE(owner.contains(key)) << owner.value(key).toStdString();
+        owner.insert(key, caption);
+    };
+    for (QLabel* l : dlg->findChildren<QLabel*>()) take(l->text(), true);
+    for (QRadioButton* o : dlg->findChildren<QRadioButton*>()) take(o->text(), true);
+    for (QGroupBox* f : dlg->findChildren<QGroupBox*>())
+        if (!f->title().isEmpty()) take(f->title(), true);
+    take(dlg->cmdOK->text(), false);
+    take(dlg->cmdCancel->text(), false);
 }
 
 }  // namespace

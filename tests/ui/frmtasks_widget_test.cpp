@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -652,6 +653,92 @@ TEST_F(TaskListWindow, ACommandKeepsItsTaskWhenTheCollectionIsReadAgainMeanwhile
     EXPECT_EQ(db.queryText(u"SELECT group_concat(TEXT_, ',') FROM TBL_TASKS WHERE NOT DELT_"_qs),
               u"A2,new"_qs);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// What a screen reader reads of the window, straight from Qt's accessible
+// interfaces (no bus): the buttons' names beside their tooltips, the list's
+// name, and a row's description, the same text as its tooltip.
+TEST_F(TaskListWindow, ScreenReaderNamesAndRowDescription) {
+    Settings s;
+    s.text = u"Позвонить\r\nмаме"_qs;
+    s.runa = u"xterm -e top"_qs;
+    insert(s);
+    open();
+    const auto name = [](QObject* o) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    const struct {
+        const char* key;
+        const char* name;
+        const char* tip;
+    } buttons[] = {
+        {"btnAdd", "Добавить задачу", "Add task"},
+        {"btnChange", "Изменить задачу", "Change current task"},
+        {"btnRemove", "Удалить задачу", "Remove current task"},
+        {"btnJournal", "Журнал", "Открыть журнал: что сработало, когда и с каким результатом"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.key);
+        QWidget* w = form->toolbar()->widgetForAction(form->button(QString::fromUtf8(b.key)));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(name(w), QString::fromUtf8(b.name));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description),
+                  QString::fromUtf8(b.tip));
+    }
+    EXPECT_EQ(name(list()), u"Список задач"_qs);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->role(), QAccessible::Window);
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list());
+    ASSERT_NE(view->tableInterface(), nullptr);
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        QAccessibleInterface* c = view->tableInterface()->cellAt(0, column);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->text(QAccessible::Description), toolTip(0, column));
+        EXPECT_EQ(c->text(QAccessible::Description),
+                  u"Сообщение: Позвонить\nмаме\nЗапустить: xterm -e top\n"
+                  u"Следующий запуск: 12.05.2008 09:00"_qs);
+    }
+}
+
+// Without a mouse: Tab walks from the list through every toolbar button and
+// back, Space presses the button with the focus, Escape hides the window (from
+// the list and from a button) as its close button does.
+TEST_F(TaskListWindow, KeyboardReachesTheToolbarAndEscapeHides) {
+    insertMessages({u"A"_qs});
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    std::vector<QWidget*> chain = {list()};
+    for (QAction* a : form->toolbar()->actions())
+        chain.push_back(form->toolbar()->widgetForAction(a));
+    ASSERT_EQ(QApplication::focusWidget(), list());
+    for (std::size_t i = 1; i <= chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), chain[i % chain.size()]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), chain.back());
+    QWidget* remove = form->toolbar()->widgetForAction(form->button(u"btnRemove"_qs));
+    for (std::size_t i = 0; i < chain.size() && QApplication::focusWidget() != remove; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), remove);
+
+    // Space on the remove button asks; Escape on it then hides the window.
+    boxes.answers.push_back(MsgResult::No);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, u"Удаление"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    list()->setFocus();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(rows(), 1);  // the window lives on, with its rows
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/qt/popups.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,9 +25,29 @@ Qt::WindowFlags balloonFlags() {
            Qt::WindowDoesNotAcceptFocus;
 }
 
+// A screen reader announces a notification when it becomes visible: the
+// window is one for it (its name the title, its description the text).
+class BalloonAccessible final : public QAccessibleWidget {
+  public:
+    explicit BalloonAccessible(QWidget* balloon)
+        : QAccessibleWidget(balloon, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* balloonAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(BalloonWindow::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new BalloonAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 BalloonWindow::BalloonWindow() : QWidget(nullptr, balloonFlags()) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(balloonAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setObjectName(QStringLiteral("velmoraBalloon"));
     setWindowTitle(QStringLiteral("Velmora"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -76,10 +98,17 @@ void BalloonWindow::showBalloon(const QString& title, const QString& text,
     title_->setText(title);
     title_->setVisible(!title.isEmpty());
     text_->setText(text);
+    setAccessibleName(title);
+    setAccessibleDescription(text);
     adjustSize();
     placeBy(iconRect);
     show();
     raise();
+    // A screen reader reads a notification when it is told that it shows. Qt
+    // tells that of a window's controls, not of the window itself; and a new
+    // balloon in a window already shown is news as well.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
     hideTimer_.start(msecs);
 }
 

@@ -3,8 +3,10 @@
 #include "platform/linebreaks.h"
 #include "platform/notify/busnames.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
@@ -24,8 +26,58 @@ const QString& Interface = NotificationsInterface;
 constexpr int CloseTimeoutMs = 1000;
 // Asked once, before the first balloon.
 constexpr int CapabilitiesTimeoutMs = 1000;
+// Ids of balloons that may still be in the desktop's list, kept for their
+// actions; the oldest are forgotten beyond this.
+constexpr std::size_t ShownKept = 200;
+
+// The "image-data" hint: a raw picture, rows of 8-bit RGBA.
+struct ImageData {
+    qint32 width = 0, height = 0, rowstride = 0;
+    bool hasAlpha = true;
+    qint32 bitsPerSample = 8, channels = 4;
+    QByteArray data;
+};
+
+QDBusArgument& operator<<(QDBusArgument& a, const ImageData& i) {
+    a.beginStructure();
+    a << i.width << i.height << i.rowstride << i.hasAlpha << i.bitsPerSample << i.channels
+      << i.data;
+    a.endStructure();
+    return a;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& a, ImageData& i) {
+    a.beginStructure();
+    a >> i.width >> i.height >> i.rowstride >> i.hasAlpha >> i.bitsPerSample >> i.channels >>
+        i.data;
+    a.endStructure();
+    return a;
+}
+
+QVariant imageHint(const QImage& picture) {
+    static const QMetaType registered = qDBusRegisterMetaType<ImageData>();
+    (void)registered;
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    ImageData i;
+    i.width = rgba.width();
+    i.height = rgba.height();
+    i.rowstride = static_cast<qint32>(rgba.bytesPerLine());
+    i.data = QByteArray(reinterpret_cast<const char*>(rgba.constBits()),
+                        static_cast<qsizetype>(rgba.sizeInBytes()));
+    return QVariant::fromValue(i);
+}
+
+// The body as the service shows it: "\n" line breaks, none at the end.
+QString bodyText(const QString& text) {
+    QString body = plainLineBreaks(text);
+    while (body.endsWith(QLatin1Char('\n'))) body.chop(1);
+    return body;
+}
 
 }  // namespace
+
+const QString FreedesktopNotifier::SnoozeAction = QStringLiteral("snooze");
+const QString FreedesktopNotifier::SnoozeLabel = QStringLiteral("Отложить на 10 минут");
 
 FreedesktopNotifier::FreedesktopNotifier(const QString& appIcon, QObject* parent)
     : FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent) {}
@@ -42,6 +94,10 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, const QStri
 
 FreedesktopNotifier::~FreedesktopNotifier() = default;
 
+void FreedesktopNotifier::setImage(const QImage& image) {
+    image_ = image;
+}
+
 void FreedesktopNotifier::show(const QString& title, const QString& text) {
     if (text.isEmpty()) {
         close();
@@ -55,7 +111,7 @@ void FreedesktopNotifier::close() {
 }
 
 void FreedesktopNotifier::closeNow() {
-    queued_.reset();
+    queued_.clear();
     if (pending_ && pendingCall_) {
         QDBusPendingReply<uint> reply = *pendingCall_;
         reply.waitForFinished();
@@ -64,56 +120,89 @@ void FreedesktopNotifier::closeNow() {
         pendingCall_ = nullptr;
         pending_ = false;
     }
-    if (!bus_.isConnected() || id_ == 0) return;
+    // A list keeps our balloons after the program, too.
+    if (!bus_.isConnected() || id_ == 0 || keepsList()) return;
     QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface,
                                                     QStringLiteral("CloseNotification"));
     m << id_;
     bus_.call(m, QDBus::Block, CloseTimeoutMs);
+    shown_.erase(id_);
     id_ = 0;
 }
 
 void FreedesktopNotifier::send(const Request& r) {
     if (pending_) {
-        // Until the answer names our balloon, a new one would stack beside it.
-        queued_ = r;
+        // Until the answer names our balloon, a replacement would stack
+        // beside it. Where balloons stay, each waits its turn (a close
+        // takes nothing away); elsewhere only the newest request counts.
+        if (!keepsList()) {
+            queued_ = {r};
+        } else if (!r.text.isEmpty()) {
+            const QString& last = queued_.empty() ? inFlight_.text : queued_.back().text;
+            if (!queued_.empty() && last == r.text)
+                queued_.back() = r;
+            else
+                queued_.push_back(r);
+        }
         return;
     }
     if (!bus_.isConnected()) return;
     if (r.text.isEmpty()) {
-        if (id_ == 0) return;
+        if (id_ == 0 || keepsList()) return;
         QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface,
                                                         QStringLiteral("CloseNotification"));
         m << id_;
         bus_.asyncCall(m);
+        shown_.erase(id_);
         id_ = 0;
         return;
     }
-    QString body = plainLineBreaks(r.text);
+    notify(r, !keepsList() || r.text == lastText_ ? id_ : 0);
+}
+
+void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
+    const QStringList& caps = capabilities();
+    QString body = bodyText(r.text);
     // A service that reads markup would take "<" and "&" in a task's
     // message for markup and show something else, or nothing.
-    if (serviceReadsMarkup()) body = body.toHtmlEscaped();
+    if (caps.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
+    QStringList actions{QStringLiteral("default"), QStringLiteral("Открыть")};
+    if (offersSnooze()) actions << SnoozeAction << SnoozeLabel;
+    QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("velmora")}};
+    if (appIcon_.isEmpty() && !image_.isNull())
+        hints.insert(QStringLiteral("image-data"), imageHint(image_));
     QDBusMessage m =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
-    m << QStringLiteral("Velmora") << id_ << appIcon_ << r.title << body
-      << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap()
+    m << QStringLiteral("Velmora") << replaces << appIcon_ << r.title << body << actions << hints
       << qint32(-1);
     pending_ = true;
     inFlight_ = r;
+    inFlightReplaces_ = replaces;
+    lastText_ = r.text;
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
     pendingCall_ = call;
     connect(call, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* c) { onNotifyFinished(c); });
 }
 
-bool FreedesktopNotifier::serviceReadsMarkup() {
-    if (!readsMarkup_) {
+const QStringList& FreedesktopNotifier::capabilities() {
+    static const QStringList none;
+    if (!capabilities_) {
         const QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface,
                                                               QStringLiteral("GetCapabilities"));
         const QDBusReply<QStringList> caps = bus_.call(m, QDBus::Block, CapabilitiesTimeoutMs);
-        if (!caps.isValid()) return false;  // asked again next time
-        readsMarkup_ = caps.value().contains(QStringLiteral("body-markup"));
+        if (!caps.isValid()) return none;  // asked again next time
+        capabilities_ = caps.value();
     }
-    return *readsMarkup_;
+    return *capabilities_;
+}
+
+bool FreedesktopNotifier::offersSnooze() {
+    return capabilities().contains(QStringLiteral("actions"));
+}
+
+bool FreedesktopNotifier::keepsList() {
+    return capabilities().contains(QStringLiteral("persistence"));
 }
 
 void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
@@ -125,30 +214,43 @@ void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
         qWarning("Velmora: the notification service did not take the balloon: %s",
                  qPrintable(reply.error().message()));
         id_ = 0;
-        const Request newest = queued_ ? *queued_ : inFlight_;
-        queued_.reset();
+        lastText_.clear();
+        const Request newest = queued_.empty() ? inFlight_ : queued_.back();
+        queued_.clear();
         emit refused(newest.title, newest.text);
         return;
     }
     id_ = reply.value();
-    if (queued_) {
-        const Request next = *queued_;
-        queued_.reset();
+    if (inFlightReplaces_ != 0 && inFlightReplaces_ != id_) shown_.erase(inFlightReplaces_);
+    shown_[id_] = plainLineBreaks(inFlight_.text);
+    while (shown_.size() > ShownKept) shown_.erase(shown_.begin());
+    if (!queued_.empty()) {
+        const Request next = queued_.front();
+        queued_.erase(queued_.begin());
         send(next);
     }
 }
 
 void FreedesktopNotifier::forget() {
     id_ = 0;
-    readsMarkup_.reset();
+    lastText_.clear();
+    shown_.clear();
+    capabilities_.reset();
 }
 
 void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
-    if (id != 0 && id == id_ && actionKey == QLatin1String("default")) emit clicked();
+    const auto balloon = shown_.find(id);
+    if (id == 0 || balloon == shown_.end()) return;
+    if (actionKey == QLatin1String("default"))
+        emit clicked();
+    else if (actionKey == SnoozeAction && offersSnooze())
+        emit snoozed(balloon->second);
 }
 
 void FreedesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {
-    if (id != 0 && id == id_) id_ = 0;
+    if (id == 0) return;
+    shown_.erase(id);
+    if (id == id_) id_ = 0;
 }
 
 }  // namespace velmora

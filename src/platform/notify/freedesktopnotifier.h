@@ -1,28 +1,48 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 class QDBusPendingCallWatcher;
 
 namespace velmora {
 
 // The program's balloon as a desktop notification (the freedesktop
-// org.freedesktop.Notifications service on the session bus). There is at
-// most one on screen: a new balloon replaces the one before instead of
-// stacking, an empty text takes it away. Calls never wait for the
-// notification service; while one is on its way the newest request waits
-// for its answer, so the replacement always knows what to replace. A
-// balloon the service does not take is reported (refused), so that it can
-// be shown another way.
+// org.freedesktop.Notifications service on the session bus). Calls never
+// wait for the notification service; while one is on its way the requests
+// behind it wait for its answer, so that a replacement knows what to
+// replace. A balloon the service does not take is reported (refused), so
+// that it can be shown another way.
+//
+// Where the service keeps a list of notifications for the user who was away
+// (it announces "persistence": GNOME, KDE), each balloon stays in that list
+// until the user dismisses it: an empty text takes nothing away, and a new
+// balloon is a new notification beside the one before, unless it has
+// exactly the lines of the one before, which it then replaces. Where the
+// service keeps no list there is at most one balloon on screen: a new one
+// replaces it, an empty text takes it away.
+//
+// Every balloon offers its click (the default action); where the service
+// shows actions, also the snooze action, whose choice comes back as snoozed
+// with the balloon's lines. Each balloon names the program's launcher
+// ("desktop-entry" velmora) and carries its icon: an icon name or file
+// (appIcon), else the picture given by setImage.
 class FreedesktopNotifier final : public QObject {
     Q_OBJECT
 
   public:
+    // The key and the label of the snooze action.
+    static const QString SnoozeAction;
+    static const QString SnoozeLabel;
+
     // appIcon: a file path or an icon name for the notification, or empty.
     explicit FreedesktopNotifier(const QString& appIcon = QString(), QObject* parent = nullptr);
     FreedesktopNotifier(const QDBusConnection& bus, const QString& appIcon,
@@ -31,24 +51,32 @@ class FreedesktopNotifier final : public QObject {
     FreedesktopNotifier(const FreedesktopNotifier&) = delete;
     FreedesktopNotifier& operator=(const FreedesktopNotifier&) = delete;
 
-    // Shows the balloon (replacing ours if one is shown). Line breaks may be
-    // "\r\n"; an empty text is the same as close().
+    // The picture sent with balloons when there is no appIcon.
+    void setImage(const QImage& image);
+
+    // Shows the balloon (replacing ours where it should, see above). Line
+    // breaks may be "\r\n"; trailing ones are not shown. An empty text is
+    // the same as close().
     void show(const QString& title, const QString& text);
-    // Takes our balloon away, if one is shown.
+    // Takes our balloon away, if one is shown and the service keeps no list.
     void close();
     // The same, done before it returns (a balloon still on its way is
     // waited for, at most about a second each): for a program about to end,
     // whose queued calls would never be sent.
     void closeNow();
 
-    // The service's id of our balloon on screen; 0 when none.
+    // The service's id of our newest balloon; 0 when none.
     std::uint32_t currentId() const { return id_; }
-    // The service has gone, and our balloon with it: nothing is on screen.
+    // The service has gone, and our balloons with it: nothing is on screen,
+    // and what the next service can do is asked anew.
     void forget();
 
   signals:
-    // The user clicked our balloon on screen.
+    // The user clicked one of our balloons.
     void clicked();
+    // The user chose the snooze action of one of our balloons; lines are
+    // that balloon's text as show() was given it, with "\n" line breaks.
+    void snoozed(const QString& lines);
     // The service answered a balloon with an error (or none could be
     // started). title and text are the newest balloon asked for since (an
     // empty text: it was taken away); requests still waiting are dropped.
@@ -63,17 +91,27 @@ class FreedesktopNotifier final : public QObject {
         QString title, text;  // an empty text: close
     };
     void send(const Request& r);
+    void notify(const Request& r, std::uint32_t replaces);
     void onNotifyFinished(QDBusPendingCallWatcher* call);
-    bool serviceReadsMarkup();
+    const QStringList& capabilities();
+    bool keepsList();
+    bool offersSnooze();
 
     QDBusConnection bus_;
     QString appIcon_;
+    QImage image_;
     std::uint32_t id_ = 0;
+    // The lines of the newest balloon sent (or asked for behind a pending one).
+    QString lastText_;
     bool pending_ = false;  // a Notify call waits for its answer
     QDBusPendingCallWatcher* pendingCall_ = nullptr;
-    Request inFlight_;                 // what the pending call asked for
-    std::optional<Request> queued_;    // the newest request behind it
-    std::optional<bool> readsMarkup_;  // the service's "body-markup", once known
+    Request inFlight_;  // what the pending call asked for
+    std::uint32_t inFlightReplaces_ = 0;
+    std::vector<Request> queued_;  // behind it, oldest first
+    // The service's capabilities, once known.
+    std::optional<QStringList> capabilities_;
+    // Our balloons the service may still show, by id, with their lines.
+    std::map<std::uint32_t, QString> shown_;
 };
 
 }  // namespace velmora

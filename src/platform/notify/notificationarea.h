@@ -7,6 +7,7 @@
 
 class QIcon;
 class QMenu;
+class QString;
 
 namespace velmora {
 
@@ -55,6 +56,12 @@ class NotificationArea {
     // that leave the menu to the program ignore it. The menu must outlive
     // the window's registration or be unset with nullptr.
     virtual void exportMenu(std::int32_t /*hwnd*/, QMenu* /*menu*/) {}
+
+    // Where the desktop offers a balloon's snooze action: the lines of a
+    // balloon of the window's icons whose snooze the user chose arrive at
+    // sink, from the event loop. An empty sink unsets it.
+    using SnoozeSink = std::function<void(const QString& lines)>;
+    virtual void snoozeTo(std::int32_t /*hwnd*/, SnoozeSink /*sink*/) {}
 };
 
 }  // namespace velmora

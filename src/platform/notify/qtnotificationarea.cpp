@@ -43,6 +43,11 @@ QSystemTrayIcon::MessageIcon balloonIcon(std::int32_t infoFlags) {
     }
 }
 
+// The program's icon in the icon theme, where it is installed; elsewhere a
+// notification carries the tray icon's picture at this size.
+const QString ThemeIconName = QStringLiteral("velmora");
+constexpr int NotificationImageSize = 64;
+
 // The notification area keeps a balloon for at least this long.
 constexpr int MinimumBalloonMsecs = 10000;
 
@@ -210,6 +215,9 @@ void QtNotificationArea::showBalloon(Key key, Icon& icon, const NotifyRequest& r
             }
             notifierBalloon_ = {r.infoTitle, r.infoLines(), r.infoFlags};
             notifierOwner_ = key;
+            notifierKey_ = key;
+            if (!QIcon::hasThemeIcon(ThemeIconName))
+                notifier_->setImage(icon.tray->icon().pixmap(NotificationImageSize).toImage());
             notifier_->show(r.infoTitle, r.infoLines());
             return;
         case BalloonRoute::BalloonWindow:
@@ -283,6 +291,13 @@ void QtNotificationArea::exportMenu(std::int32_t hwnd, QMenu* menu) {
         if (key.first == hwnd) attachMenu(key, icon);
 }
 
+void QtNotificationArea::snoozeTo(std::int32_t hwnd, SnoozeSink sink) {
+    if (sink)
+        snoozeSinks_[hwnd] = std::move(sink);
+    else
+        snoozeSinks_.erase(hwnd);
+}
+
 QSystemTrayIcon* QtNotificationArea::trayIcon(std::int32_t hwnd, std::int32_t id) const {
     auto it = icons_.find({hwnd, id});
     return it != icons_.end() ? it->second.tray.get() : nullptr;
@@ -309,10 +324,18 @@ TrayBusWatch* QtNotificationArea::watch() {
                 if (notifier_) notifier_->forget();
                 moveNotificationToWindow();
             });
-            notifier_ = std::make_unique<FreedesktopNotifier>();
+            notifier_ = std::make_unique<FreedesktopNotifier>(
+                QIcon::hasThemeIcon(ThemeIconName) ? ThemeIconName : QString());
             QObject::connect(notifier_.get(), &FreedesktopNotifier::clicked, &context_, [this] {
-                if (notifierOwner_) post(*notifierOwner_, wm::NIN_BALLOONUSERCLICK);
+                if (notifierKey_) post(*notifierKey_, wm::NIN_BALLOONUSERCLICK);
             });
+            QObject::connect(notifier_.get(), &FreedesktopNotifier::snoozed, &context_,
+                             [this](const QString& lines) {
+                                 if (!notifierKey_ || icons_.count(*notifierKey_) == 0) return;
+                                 auto sink = snoozeSinks_.find(notifierKey_->first);
+                                 if (sink != snoozeSinks_.end() && sink->second)
+                                     sink->second(lines);
+                             });
             QObject::connect(notifier_.get(), &FreedesktopNotifier::refused, &context_, [this] {
                 watch_->serviceFailed();
                 moveNotificationToWindow();
@@ -387,6 +410,7 @@ std::int32_t QtNotificationArea::registerWindow(MouseDownSink sink) {
 
 void QtNotificationArea::unregisterWindow(std::int32_t hwnd) {
     windows_.erase(hwnd);
+    snoozeSinks_.erase(hwnd);
 }
 
 std::int32_t QtNotificationArea::registerIcon(const QIcon& icon) {

@@ -45,7 +45,11 @@ struct NotifyRequest;
 // window otherwise, and there too when the service is missing, refuses the
 // balloon or fails; it is used again once a service appears. One balloon at
 // a time, an empty text closes it, a click on it comes back as the balloon
-// click.
+// click; where the service keeps its notifications in a list, the notifier
+// leaves them there (FreedesktopNotifier), and a click on one of them or its
+// snooze action comes back for the icon that showed the newest of them. The
+// notification carries the icon "velmora" of the icon theme where the
+// program is installed there, else the tray icon's own picture.
 class QtNotificationArea final : public NotificationArea {
   public:
     // twipsPerPixelX: the screen's horizontal twips per pixel, read at each
@@ -66,6 +70,7 @@ class QtNotificationArea final : public NotificationArea {
     void unregisterWindow(std::int32_t hwnd) override;
     std::int32_t registerIcon(const QIcon& icon) override;
     void exportMenu(std::int32_t hwnd, QMenu* menu) override;
+    void snoozeTo(std::int32_t hwnd, SnoozeSink sink) override;
 
     // The icon for a window and identifier, while it is there.
     QSystemTrayIcon* trayIcon(std::int32_t hwnd, std::int32_t id) const;
@@ -110,6 +115,9 @@ class QtNotificationArea final : public NotificationArea {
     // The icon whose balloon the notifier shows (its click goes there), and
     // that balloon, for our window should the service not show it.
     std::optional<Key> notifierOwner_;
+    // The icon the notifier showed for last: a balloon left in the desktop's
+    // list comes back there.
+    std::optional<Key> notifierKey_;
     Balloon notifierBalloon_;
     // The tray's balloon, one window for the program's life; made at the
     // first balloon. balloonOwner_ is the icon it shows for.
@@ -118,6 +126,7 @@ class QtNotificationArea final : public NotificationArea {
     std::map<Key, Icon> icons_;
     std::map<std::int32_t, MouseDownSink> windows_;
     std::map<std::int32_t, QPointer<QMenu>> menus_;
+    std::map<std::int32_t, SnoozeSink> snoozeSinks_;
     std::map<std::int32_t, QIcon> pictures_;
     std::int32_t nextWindow_ = 0x10000;
     std::int32_t nextIcon_ = 0x20000;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/datetime.h"
+#include "tasks/snoozestore.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class Clock;
+class TaskStore;
+
+// The reminders the user put off, kept in "tasks.mdb" (SnoozeStore) so that
+// they come back after a restart too. A snoozed balloon comes back in the
+// check of the minute SnoozeMinutes after the minute it was snoozed in, or
+// in the first check after that when none ran then; once.
+//
+// The file is read at the first check and then only when the earliest
+// reminder is due, so a check with nothing due costs no file access and no
+// allocation. snooze throws AppError, and so does takeDue when the due
+// reminders cannot be taken out; a file that cannot be read at all gives
+// nothing (the task list's load reports it) and is read again at the next
+// check.
+class SnoozeQueue {
+  public:
+    static constexpr int SnoozeMinutes = 10;
+
+    SnoozeQueue(const TaskStore& store, const Clock& clock);
+    SnoozeQueue(const SnoozeQueue&) = delete;
+    SnoozeQueue& operator=(const SnoozeQueue&) = delete;
+
+    // Puts the lines of a balloon off until SnoozeMinutes from now. Line
+    // breaks may be "\n" or "\r\n"; they are kept as a task's message is,
+    // each line ending with "\r\n". Blank lines ask for nothing.
+    void snooze(const QString& lines);
+    // The lines due at or before moment, earliest first, taken out of the
+    // queue.
+    std::vector<QString> takeDue(DateTime moment);
+
+  private:
+    SnoozeStore store_;
+    const Clock& clock_;
+    // The earliest due minute in the file, once read; nullopt before.
+    std::optional<std::optional<DateTime>> earliest_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+#include "scheduler/snoozequeue.h"
+
+#include "fakes.h"
+#include "tasks/taskstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace velmora {
+namespace {
+
+using testing::ManualClock;
+using testing::ScriptedMessageBoxes;
+using testing::TempDatabase;
+
+DateTime at(int h, int m, int s = 0) {
+    return DateTime::fromParts(2007, 12, 17, h, m, s);
+}
+
+// Lines come back as a task's message is kept, in the minute ten minutes
+// after the one they were snoozed in.
+TEST(SnoozeQueueTest, LinesComeBackInTheMinuteTenMinutesOn) {
+    const struct {
+        const char* lines;
+        const char* back;  // "" for nothing kept
+    } cases[] = {
+        {"Обед\nСтарт: x\n", "Обед\r\nСтарт: x\r\n"},
+        {"Обед\r\nСтарт: x\r\n", "Обед\r\nСтарт: x\r\n"},
+        {"без перевода строки", "без перевода строки\r\n"},
+        {"  \n\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TempDatabase db;
+        ManualClock clock{at(9, 3, 40)};
+        ScriptedMessageBoxes boxes;
+        const TaskStore tasks(db.directory(), clock, boxes);
+        SnoozeQueue queue(tasks, clock);
+        EXPECT_TRUE(queue.takeDue(at(9, 4)).empty());
+        queue.snooze(QString::fromUtf8(c.lines));
+        EXPECT_TRUE(queue.takeDue(at(9, 12)).empty());
+        const std::vector<QString> back = queue.takeDue(at(9, 13));
+        EXPECT_EQ(back, *c.back ? std::vector<QString>{QString::fromUtf8(c.back)}
+                                : std::vector<QString>{});
+        EXPECT_TRUE(queue.takeDue(at(9, 14)).empty());
+    }
+}
+
+// The load of the task list reports a missing file; the checks do not
+// report it again every minute.
+TEST(SnoozeQueueTest, AFileThatCannotBeReadGivesNothingAtEveryCheck) {
+    QTemporaryDir emptyFolder;
+    ManualClock clock{at(9, 0)};
+    ScriptedMessageBoxes boxes;
+    const TaskStore tasks(emptyFolder.path(), clock, boxes);
+    SnoozeQueue queue(tasks, clock);
+    for (int m = 0; m < 3; ++m) EXPECT_TRUE(queue.takeDue(at(9, m)).empty());
+    EXPECT_THROW(queue.snooze(QStringLiteral("x")), AppError);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
+}  // namespace velmora
