@@ -251,7 +251,12 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
             return usageError(QStringLiteral("параметр ") % dashed(name) %
                               QStringLiteral(" указан больше одного раза"));
     }
-    if (parser.isSet(help)) return CommandLineResult{0, commandLineHelp(), {}};
+    // The help names the task file, which only the folder given to runCommand knows.
+    if (parser.isSet(help)) {
+        Command command;
+        command.kind = Kind::Help;
+        return command;
+    }
     if (parser.isSet(version)) return CommandLineResult{0, versionTitle() % QLatin1Char('\n'), {}};
 
     Command command;
@@ -368,7 +373,7 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
             case Kind::Remove:
                 return removeTask(command.id, c, store);
             case Kind::Help:
-                return {0, commandLineHelp(), {}};
+                return {0, commandLineHelp(store.databasePath()), {}};
             case Kind::Version:
             case Kind::Run:
                 break;

@@ -93,8 +93,8 @@ QString historyText(const std::vector<JournalEntry>& entries) {
     return out;
 }
 
-QString commandLineHelp() {
-    return QStringLiteral(
+QString commandLineHelp(const QString& tasksFile) {
+    const QString options = QStringLiteral(
         "Использование: velmora [ДЕЙСТВИЕ] [НАСТРОЙКИ]\n"
         "Без параметров запускает Velmora в области уведомлений.\n"
         "\n"
@@ -124,10 +124,14 @@ QString commandLineHelp() {
         "  --message ТЕКСТ      вывести сообщение\n"
         "  --run КОМАНДА        запустить программу\n"
         "\n"
-        "Задачи хранятся в tasks.mdb в папке программы. Когда Velmora для этой\n"
-        "папки запущена, --add и --remove передаются ей, и она сразу видит\n"
-        "изменение.\n"
-        "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка.\n");
+        "Задачи хранятся в файле (в папке программы, если в неё можно писать,\n"
+        "иначе в $XDG_DATA_HOME/velmora, по умолчанию ~/.local/share/velmora):\n");
+    return options % QStringLiteral("  ") % tasksFile %
+           QStringLiteral(
+               "\n"
+               "Когда Velmora с этим файлом запущена, --add и --remove передаются ей,\n"
+               "и она сразу видит изменение.\n"
+               "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка.\n");
 }
 
 }  // namespace velmora

@@ -23,8 +23,8 @@ class clsTask;
 // whether that check fires it in its catch-up.
 using NextRunFunction = std::function<std::optional<NextFiring>(clsTask&, DateTime)>;
 
-// The help text.
-QString commandLineHelp();
+// The help text; tasksFile: the task file this program uses.
+QString commandLineHelp(const QString& tasksFile);
 
 // One line a task: ID, the list's three column texts, the next run from the
 // minute from on ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by

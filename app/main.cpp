@@ -10,14 +10,18 @@
 #include "platform/posixprogramstarter.h"
 #include "platform/qt/qtmessageboxes.h"
 #include "platform/qt/screenmetrics.h"
+#include "platform/qttexts.h"
+#include "platform/tasksplace.h"
 #include "platform/timeseededrandom.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
 #include "tasks/nextrun.h"
+#include "tasks/taskstore.h"
 #include "ui/frmtasks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -42,10 +46,29 @@ void print(std::FILE* to, const QString& text) {
     if (!text.isEmpty()) std::fputs(text.toLocal8Bit().constData(), to);
 }
 
+// Where this user's tasks.mdb is: beside the program, or in the user's data
+// folder for a system install. The one answer for the whole process.
+velmora::TasksPlace programTasksPlace() {
+    return velmora::tasksPlace(QCoreApplication::applicationDirPath(),
+                               QStringLiteral(VELMORA_SYSTEM_BINDIR));
+}
+
 // The command line without a display: no widgets are made.
 int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     QCoreApplication app(argc, argv);
-    const QString folder = QCoreApplication::applicationDirPath();
+    const velmora::TasksPlace place = programTasksPlace();
+    const QString& folder = place.folder;
+    // Whatever reads or writes the tasks finds a new user's file in place.
+    if (command.kind != velmora::Command::Kind::Help &&
+        command.kind != velmora::Command::Kind::Version) {
+        try {
+            velmora::prepareTasksPlace(place);
+        } catch (const velmora::AppError& e) {
+            print(stderr,
+                  QStringLiteral("velmora: ") + velmora::describeError(e) + QLatin1Char('\n'));
+            return 1;
+        }
+    }
     velmora::SystemClock clock;
     InstanceProgram program(folder);
     const velmora::CommandLineResult result =
@@ -70,15 +93,26 @@ int main(int argc, char** argv) {
     if (command.kind != velmora::Command::Kind::Run) return runCommandLine(argc, argv, command);
 
     QApplication app(argc, argv);
+    // Desktops tie the program's windows to its launcher velmora.desktop
+    // (its name and icon in a task bar, the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QTranslator qtTexts;
+    velmora::installQtTexts(app, qtTexts);
     // The task list window only hides when closed; the program lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
-    const QString folder = QCoreApplication::applicationDirPath();
+    const velmora::TasksPlace place = programTasksPlace();
+    const QString& folder = place.folder;
+
+    velmora::QtMessageBoxes boxes;
+    // A new user's data folder and empty task file, made before the folder
+    // is locked for this program; when they cannot be made there is nothing
+    // to schedule: the error box says why.
+    if (!velmora::reportingErrors(boxes, [&place] { velmora::prepareTasksPlace(place); })) return 1;
 
     // A second program on the same tasks.mdb would fire every task twice:
     // it asks the running one to open its task list instead, or, when the
     // folder is held by a program it cannot ask, says so and ends.
     velmora::SingleInstance instance(folder);
-    velmora::QtMessageBoxes boxes;
     const auto refuse = [&boxes](const QString& why) {
         print(stderr, QStringLiteral("Velmora: ") + why + QLatin1Char('\n'));
         QString sentence = why;
@@ -108,6 +142,7 @@ int main(int argc, char** argv) {
     velmora::ImmediateProgramEnd programEnd;
     const velmora::HostServices services{
         clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX};
+
     velmora::Startup startup(folder, services);
 
     // Reachable from the moment the folder is ours, also while a box of the

@@ -36,6 +36,10 @@ void SqliteDb::exec(const char* sql) {
     statement.run();
 }
 
+void SqliteDb::execScript(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw lastError();
+}
+
 DatabaseError SqliteDb::lastError() const {
     return {sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
 }

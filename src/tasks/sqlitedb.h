@@ -35,6 +35,9 @@ class SqliteDb {
 
     // Runs one statement without parameters and without reading rows.
     void exec(const char* sql);
+    // Runs a script of statements without parameters, one after another,
+    // up to the first failure.
+    void execScript(const char* sql);
 
     sqlite3* handle() const { return db_; }
     // The connection's last error.

@@ -3,13 +3,21 @@
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
 #include "platform/numbers.h"
+#include "platform/tasksplace.h"
 #include "tasks/clstask.h"
+#include "tasks/schemasql.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/sqlitestatement.h"
 
+#include <QFile>
+#include <QTemporaryFile>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -203,6 +211,32 @@ std::int64_t largestIdHandedOut(SqliteDb& db) {
 }
 
 }  // namespace
+
+void prepareTasksPlace(const TasksPlace& place) {
+    if (!place.userData) return;
+    makeTasksFolder(place);
+    const QString path = tasksFilePath(place.folder);
+    // lstat: a link that leads nowhere is a file of someone's too.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return;
+    const auto fail = [&path](const QString& reason) {
+        throw AppError(SQLITE_CANTOPEN,
+                       QStringLiteral("Не удалось создать файл задач %1 (%2)").arg(path, reason));
+    };
+    QTemporaryFile made(place.folder + QStringLiteral("/.tasks.mdb.new-XXXXXX"));
+    if (!made.open()) fail(made.errorString());
+    made.close();
+    describingFailures("Не удалось создать файл задач %1", path, [&] {
+        SqliteDb db(made.fileName(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    TaskStore::BusyTimeoutMs);
+        db.execScript(SchemaSql);
+    });
+    // A hard link never replaces a file that appeared meanwhile.
+    if (::link(QFile::encodeName(made.fileName()).constData(),
+               QFile::encodeName(path).constData()) != 0 &&
+        errno != EEXIST)
+        fail(qt_error_string(errno));
+}
 
 TaskStore::TaskStore(QString directory, const Clock& clock, MessageBoxes& boxes)
     : directory_(std::move(directory)), clock_(clock), boxes_(boxes) {}

@@ -11,6 +11,16 @@ class Clock;
 class MessageBoxes;
 class SqliteDb;
 class clsTask;
+struct TasksPlace;
+
+// For the user's data folder (TasksPlace::userData): makes the folder, then
+// an empty task file (the table of the program's schema) when no file is
+// there; an existing one, even empty or foreign, is never touched. The file
+// is made under a temporary name and linked into place, so a program started
+// at the same moment never sees half a file. Nothing for a program folder,
+// whose file the program never makes. Throws AppError naming the folder or
+// the file.
+void prepareTasksPlace(const TasksPlace& place);
 
 // The database file "tasks.mdb" of a directory.
 QString tasksFilePath(const QString& directory);

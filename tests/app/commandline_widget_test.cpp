@@ -173,6 +173,7 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
                                    "--on-date", "--on-weekday", "--daily", "--from-date", "--date",
                                    "--time", "--weekday", "--every", "--message", "--run"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
+        EXPECT_TRUE(r.out.contains(db.path())) << "the help names the task file";
     }
     const CommandLineResult v = run("--version");
     EXPECT_EQ(v.exitCode, 0);

@@ -466,6 +466,19 @@ class XfceDesktop(Desktop):
 # sway refuses to run as root; CI runs as root, so the Wayland desktop runs
 # as this unprivileged user, made when missing.
 WAYLAND_USER = "velmoratest"
+
+
+def unprivileged_user():
+    """uid, gid and the command prefix that runs a program as WAYLAND_USER,
+    made when missing (needs root)."""
+    if subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True).returncode != 0:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                        "/usr/sbin/nologin", WAYLAND_USER], check=True)
+    uid = int(subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True, text=True,
+                             check=True).stdout)
+    gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True, text=True,
+                             check=True).stdout)
+    return uid, gid, ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups", "--"]
 SWAY_CONFIG = """output HEADLESS-1 resolution 1280x800
 default_border normal
 """
@@ -496,15 +509,7 @@ class SwayDesktop:
 
     def __enter__(self):
         if os.getuid() == 0:
-            if subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True).returncode != 0:
-                subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                                "/usr/sbin/nologin", WAYLAND_USER], check=True)
-            self.uid = int(subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True,
-                                          text=True, check=True).stdout)
-            self.gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True,
-                                          text=True, check=True).stdout)
-            self.as_user = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid,
-                            "--clear-groups", "--"]
+            self.uid, self.gid, self.as_user = unprivileged_user()
         self.folder = tempfile.mkdtemp(prefix="velmora-sway-")
         for sub in ("run", "home/.config/waybar", "app"):
             os.makedirs(os.path.join(self.folder, sub))
@@ -642,12 +647,13 @@ class SwayDesktop:
         shutil.copy(shot, path)
         return path
 
-    def start_velmora(self, sql="", faketime=None):
+    def start_velmora(self, sql="", faketime=None, program="velmora"):
         """The program as a native Wayland client, from a folder of the
-        user's with its own tasks.mdb; its process."""
+        user's with its own tasks.mdb, copied there under the name program;
+        its process."""
         self.stop_velmora()
         app = os.path.join(self.folder, "app")
-        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), app)
+        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), os.path.join(app, program))
         database = os.path.join(app, "tasks.mdb")
         if os.path.exists(database):
             os.remove(database)
@@ -660,7 +666,7 @@ class SwayDesktop:
         extra = ["QT_QPA_PLATFORM=wayland"]
         if faketime:
             extra += ["LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME=" + faketime]
-        self.velmora = self._spawn("velmora", ["env"] + extra + ["./velmora"], cwd=app)
+        self.velmora = self._spawn("velmora", ["env"] + extra + ["./" + program], cwd=app)
         return self.velmora
 
     def stop_velmora(self):

@@ -1,6 +1,7 @@
 """Velmora as a native Wayland client on headless sway with waybar, run as an
 unprivileged user: the icon is in waybar's tray, its exported menu holds the
-three items and its «Открыть» shows the task list, a ContextMenu request
+three items and its «Открыть» shows the task list (its app id the launcher's
+name, whatever the program file is called), a ContextMenu request
 makes no window of ours, and a balloon reaches the notification service on
 the bus, and our own window when there is none."""
 
@@ -41,7 +42,9 @@ class WaylandTest(unittest.TestCase):
     def test_tray_menu_and_balloons_under_sway_and_waybar(self):
         with desktop.SwayDesktop() as desk:
             dunst = desk.start_dunst()
-            desk.start_velmora(TASK, faketime=FAKETIME)
+            # Under another file name the windows still carry the launcher's
+            # name as their app id (desk.windows() looks for "velmora").
+            desk.start_velmora(TASK, faketime=FAKETIME, program="velmora-copy")
             items = desktop.wait_for(desk.registered_items, 10)
             self.assertTrue(items, "the icon did not reach waybar; log: %s"
                             % desk.velmora_output())

@@ -1,0 +1,52 @@
+#include "platform/tasksplace.h"
+
+#include "platform/apperror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace velmora {
+
+TasksPlace chooseTasksPlace(const QString& programFolder, bool ownFolder,
+                            const QString& xdgDataHome, const QString& home) {
+    if (ownFolder) return {QDir::cleanPath(programFolder), false};
+    const QString dataHome =
+        QDir::isAbsolutePath(xdgDataHome) ? xdgDataHome : home + QStringLiteral("/.local/share");
+    return {QDir::cleanPath(dataHome + QStringLiteral("/velmora")), true};
+}
+
+TasksPlace tasksPlace(const QString& programFolder, const QString& systemFolder) {
+    // Compared as real paths: /bin is /usr/bin on a merged-/usr system.
+    const QString real = QFileInfo(programFolder).canonicalFilePath();
+    const bool system = !real.isEmpty() && real == QFileInfo(systemFolder).canonicalFilePath();
+    const bool own =
+        !system && ::access(QFile::encodeName(programFolder).constData(), W_OK | X_OK) == 0;
+    return chooseTasksPlace(programFolder, own, qEnvironmentVariable("XDG_DATA_HOME"),
+                            QDir::homePath());
+}
+
+void makeTasksFolder(const TasksPlace& place) {
+    if (!place.userData) return;
+    const QByteArray path = QFile::encodeName(place.folder);
+    const auto fail = [&place](int error) {
+        throw AppError(errnum::PathFileAccess,
+                       QStringLiteral("Не удалось создать папку задач %1 (%2)")
+                           .arg(place.folder, qt_error_string(error)));
+    };
+    // Each missing folder on the way in turn; the last one is private to the
+    // user, as XDG asks of the data folders it makes.
+    qsizetype slash = 0;
+    do {
+        slash = path.indexOf('/', slash + 1);
+        const QByteArray part = slash < 0 ? path : path.left(slash);
+        if (::mkdir(part.constData(), slash < 0 ? 0700 : 0755) != 0 && errno != EEXIST) fail(errno);
+    } while (slash >= 0);
+    if (!QFileInfo(place.folder).isDir()) fail(ENOTDIR);
+}
+
+}  // namespace velmora
