@@ -5,6 +5,7 @@
 #include "app/singleinstance.h"
 #include "platform/apperror.h"
 #include "platform/clock.h"
+#include "platform/clockgaps.h"
 #include "platform/version.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStringBuilder>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -94,9 +96,29 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
     return std::nullopt;
 }
 
-// The start of the first minute whose check is still to come.
-DateTime nextCheckMinute(DateTime now) {
-    return DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
+// The first minute still to check for the folder: the running program's, as
+// its minute gate tells it (after the clock went back it checks nothing
+// until it passes the last minute checked); with none running, that of a
+// program started now, whose start-up check covers the current minute. Of a
+// running program that does not tell, what the zone's rules let one know:
+// that it ran through the hour the clock now shows again; it is taken as one
+// started now otherwise, and the warning says so.
+DateTime firstMinute(const CommandLineContext& c, QString& warning) {
+    const DateTime now = c.clock.now();
+    if (!c.program.running()) return firstMinuteToCheck(now, std::nullopt);
+    const InstanceReply reply = c.program.ask(firstMinuteRequestLine());
+    if (reply.answered()) {
+        if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(reply.line))
+            return *minute;
+    }
+    warning = QStringLiteral(
+        "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
+        "следующие запуски посчитаны по часам и правилам часового пояса\n");
+    std::optional<DateTime> lastChecked;
+    if (const std::optional<DateTime> until =
+            c.shownTwiceUntil ? c.shownTwiceUntil() : std::nullopt)
+        lastChecked = DateTime::fromSeconds(until->seconds() - 60);
+    return firstMinuteToCheck(now, lastChecked);
 }
 
 // Every undeleted task of the file, newest first. Throws AppError.
@@ -111,15 +133,17 @@ Tasks readTasks(const TaskStore& store) {
 }
 
 CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
-    return {0, taskListText(tasks, nextCheckMinute(c.clock.now()), c.nextRun), {}};
+    QString warning;
+    const DateTime from = firstMinute(c, warning);
+    return {0, taskListText(tasks, from, c.nextRun), warning};
 }
 
 CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
     const Tasks tasks = readTasks(store);
-    return {0,
-            nextFiringsText(tasks, count, nextCheckMinute(c.clock.now()), c.nextRun,
-                            SnoozeStore(store).readAll()),
-            {}};
+    QString warning;
+    const DateTime from = firstMinute(c, warning);
+    return {0, nextFiringsText(tasks, count, from, c.nextRun, SnoozeStore(store).readAll()),
+            warning};
 }
 
 // An answer of the running program: "ok[ ...]" or "error TEXT".
@@ -156,7 +180,8 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
         return fromAnswer(c.program.ask(line), true);
     }
     clsTask task(c.clock);
-    if (const auto refusal = fillTask(request, task))
+    if (const auto refusal =
+            fillTask(request, task, firstMinuteToCheck(c.clock.now(), std::nullopt)))
         return failure(QStringLiteral("задача не принята: ") % *refusal);
     const std::int64_t id = insertTask(store, task);
     return {0, QString::number(id) % QLatin1Char('\n'), {}};
@@ -174,8 +199,12 @@ CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const
 
 }  // namespace
 
+std::optional<DateTime> zoneShownTwiceUntilNow() {
+    return shownTwiceUntil(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
 NextRunFunction programNextRun() {
-    return [](clsTask& task, DateTime from) { return nextRun(task, from); };
+    return [](clsTask& task, DateTime from) { return nextFiring(task, from); };
 }
 
 std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments) {

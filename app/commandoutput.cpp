@@ -23,6 +23,15 @@ QString oneLine(const QString& text) {
     return line;
 }
 
+// Where a firing stands in its minute's balloon: the check fires the tasks
+// of its catch-up first, then brings back the snoozed reminders due, then
+// fires the minute's own tasks.
+enum class BalloonPart { CaughtUp, Snoozed, Own };
+
+BalloonPart partOf(const NextFiring& f) {
+    return f.caughtUp ? BalloonPart::CaughtUp : BalloonPart::Own;
+}
+
 QString momentText(DateTime t) {
     return shortDateText(t.datePart()) % QLatin1Char(' ') % twoDigits(t.hour()) % QLatin1Char(':') %
            twoDigits(t.minute());
@@ -37,7 +46,7 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
         out += QString::number(t->ID) % QLatin1Char('\t') % oneLine(whenText(*t)) %
                QLatin1Char('\t') % oneLine(actionText(*t)) % QLatin1Char('\t') %
                oneLine(repeatText(*t)) % QLatin1Char('\t') %
-               (next ? momentText(*next) : QStringLiteral("Больше не запустится")) %
+               (next ? momentText(next->at) : QStringLiteral("Больше не запустится")) %
                QLatin1Char('\n');
     }
     return out;
@@ -46,18 +55,18 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun,
                         const std::vector<SnoozedReminder>& snoozed) {
-    // seconds, snoozed reminders before tasks, position
-    using Entry = std::tuple<std::int64_t, bool, std::size_t>;
+    using Entry = std::tuple<std::int64_t, BalloonPart, std::size_t>;  // seconds, part, position
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     for (std::size_t i = 0; i < snoozed.size(); ++i)
-        queue.emplace(std::max(snoozed[i].due, from).seconds(), false, i);
+        queue.emplace(std::max(snoozed[i].due, from).seconds(), BalloonPart::Snoozed, i);
     for (std::size_t i = 0; i < tasks.size(); ++i)
-        if (const auto next = nextRun(*tasks[i], from)) queue.emplace(next->seconds(), true, i);
+        if (const auto next = nextRun(*tasks[i], from))
+            queue.emplace(next->at.seconds(), partOf(*next), i);
     QString out;
     for (int n = 0; n < count && !queue.empty(); ++n) {
-        const auto [seconds, isTask, i] = queue.top();
+        const auto [seconds, part, i] = queue.top();
         queue.pop();
-        if (!isTask) {
+        if (part == BalloonPart::Snoozed) {
             out += momentText(DateTime::fromSeconds(seconds)) % QStringLiteral("\t-\t") %
                    oneLine(snoozed[i].lines).trimmed() % QLatin1Char('\n');
             continue;
@@ -69,7 +78,8 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
         out += momentText(DateTime::fromSeconds(seconds)) % QLatin1Char('\t') %
                QString::number(t.ID) % QLatin1Char('\t') % oneLine(message) % QLatin1Char('\n');
         const auto later = nextRun(t, DateTime::fromSeconds(seconds + 60));
-        if (later && later->seconds() > seconds) queue.emplace(later->seconds(), true, i);
+        if (later && later->at.seconds() > seconds)
+            queue.emplace(later->at.seconds(), partOf(*later), i);
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "platform/datetime.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalentry.h"
+#include "tasks/nextrun.h"
 #include "tasks/snoozestore.h"
 
 #include <QString>
@@ -18,8 +19,9 @@ namespace velmora {
 
 class clsTask;
 
-// The next minute at or after a moment in which the check fires a task.
-using NextRunFunction = std::function<std::optional<DateTime>(clsTask&, DateTime)>;
+// The next minute at or after a moment in which the check fires a task, and
+// whether that check fires it in its catch-up.
+using NextRunFunction = std::function<std::optional<NextFiring>(clsTask&, DateTime)>;
 
 // The help text; tasksFile: the task file this program uses.
 QString commandLineHelp(const QString& tasksFile);
@@ -29,9 +31,11 @@ QString commandLineHelp(const QString& tasksFile);
 // tabs.
 QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
 // The next count firings of all tasks from the minute from on, merged in time
-// order and, within one minute, in the order the check walks them: the time,
-// the ID and the message, separated by tabs. Snoozed reminders come first in
-// their minute (one already due, at from), with "-" for the ID and their lines.
+// order and, within one minute, in the order that minute's balloon lists them:
+// the tasks its catch-up fires first, then the snoozed reminders (one already
+// due, at from), then the minute's own tasks, each in the order the check
+// walks them. Per line: the time, the ID ("-" for a snoozed reminder) and the
+// message or the reminder's lines, separated by tabs.
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun,
                         const std::vector<SnoozedReminder>& snoozed = {});

@@ -15,6 +15,7 @@
 #include "platform/timeseededrandom.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
+#include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
 #include "ui/frmtasks.h"
 
@@ -155,16 +156,24 @@ int main(int argc, char** argv) {
             openLater = true;
     });
     // Tasks added and removed from the command line: the collection is read
-    // again at once, and an open list follows.
+    // again at once, and an open list follows. The command line's next runs
+    // count from the host's first minute still to check (before the host
+    // exists, a program's just started).
     std::unique_ptr<velmora::TaskRequests> requests;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
         if (!requests) {
             if (!startup.tasks()) return "error Velmora ещё запускается; повторите команду";
-            requests = std::make_unique<velmora::TaskRequests>(*startup.tasks(), [&startup] {
-                velmora::frmTimer* host = startup.host();
-                if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr)
-                    list->RefreshList();
-            });
+            requests = std::make_unique<velmora::TaskRequests>(
+                *startup.tasks(),
+                [&startup] {
+                    velmora::frmTimer* host = startup.host();
+                    if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr)
+                        list->RefreshList();
+                },
+                [&startup, &clock] {
+                    if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
+                    return velmora::firstMinuteToCheck(clock.now(), std::nullopt);
+                });
         }
         return requests->answer(line);
     });

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -71,6 +72,26 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
         *into = v.toString();
     }
     return r;
+}
+
+QByteArray firstMinuteRequestLine() {
+    return "first-minute";
+}
+
+QByteArray firstMinuteAnswer(DateTime minute) {
+    return "ok " + QByteArray::number(minute.seconds());
+}
+
+std::optional<DateTime> parseFirstMinuteAnswer(QByteArrayView answer) {
+    if (!answer.startsWith("ok ")) return std::nullopt;
+    const QByteArrayView digits = answer.sliced(3);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong seconds = digits.toLongLong(&ok);
+    if (!ok || seconds % 60 != 0) return std::nullopt;
+    return DateTime::fromSeconds(seconds);
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 // The wire format of the instance socket's add and remove requests.
 
+#include "platform/datetime.h"
 #include "tasks/clstask.h"
 
 #include <QByteArray>
@@ -51,5 +52,12 @@ QByteArray addRequestLine(const AddRequest& request);
 QByteArray removeRequestLine(std::int16_t id);
 // The request of an add line's JSON; nothing for anything malformed.
 std::optional<AddRequest> parseAddRequest(QByteArrayView json);
+
+// The request for the running program's first minute still to check, and
+// its answer: "ok" and the minute's local start in seconds from day zero.
+QByteArray firstMinuteRequestLine();
+QByteArray firstMinuteAnswer(DateTime minute);
+// The minute of such an answer; nothing for any other line.
+std::optional<DateTime> parseFirstMinuteAnswer(QByteArrayView answer);
 
 }  // namespace velmora

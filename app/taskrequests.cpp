@@ -3,10 +3,12 @@
 #include "app/requestformat.h"
 
 #include "platform/apperror.h"
+#include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/linebreaks.h"
 #include "platform/messageboxes.h"
 #include "tasks/clstasks.h"
+#include "tasks/nextrun.h"
 #include "tasks/okrule.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
@@ -36,7 +38,7 @@ QByteArray errorAnswer(const QString& text) {
 
 }  // namespace
 
-std::optional<QString> fillTask(const AddRequest& request, clsTask& task) {
+std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute) {
     task.TYPE_(request.type);
     if (request.date) task.DATE_(*request.date);
     if (request.time) task.TIME_(*request.time);
@@ -51,8 +53,24 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task) {
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
         return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
+    if (request.type == TypeOnWeekday && !request.weekday)
+        return QStringLiteral("для --on-weekday нужен день недели (--weekday 1-7 или название)");
     if (request.time && !isTimeOfDay(*request.time))
         return quoted(*request.time) + QStringLiteral(" — не время суток (ЧЧ:ММ)");
+    // Checks come at second 0 of each minute: a time with seconds is never
+    // one of them.
+    if (request.time && request.time->count(QLatin1Char(':')) > 1)
+        return quoted(*request.time) +
+               QStringLiteral(" — время с секундами: задачи проверяются раз в минуту, нужно ЧЧ:ММ");
+    // The parser takes a time of day for a date, and a date with one: the
+    // first is no date, the second never today's.
+    if (request.date && request.date->contains(QLatin1Char(':'))) {
+        const auto value = parseDateText(*request.date);
+        if (value && value->days() != 0)
+            return quoted(*request.date) +
+                   QStringLiteral(" — дата со временем: нужно ДД.ММ.ГГГГ, время задаётся в --time");
+        return quoted(*request.date) + QStringLiteral(" — не дата (ДД.ММ.ГГГГ)");
+    }
     const OkVerdict verdict = editorOkVerdict(task);
     if (verdict.dateMissing) {
         if (!request.date || request.date->trimmed().isEmpty())
@@ -61,6 +79,8 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task) {
     }
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
+    if (!nextRun(task, firstMinute))
+        return QStringLiteral("она больше не запустится: её время уже прошло");
     return std::nullopt;
 }
 
@@ -73,12 +93,19 @@ std::int16_t insertTask(const TaskStore& store, clsTask& task) {
     return store.insert(db, task);
 }
 
-TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed)
-    : tasks_(tasks), changed_(std::move(changed)) {}
+TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed,
+                           std::function<DateTime()> firstMinute)
+    : tasks_(tasks), changed_(std::move(changed)), firstMinute_(std::move(firstMinute)) {}
+
+DateTime TaskRequests::firstMinute() const {
+    if (firstMinute_) return firstMinute_();
+    return firstMinuteToCheck(tasks_.store().clock().now(), std::nullopt);
+}
 
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
 }
 
@@ -86,7 +113,7 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     const auto request = parseAddRequest(json);
     if (!request) return errorAnswer(QStringLiteral("неверный запрос на добавление"));
     clsTask task(tasks_.store().clock());
-    if (const auto refusal = fillTask(*request, task))
+    if (const auto refusal = fillTask(*request, task, firstMinute()))
         return errorAnswer(QStringLiteral("задача не принята: ") + *refusal);
     std::int64_t id = 0;
     try {

@@ -20,9 +20,13 @@ class clsTasks;
 
 // Writes the request into task (a fresh one) and says in Russian why it is
 // refused, or returns nothing when it is accepted: the task editor's OK rule,
-// and a time text that must be a time of day (the editor would quietly save
-// an unreadable time as 00:00; a script's typo must not become a midnight task).
-std::optional<QString> fillTask(const AddRequest& request, clsTask& task);
+// a time text that must be a time of day (the editor would quietly save
+// an unreadable time as 00:00; a script's typo must not become a midnight
+// task), and nothing that would never fire: a time with seconds (checks come
+// at second 0), a date with a time of day, a weekday task without its
+// weekday, or a task whose next run from firstMinute (the first minute still
+// to check) is none.
+std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute);
 
 // Inserts the task as a new row and returns the row's ID. Throws AppError.
 std::int16_t insertTask(const TaskStore& store, clsTask& task);
@@ -34,16 +38,20 @@ QString describeError(const AppError& error);
 // program's collection. Answers:
 //   "add {...}"  -> "ok ID" or "error TEXT"
 //   "remove ID"  -> "ok" or "error TEXT"
+//   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
 // program refreshes its open list there), so the next check sees it. No box
 // is shown while the asker waits: when that reading stops at a row it cannot
 // read, the collection keeps what it read, as at start-up, the answer goes
 // out, and then the error box says that the change was made and which tasks
-// are left out until the row is mended.
+// are left out until the row is mended. firstMinute tells the program's first
+// minute still to check (its minute gate's); without it, that of a program
+// started now.
 class TaskRequests {
   public:
-    TaskRequests(clsTasks& tasks, std::function<void()> changed);
+    TaskRequests(clsTasks& tasks, std::function<void()> changed,
+                 std::function<DateTime()> firstMinute = {});
 
     QByteArray answer(const QByteArray& line);
 
@@ -52,8 +60,11 @@ class TaskRequests {
     QByteArray remove(QByteArrayView id);
     void reload(const QString& done);
 
+    DateTime firstMinute() const;
+
     clsTasks& tasks_;
     std::function<void()> changed_;
+    std::function<DateTime()> firstMinute_;
     QObject boxesLater_;  // the context of the boxes shown after answering
 };
 

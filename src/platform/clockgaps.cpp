@@ -86,4 +86,28 @@ const std::vector<ClockGap>& SystemClockGaps::gapsOfBlock(std::int32_t block) co
     return blocks_.emplace(block, std::move(gaps)).first->second;
 }
 
+std::optional<DateTime> shownTwiceUntil(std::int64_t unixSeconds) {
+    // The latest change of the offset in the day before, if any.
+    const std::int64_t now = localOffset(unixSeconds);
+    for (std::int64_t hi = unixSeconds; hi > unixSeconds - SecondsPerDay; hi -= Step) {
+        const std::int64_t before = localOffset(hi - Step);
+        if (before == now) continue;
+        std::int64_t lo = hi - Step;  // the old offset's
+        while (hi - lo > 1) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (localOffset(mid) == now)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        // Put back at hi: the wall times from hi's new reading up to its old
+        // one show again.
+        const std::int64_t firstShowingEnd = hi + before;
+        if (before > now && unixSeconds + now < firstShowingEnd)
+            return DateTime::fromSeconds(firstShowingEnd + UnixEpochSeconds);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace velmora

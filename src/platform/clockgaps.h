@@ -54,4 +54,11 @@ class SystemClockGaps final : public ClockGaps {
     mutable std::map<std::int32_t, std::vector<ClockGap>> blocks_;
 };
 
+// When the system's local clock, at the Unix time `unixSeconds`, shows wall
+// times a second time because the zone put it back less than a day before
+// (the autumn change): the wall time at which their first showing ended
+// (03:00 in much of Europe), before which a program that ran all along has
+// checked every minute. Nothing at any other time.
+std::optional<DateTime> shownTwiceUntil(std::int64_t unixSeconds);
+
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "platform/twips.h"
 #include "platform/version.h"
 #include "tasks/journal.h"
+#include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmjournal.h"
 #include "ui/frmtasks.h"
@@ -197,6 +198,7 @@ void frmTimer::mnuTrayOpen_Click() {
     ignoringErrors([&] {
         if (!tasksWindow_) {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
+            tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
         }
     });
@@ -212,6 +214,10 @@ void frmTimer::mnuTrayOpen_Click() {
     ignoringErrors([&] { w.raise(); });
     ignoringErrors([&] { w.activateWindow(); });
     ignoringErrors([&] { w.setFocus(); });
+}
+
+DateTime frmTimer::firstMinuteToCheck() const {
+    return velmora::firstMinuteToCheck(services_.clock.now(), gate_.lastChecked());
 }
 
 void frmTimer::openJournal() {

@@ -66,6 +66,10 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
 
+    // The start of the first minute whose check is still to come, as the
+    // minute gate will run it (firstMinuteToCheck): where the next runs the
+    // user is shown count from.
+    DateTime firstMinuteToCheck() const;
     // The journal each check's firings go to, after the check; none, no
     // journal is written and its window stays closed.
     void setJournal(Journal* journal) { journal_ = journal; }

@@ -1,6 +1,7 @@
 #include "scheduler/minutegate.h"
 
 #include "platform/numbers.h"
+#include "tasks/nextrun.h"
 
 #include <algorithm>
 
@@ -21,7 +22,8 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
     const std::int64_t minute = floorDiv(nowMsecs, 60000);
     MinuteCheck check{minuteAt(minute), false, std::nullopt};
     if (lastMinute_ && minute <= *lastMinute_) {
-        if (*lastMinute_ - minute <= StepBackMinutes) return std::nullopt;
+        const DateTime now = DateTime::fromSeconds(secondsFromMsecs(nowMsecs));
+        if (firstMinuteToCheck(now, lastChecked()) > check.at) return std::nullopt;
         lastMinute_ = minute;  // a new start
         return check;
     }
@@ -31,6 +33,11 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
     }
     lastMinute_ = minute;
     return check;
+}
+
+std::optional<DateTime> MinuteGate::lastChecked() const {
+    if (!lastMinute_) return std::nullopt;
+    return minuteAt(*lastMinute_);
 }
 
 int MinuteGate::nextTickDelay(std::int64_t nowMsecs) {

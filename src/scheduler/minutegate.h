@@ -39,6 +39,8 @@ struct MinuteCheck {
 //   reaches the first minute not yet checked.
 // - The clock moved back further (another day set): a new start, minutes are
 //   checked as they come from there on.
+// The last two are firstMinuteToCheck's rule (tasks/nextrun.h), which the
+// next runs shown to the user follow as well.
 //
 // The wall clock alone is enough: whatever kept a minute from being checked
 // (a sleep, a clock change, a stopped process), its reminders are due, and a
@@ -49,10 +51,6 @@ class MinuteGate {
     // Skipped minutes less than this many minutes before the checked one are
     // caught up, so a time of day comes at most once in a check.
     static constexpr std::int64_t CatchUpMinutes = 24 * 60;
-    // A step back of at most this many minutes behind the last checked
-    // minute checks no minute twice; a longer one is a new start.
-    static constexpr std::int64_t StepBackMinutes = 3 * 60;
-
     // The start-up check at nowMsecs: it covers the minute of its reading.
     MinuteCheck startupCheck(std::int64_t nowMsecs);
     // The check for a tick at nowMsecs, or nothing when no minute is due.
@@ -63,6 +61,10 @@ class MinuteGate {
     // tick never lands just before the second it is meant for.
     static int nextTickDelay(std::int64_t nowMsecs);
     static constexpr int TickMarginMsecs = 1;
+
+    // The start of the latest minute checked since the start-up check (the
+    // start-up check's own minute at first); nothing before it.
+    std::optional<DateTime> lastChecked() const;
 
   private:
     // The latest minute checked since the last start (minutes since day zero).

@@ -276,16 +276,20 @@ constexpr std::int64_t GapHorizonMinutes = 28 * 366 * MinutesPerDay;
 
 // The first check at or after minute `from` that fires the once-only task:
 // the regular check at its time, or the first check after a run of skipped
-// minutes that holds it.
-std::optional<std::int64_t> firstOnceFiring(clsTask& task, std::int64_t from,
-                                            const ClockGaps& gaps) {
+// minutes that holds it, which fires it in its catch-up.
+struct OnceFiring {
+    std::int64_t minute;
+    bool caughtUp;
+};
+
+std::optional<OnceFiring> firstOnceFiring(clsTask& task, std::int64_t from, const ClockGaps& gaps) {
     const OnceTimes times(task);
     if (!times.valid()) return std::nullopt;
     // A run that `from` ends or lies in: the check after it also catches up
     // its minutes before `from`.
     std::int64_t minute = from;
     if (const auto run = skippedRunAt(gaps, from - 1)) {
-        if (caughtUp(times, *run)) return run->check;
+        if (caughtUp(times, *run)) return OnceFiring{run->check, true};
         minute = run->check;
     }
     if (!times.wholeMinute()) {
@@ -294,7 +298,7 @@ std::optional<std::int64_t> firstOnceFiring(clsTask& task, std::int64_t from,
         for (std::int64_t after = minute * 60;;) {
             const std::optional<ClockGap> gap = gaps.nextGap(DateTime::fromSeconds(after), until);
             if (!gap) return std::nullopt;
-            if (caughtUp(times, runOf(*gap))) return runOf(*gap).check;
+            if (caughtUp(times, runOf(*gap))) return OnceFiring{runOf(*gap).check, true};
             after = gap->end.seconds();
         }
     }
@@ -303,26 +307,52 @@ std::optional<std::int64_t> firstOnceFiring(clsTask& task, std::int64_t from,
         if (!t) return std::nullopt;
         const std::int64_t at = *t / 60;
         const std::optional<SkippedRun> run = skippedRunAt(gaps, at);
-        if (!run) return at;
-        if (at >= run->caughtUpFrom()) return run->check;
+        if (!run) return OnceFiring{at, false};
+        if (at >= run->caughtUpFrom()) return OnceFiring{run->check, true};
         // Skipped more than 24 hours before the check after it: lost.
         minute = at + 1;
     }
 }
 
+// The system zone's gaps, found once for the program.
+const ClockGaps& zoneGaps() {
+    static const SystemClockGaps gaps;
+    return gaps;
+}
+
 }  // namespace
 
+DateTime firstMinuteToCheck(DateTime now, std::optional<DateTime> lastChecked) {
+    const std::int64_t minute = floorDiv(now.seconds(), 60);
+    std::int64_t first = minute + 1;
+    if (lastChecked) {
+        const std::int64_t last = floorDiv(lastChecked->seconds(), 60);
+        const bool heldBack = minute <= last && last - minute <= StepBackMinutes;
+        first = heldBack ? last + 1 : minute;
+    }
+    return DateTime::fromSeconds(first * 60);
+}
+
 std::optional<DateTime> nextRun(clsTask& task, DateTime from) {
-    static const SystemClockGaps systemGaps;
-    return nextRun(task, from, systemGaps);
+    return nextRun(task, from, zoneGaps());
 }
 
 std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& gaps) {
+    const std::optional<NextFiring> n = nextFiring(task, from, gaps);
+    if (!n) return std::nullopt;
+    return n->at;
+}
+
+std::optional<NextFiring> nextFiring(clsTask& task, DateTime from) {
+    return nextFiring(task, from, zoneGaps());
+}
+
+std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGaps& gaps) {
     std::int64_t minute = ceilDiv(from.seconds(), 60);
     if (task.CYCL_() == CycleOnce) {
-        const std::optional<std::int64_t> n = firstOnceFiring(task, minute, gaps);
+        const std::optional<OnceFiring> n = firstOnceFiring(task, minute, gaps);
         if (!n) return std::nullopt;
-        return DateTime::fromSeconds(*n * 60);
+        return NextFiring{DateTime::fromSeconds(n->minute * 60), n->caughtUp};
     }
     // A periodic task is never caught up: a grid minute the clock skips
     // does not fire, the next one it shows does.
@@ -330,7 +360,7 @@ std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& g
         const std::optional<std::int64_t> n = firstFiring(task, minute);
         if (!n) return std::nullopt;
         const std::optional<SkippedRun> run = skippedRunAt(gaps, *n);
-        if (!run) return DateTime::fromSeconds(*n * 60);
+        if (!run) return NextFiring{DateTime::fromSeconds(*n * 60), false};
         minute = run->check;
     }
 }

@@ -2,12 +2,29 @@
 
 #include "platform/datetime.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace velmora {
 
 class ClockGaps;
 class clsTask;
+
+// After the clock steps back by at most this many minutes behind the last
+// minute checked (the autumn change, a correction), no minute is checked
+// twice: nothing is checked until the clock passes that minute. A longer step
+// back is a new start, from the minute the clock shows.
+constexpr std::int64_t StepBackMinutes = 3 * 60;
+
+// The start (second 0) of the first minute whose check is still to come at
+// the local moment `now`, for a program whose latest checked minute began at
+// `lastChecked`: the minute after it while the clock has not passed it, or
+// stands behind it by at most StepBackMinutes; else the minute `now` lies in,
+// whose check comes with the next tick. Without a checked minute, for a
+// program started at `now`: its start-up check covers the minute `now` lies
+// in, so the next one. The minute gate decides by this rule, and the next runs
+// shown to the user count from it.
+DateTime firstMinuteToCheck(DateTime now, std::optional<DateTime> lastChecked);
 
 // The start of the first minute at or after `from` in which a minute check
 // fires the task, with the clock running all the while; nothing when it
@@ -29,5 +46,17 @@ class clsTask;
 // first form asks the system's local time zone, the second the gaps given.
 std::optional<DateTime> nextRun(clsTask& task, DateTime from);
 std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& gaps);
+
+// The same firing, and whether it comes from the catch-up of the minutes the
+// clock jumped over, which that minute's check fires first, before the
+// minute's own tasks.
+struct NextFiring {
+    DateTime at;
+    bool caughtUp = false;
+
+    bool operator==(const NextFiring&) const = default;
+};
+std::optional<NextFiring> nextFiring(clsTask& task, DateTime from);
+std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGaps& gaps);
 
 }  // namespace velmora

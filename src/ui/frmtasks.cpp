@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace velmora {
 
@@ -165,6 +166,10 @@ QAction* frmTasks::button(const QString& key) const {
 
 void frmTasks::Form_Load() {
     RefreshList();
+}
+
+void frmTasks::setFirstMinuteToCheck(std::function<DateTime()> firstMinute) {
+    model_->setFirstMinuteToCheck(std::move(firstMinute));
 }
 
 void frmTasks::RefreshList() {

@@ -13,6 +13,7 @@ class QTreeView;
 namespace velmora {
 
 class Clock;
+class DateTime;
 class MessageBoxes;
 class TaskListModel;
 class clsTask;
@@ -50,6 +51,10 @@ class frmTasks : public QWidget {
     void Toolbar_ButtonClick(QAction* button);
     // The toolbar's button with that key, or null.
     QAction* button(const QString& key) const;
+
+    // Where the rows' next runs count from: the running program's first
+    // minute still to check (TaskListModel).
+    void setFirstMinuteToCheck(std::function<DateTime()> firstMinute);
 
     // What the journal button opens; unset, the button does nothing.
     std::function<void()> openJournal;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace velmora {
 
@@ -27,15 +28,12 @@ QString richToolTip(const QString& plain) {
 
 }  // namespace
 
-QString taskToolTip(clsTask& task, DateTime now) {
+QString taskToolTip(clsTask& task, DateTime firstMinute) {
     QStringList lines;
     if (!task.TEXT_().isEmpty())
         lines << QStringLiteral("Сообщение: ") % eachLineBreakAs(task.TEXT_(), u'\n');
     if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
-    // The check of the minute now is in has run (it runs at its second 0):
-    // the next one to come is the next minute's.
-    const DateTime nextCheck = DateTime::fromSeconds(now.seconds() - now.seconds() % 60 + 60);
-    if (const std::optional<DateTime> next = nextRun(task, nextCheck)) {
+    if (const std::optional<DateTime> next = nextRun(task, firstMinute)) {
         lines << QStringLiteral("Следующий запуск: ") % shortDateText(*next) % QLatin1Char(' ') %
                      twoDigits(next->hour()) % QLatin1Char(':') % twoDigits(next->minute());
     } else {
@@ -45,9 +43,14 @@ QString taskToolTip(clsTask& task, DateTime now) {
 }
 
 TaskListModel::TaskListModel(const Clock& clock, QObject* parent)
-    : QAbstractTableModel(parent), clock_(clock) {
+    : QAbstractTableModel(parent),
+      firstMinute_([&clock] { return firstMinuteToCheck(clock.now(), std::nullopt); }) {
     for (int i = 1; i < static_cast<int>(pictures_.size()); ++i)
         pictures_[static_cast<std::size_t>(i)] = QIcon(smallPicture(i));
+}
+
+void TaskListModel::setFirstMinuteToCheck(std::function<DateTime()> firstMinute) {
+    firstMinute_ = std::move(firstMinute);
 }
 
 int TaskListModel::rowCount(const QModelIndex& parent) const {
@@ -66,11 +69,11 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
             return eachLineBreakAs(r.text[static_cast<std::size_t>(index.column())], u' ');
         case Qt::ToolTipRole:
             if (!r.task) return {};
-            return richToolTip(taskToolTip(*r.task, clock_.now()));  // current when shown
+            return richToolTip(taskToolTip(*r.task, firstMinute_()));  // current when shown
         case Qt::AccessibleDescriptionRole:
             // What a screen reader says of the row: the tooltip's own text.
             if (!r.task) return {};
-            return taskToolTip(*r.task, clock_.now());
+            return taskToolTip(*r.task, firstMinute_());
         case Qt::DecorationRole:
             if (index.column() == 0 && r.picture > 0 &&
                 r.picture < static_cast<int>(pictures_.size()))

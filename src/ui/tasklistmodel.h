@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,9 +18,9 @@ class clsTask;
 // The row's tooltip as plain text, one line each: the full message (with
 // its own line breaks) after "Сообщение: ", the program after "Запустить: "
 // (each only when there is one), and «Следующий запуск: dd.MM.yyyy HH:mm»
-// for the first check still to come after `now` (from the next minute on)
-// that fires the task, or «Больше не запустится» when none will.
-QString taskToolTip(clsTask& task, DateTime now);
+// for the first check from the minute `firstMinute` on that fires the task,
+// or «Больше не запустится» when none will.
+QString taskToolTip(clsTask& task, DateTime firstMinute);
 
 // The rows of the task list as the window last wrote them: three texts and
 // the number of the row's small picture. Display only; nothing is ever read
@@ -34,8 +35,10 @@ QString taskToolTip(clsTask& task, DateTime now);
 //
 // Every row is one line high: a text with line breaks is shown with its
 // lines joined by a blank. The row's tooltip is taskToolTip of the row's
-// task, worked out when it is shown, so its next run is always current; the
-// same plain text is every cell's accessible description.
+// task, worked out when it is shown, so its next run is always current: from
+// the first minute still to check, which the running program's minute gate
+// tells (setFirstMinuteToCheck); without one, that of a program started now.
+// The same plain text is every cell's accessible description.
 class TaskListModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -51,6 +54,9 @@ class TaskListModel final : public QAbstractTableModel {
     };
 
     explicit TaskListModel(const Clock& clock, QObject* parent = nullptr);
+
+    // Where the next runs of the tooltips count from, asked anew for each.
+    void setFirstMinuteToCheck(std::function<DateTime()> firstMinute);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -68,7 +74,7 @@ class TaskListModel final : public QAbstractTableModel {
     void end(int keep = -1);
 
   private:
-    const Clock& clock_;
+    std::function<DateTime()> firstMinute_;
     std::vector<Row> rows_;
     std::vector<Row> appended_;
     int touched_ = 0;

@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -46,13 +48,17 @@ class NoProgram final : public RunningProgram {
 };
 
 // A running program whose collection answers in this process, as the real
-// one does behind its socket; or, with no collection, one that answers with
-// the outcome given.
+// one does behind its socket (with the first minute its gate would tell, if
+// given); or, with no collection, one that answers with the outcome given.
 class InProcessProgram final : public RunningProgram {
   public:
     explicit InProcessProgram(clsTasks* tasks,
                               InstanceReply::Outcome silence = InstanceReply::Outcome::NotDelivered)
-        : requests_(tasks ? std::make_unique<TaskRequests>(*tasks, [this] { ++changes; })
+        : InProcessProgram(tasks, {}, silence) {}
+    InProcessProgram(clsTasks* tasks, std::function<DateTime()> firstMinute,
+                     InstanceReply::Outcome silence = InstanceReply::Outcome::NotDelivered)
+        : requests_(tasks ? std::make_unique<TaskRequests>(
+                                *tasks, [this] { ++changes; }, std::move(firstMinute))
                           : nullptr),
           silence_(silence) {}
     bool running() override { return true; }
@@ -70,24 +76,35 @@ class InProcessProgram final : public RunningProgram {
 };
 
 // Every minute number divisible by k (IDs 1 and 2: k = 2 and 3); never for other IDs.
-std::optional<DateTime> everyKMinutes(clsTask& task, DateTime from) {
+std::optional<NextFiring> everyKMinutes(clsTask& task, DateTime from) {
     const std::int64_t k = task.ID == 1 ? 2 : task.ID == 2 ? 3 : 0;
     if (k == 0) return std::nullopt;
     std::int64_t minute = (from.seconds() + 59) / 60;
     while (minute % k != 0) ++minute;
-    return DateTime::fromSeconds(minute * 60);
+    return NextFiring{DateTime::fromSeconds(minute * 60), false};
 }
 
 class CommandLineTest : public ::testing::Test {
   protected:
-    // Parses and runs as main does; Run and parse results come back as they are.
-    CommandLineResult run(const char* line, RunningProgram& program) {
-        const auto parsed = parseCommandLine(words(line));
+    // Parses and runs as main does; Run and parse results come back as they
+    // are. The next runs are everyKMinutes's, or the program's own.
+    CommandLineResult run(const QStringList& arguments, RunningProgram& program,
+                          bool realNextRun = false) {
+        const auto parsed = parseCommandLine(arguments);
         if (const auto* done = std::get_if<CommandLineResult>(&parsed)) return *done;
-        const CommandLineContext context{db.directory(), clock, program, everyKMinutes};
+        const CommandLineContext context{db.directory(), clock, program,
+                                         realNextRun ? programNextRun() : everyKMinutes,
+                                         [this] { return shownTwiceUntil; }};
         return runCommand(std::get<Command>(parsed), context);
     }
+    CommandLineResult run(const char* line, RunningProgram& program) {
+        return run(words(line), program);
+    }
     CommandLineResult run(const char* line) { return run(line, none); }
+    CommandLineResult runReal(const char* line, RunningProgram& program) {
+        return run(words(line), program, true);
+    }
+    CommandLineResult runReal(const char* line) { return runReal(line, none); }
 
     long long rows(const char* where) const {
         return db.queryInt(QStringLiteral("SELECT COUNT(*) FROM TBL_TASKS WHERE ") +
@@ -97,6 +114,8 @@ class CommandLineTest : public ::testing::Test {
     TempDatabase db;
     ManualClock clock;  // 17.12.2007 09:05:40, a Monday
     NoProgram none;
+    // What the zone's rules tell of the hour the clock shows again.
+    std::optional<DateTime> shownTwiceUntil;
 };
 
 TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
@@ -169,17 +188,21 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
     }
 }
 
+// Each task is one line of tab-separated fields, whatever line breaks and
+// tabs its texts hold.
 TEST_F(CommandLineTest, ListPrintsTheColumnsAndTheNextRun) {
     db.exec(insertRow("1, 2, '', '09:00', 1, 0, 0, 'Обед', ''") +
             insertRow("2, 1, '', '7:30', 0, 15, 3, '', 'backup --all'") +
-            insertRow("3, 3, '01.12.2007', '', 1, 0, 0, 'две' || char(13, 10) || 'строки', 'x'") +
+            insertRow("3, 3, '01.12.2007', '', 1, 0, 0, 'две' || char(13, 10) || 'строки' || "
+                      "char(9) || 'и' || char(10) || 'ещё' || char(13) || '!', 'x' || char(9) || "
+                      "'y'") +
             insertRow("4, 0, 'никогда', '10:00', 1, 0, 0, '', ''") +
             QStringLiteral("UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = 4;"));
     const CommandLineResult r = run("--list");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, QString());
-    EXPECT_EQ(r.out, QStringLiteral("3\tс 01.12.2007 00:00\tСообщение: две строки Запустить: x\t"
-                                    "Один раз\tБольше не запустится\n"
+    EXPECT_EQ(r.out, QStringLiteral("3\tс 01.12.2007 00:00\tСообщение: две строки и ещё ! "
+                                    "Запустить: x y\tОдин раз\tБольше не запустится\n"
                                     "2\tСреда 7:30\t Запустить: backup --all\tКаждые 15 мин.\t"
                                     "17.12.2007 09:06\n"
                                     "1\tЕжедневно 09:00\tСообщение: Обед \tОдин раз\t"
@@ -187,7 +210,7 @@ TEST_F(CommandLineTest, ListPrintsTheColumnsAndTheNextRun) {
 }
 
 TEST_F(CommandLineTest, NextMergesTheFiringsInTimeOrder) {
-    db.exec(insertRow("1, 2, '', '09:00', 0, 2, 0, 'каждые две', ''") +
+    db.exec(insertRow("1, 2, '', '09:00', 0, 2, 0, 'каждые' || char(9) || 'две', ''") +
             insertRow("2, 2, '', '09:00', 0, 3, 0, '', 'run three'") +
             insertRow("3, 2, '', '09:00', 1, 0, 0, 'никогда', ''"));
     const struct {
@@ -210,6 +233,84 @@ TEST_F(CommandLineTest, NextMergesTheFiringsInTimeOrder) {
     }
     // Ten by default.
     EXPECT_EQ(run("--next").out.count(QLatin1Char('\n')), 10);
+}
+
+// The check of the current minute has run (a program started now covers it
+// in its start-up check): the next runs count from the next minute, or from
+// where the running program's minute gate goes on after the clock went back.
+TEST_F(CommandLineTest, NextRunsCountFromTheMinuteStillToCheck) {
+    db.exec(insertRow("1, 2, '', '09:05', 1, 0, 0, 'сейчас', ''") +
+            insertRow("2, 2, '', '09:06', 1, 0, 0, 'через минуту', ''"));
+    const QString fresh = QStringLiteral(
+        "2\tЕжедневно 09:06\tСообщение: через минуту \tОдин раз\t17.12.2007 09:06\n"
+        "1\tЕжедневно 09:05\tСообщение: сейчас \tОдин раз\t18.12.2007 09:05\n");
+    for (const int second : {0, 40, 59}) {
+        SCOPED_TRACE(second);
+        clock.set(DateTime::fromParts(2007, 12, 17, 9, 5, second));
+        const CommandLineResult listed = runReal("--list");
+        EXPECT_EQ(listed.out, fresh);
+        EXPECT_EQ(listed.err, QString());
+        EXPECT_EQ(runReal("--next 2").out, QStringLiteral("17.12.2007 09:06\t2\tчерез минуту\n"
+                                                          "18.12.2007 09:05\t1\tсейчас\n"));
+    }
+
+    // The clock went back: the running program checks nothing before 09:30.
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram steppedBack(&tasks,
+                                 [] { return DateTime::fromParts(2007, 12, 17, 9, 30, 0); });
+    const CommandLineResult listed = runReal("--list", steppedBack);
+    EXPECT_EQ(listed.err, QString());
+    EXPECT_TRUE(
+        listed.out.endsWith(QStringLiteral("Один раз\t18.12.2007 09:06\n"
+                                           "1\tЕжедневно 09:05\tСообщение: сейчас \t"
+                                           "Один раз\t18.12.2007 09:05\n")))
+        << listed.out.toStdString();
+    EXPECT_EQ(runReal("--next 1", steppedBack).out,
+              QStringLiteral("18.12.2007 09:05\t1\tсейчас\n"));
+    ASSERT_EQ(steppedBack.sent.back(), QByteArray("first-minute"));
+    // A task for a minute it will not check again is refused.
+    const CommandLineResult refused = runReal("--add --on-date --time 09:20", steppedBack);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("больше не запустится")));
+
+    // A running program that does not tell: from the next minute, and a
+    // warning; while the zone shows an hour again, from its end, which the
+    // program has checked up to if it ran all along.
+    InProcessProgram silent(nullptr);
+    const CommandLineResult unsure = runReal("--list", silent);
+    EXPECT_EQ(unsure.exitCode, 0);
+    EXPECT_EQ(unsure.out, fresh);
+    EXPECT_TRUE(unsure.err.contains(QStringLiteral("не сказала"))) << unsure.err.toStdString();
+    shownTwiceUntil = DateTime::fromParts(2007, 12, 17, 9, 30, 0);
+    const CommandLineResult repeated = runReal("--next 1", silent);
+    EXPECT_EQ(repeated.out, QStringLiteral("18.12.2007 09:05\t1\tсейчас\n"));
+    EXPECT_TRUE(repeated.err.contains(QStringLiteral("не сказала")));
+    // Without a program the zone plays no part: one started now checks on.
+    EXPECT_EQ(runReal("--list").out, fresh);
+}
+
+// The check fires the once-only tasks it catches up before the snoozed
+// reminders and the minute's own tasks, each part in the collection's order
+// (newest first): at the spring change (Europe/Berlin, 02:00 to 03:00 on
+// 29.03.2026) 03:00 catches up 02:15 and 02:30, brings back what was snoozed
+// to 03:00, then fires its own tasks.
+TEST_F(CommandLineTest, NextListsAMinutesFiringsInTheOrderOfItsBalloon) {
+    clock.set(DateTime::fromParts(2026, 3, 29, 1, 30, 0));
+    db.exec(insertRow("1, 0, '29.03.2026', '02:30', 1, 0, 0, 'в 02:30', ''") +
+            insertRow("2, 2, '', '03:00', 1, 0, 0, 'в 03:00', ''") +
+            insertRow("3, 2, '', '02:15', 1, 0, 0, 'в 02:15', ''") +
+            insertRow("4, 2, '', '00:00', 0, 30, 0, 'каждые полчаса', ''"));
+    const TaskStore store(db.directory(), clock);
+    SnoozeStore(store).add(DateTime::fromParts(2026, 3, 29, 3, 0, 0),
+                           QStringLiteral("отложено\r\n"));
+    EXPECT_EQ(runReal("--next 6").out, QStringLiteral("29.03.2026 03:00\t3\tв 02:15\n"
+                                                      "29.03.2026 03:00\t1\tв 02:30\n"
+                                                      "29.03.2026 03:00\t-\tотложено\n"
+                                                      "29.03.2026 03:00\t4\tкаждые полчаса\n"
+                                                      "29.03.2026 03:00\t2\tв 03:00\n"
+                                                      "29.03.2026 03:30\t4\tкаждые полчаса\n"));
 }
 
 // Snoozed reminders are among the next firings, before the tasks of their
@@ -284,8 +385,9 @@ TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
         {"--add --on-weekday --weekday 7", "1||09:05|1|0|7||"},
         {"--add --daily --time 07:00 --message Зарядка", "2|17.12.2007|07:00|1|0|0|Зарядка|"},
         {"--add --from-date --every 5", "3|17.12.2007|09:05|0|5|0||"},
-        // The editor accepts a weekday task without a weekday.
-        {"--add --on-weekday", "1||09:05|1|0|0||"},
+        // The next minute is still to check.
+        {"--add --on-date --time 09:06", "0|17.12.2007|09:06|1|0|0||"},
+        {"--add --on-date --date 2007-12-18", "0|2007-12-18|09:05|1|0|0||"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -302,28 +404,83 @@ TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
     }
 }
 
-TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseAndSaysWhy) {
+// Refused alike whether the task goes to the file or to the running program.
+TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSaysWhy) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
     const struct {
-        const char* line;
+        QStringList arguments;
         const char* says;
     } cases[] = {
-        {"--add --on-date --date 31.02.2008", "«31.02.2008» — не дата"},
-        {"--add --from-date --date 2008-13-01", "«2008-13-01» — не дата"},
-        {"--add --on-date --date завтра", "«завтра» — не дата"},
-        {"--add --daily --every 0", "не меньше 1 минуты"},
-        {"--add --daily --every -5", "не меньше 1 минуты"},
-        {"--add --daily --time 25:00", "«25:00» — не время суток"},
-        {"--add --daily --time 12.05.2008", "«12.05.2008» — не время суток"},
+        {words("--add --on-date --date 31.02.2008"), "«31.02.2008» — не дата"},
+        {words("--add --from-date --date 2008-13-01"), "«2008-13-01» — не дата"},
+        {words("--add --on-date --date завтра"), "«завтра» — не дата"},
+        {words("--add --on-date --date 09:00"), "«09:00» — не дата"},
+        {words("--add --daily --every 0"), "не меньше 1 минуты"},
+        {words("--add --daily --every -5"), "не меньше 1 минуты"},
+        {words("--add --daily --time 25:00"), "«25:00» — не время суток"},
+        {words("--add --daily --time 12.05.2008"), "«12.05.2008» — не время суток"},
+        // Checks come at second 0: a time with seconds never comes.
+        {words("--add --daily --time 07:30:30"), "«07:30:30» — время с секундами"},
+        {words("--add --from-date --time 07:30:00 --every 5"), "«07:30:00» — время с секундами"},
+        // A date with a time of day is never today's (and loses a from-date
+        // task its first day).
+        {{"--add", "--on-date", "--date", "24.12.2007 07:00"},
+         "«24.12.2007 07:00» — дата со временем"},
+        {{"--add", "--from-date", "--date", "24.12.2007 07:00"},
+         "«24.12.2007 07:00» — дата со временем"},
+        {words("--add --on-weekday"), "для --on-weekday нужен день недели"},
+        {words("--add --on-weekday --every 5"), "для --on-weekday нужен день недели"},
+        // Nothing left to check on its date.
+        {words("--add --on-date --date 16.12.2007 --time 10:00"), "больше не запустится"},
+        {words("--add --on-date --time 09:00"), "больше не запустится"},
+        {words("--add --on-date --time 09:05"), "больше не запустится"},
+        {words("--add --on-date --time 08:00 --every 1440"), "больше не запустится"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const CommandLineResult r = run(c.line);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_TRUE(r.err.contains(QStringLiteral("задача не принята: ")));
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CommandLineResult toFile = run(c.arguments, none);
+        const CommandLineResult toProgram = run(c.arguments, program);
+        for (const CommandLineResult& r : {toFile, toProgram}) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.out.isEmpty());
+            EXPECT_TRUE(r.err.contains(QStringLiteral("задача не принята: ")));
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        }
+        EXPECT_EQ(toFile.err, toProgram.err);
     }
     EXPECT_EQ(rows("1"), 0);
+    EXPECT_EQ(program.changes, 0);
+}
+
+// A message's line breaks are stored as the editor stores them, "\r\n".
+TEST_F(CommandLineTest, AddStoresTheMessagesLineBreaksAsTheEditorDoes) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
+    const struct {
+        const char* message;
+        const char* stored;
+    } cases[] = {
+        {"a\r\nb", "a\r\nb"},
+        {"a\nb", "a\r\nb"},
+        {"a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (RunningProgram* to :
+             {static_cast<RunningProgram*>(&none), static_cast<RunningProgram*>(&program)}) {
+            SCOPED_TRACE(::testing::Message() << c.message << (to == &none ? " file" : " socket"));
+            const CommandLineResult r =
+                run({"--add", "--daily", "--message", QString::fromUtf8(c.message)}, *to);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(db.queryText(QStringLiteral("SELECT TEXT_ FROM TBL_TASKS WHERE ID = %1")
+                                       .arg(r.out.trimmed())),
+                      QString::fromUtf8(c.stored));
+        }
+    }
 }
 
 TEST_F(CommandLineTest, RemoveMarksTheTaskDeletedAndKnowsOnlyLiveTasks) {
@@ -389,9 +546,11 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
     EXPECT_EQ(tooLong.exitCode, 1);
     EXPECT_TRUE(tooLong.err.contains(QStringLiteral("длиннее 65536 байт")));
 
-    // --list and --next read the file, even with a program running.
+    // --list and --next read the file, even with a program running; they
+    // ask it only where its checks go on.
     EXPECT_EQ(run("--list", program).exitCode, 0);
-    EXPECT_EQ(program.sent.size(), 4u);
+    ASSERT_EQ(program.sent.size(), 5u);
+    EXPECT_EQ(program.sent.back(), QByteArray("first-minute"));
 
     // A request nobody took changed nothing (1); one taken but not answered
     // may still be carried out, and says so with its own status (3).
@@ -450,15 +609,27 @@ TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
         {"remove  5", "error неверный номер задачи"},
         {"remove 6", "error нет задачи с номером 6"},
         {QByteArray("remove 5\0", 9), "error неверный номер задачи"},
+        {"first-minute", "ok 3407043960"},  // 17.12.2007 09:06
+        {"first-minute ", "error неизвестный запрос"},
+        {"first-minute 1", "error неизвестный запрос"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         const QByteArray answer = requests.answer(c.line);
         EXPECT_TRUE(answer.startsWith(QByteArray(c.answer))) << answer.toStdString();
+        if (answer.startsWith("ok")) {
+            EXPECT_EQ(answer, QByteArray(c.answer));
+        }
     }
     EXPECT_EQ(tasks.Count(), 1);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(rows("1"), 1);
+
+    // Only a whole minute's answer is one.
+    EXPECT_EQ(parseFirstMinuteAnswer("ok 3407043960"), DateTime::fromParts(2007, 12, 17, 9, 6, 0));
+    for (const char* bad : {"ok 3407043961", "ok -60", "ok", "ok ", "ok 60 ", "ok 1e3",
+                            "error неизвестный запрос", "ok 99999999999999999999"})
+        EXPECT_FALSE(parseFirstMinuteAnswer(bad)) << bad;
 }
 
 // The whole road through the real socket: a request from another thread, as

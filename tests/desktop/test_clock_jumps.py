@@ -4,11 +4,14 @@ clock while it runs (the monotonic clock, which the timer runs on, is left
 alone, as when the clock is set). A jump over eight minutes fires the
 once-only task of a skipped minute once, in the same balloon as the task of
 the minute after the jump and before it; moved back two minutes, the clock
-fires neither again when it passes their minutes a second time."""
+fires neither again when it passes their minutes a second time, and `velmora
+--list` meanwhile counts their next runs from where the program checks
+again."""
 
 import datetime
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -116,6 +119,17 @@ class ClockJumpTest(unittest.TestCase):
 
                 # Back two minutes: 10:37 and 10:38 come again.
                 clock.move(-120)
+
+                # The command line asks the program where its checks go on
+                # (10:39): both tasks next run tomorrow, not in the minutes
+                # shown again.
+                clock.wait_until(fake_at(10, 37, 5))
+                listed = subprocess.run([os.path.join(app.folder, "velmora"), "--list"],
+                                        cwd=app.folder, env=app._env(), capture_output=True,
+                                        text=True, timeout=30)
+                self.assertEqual((listed.returncode, listed.stderr), (0, ""), listed.stdout)
+                self.assertEqual([line.split("\t")[-1] for line in listed.stdout.splitlines()],
+                                 ["15.03.2024 10:38", "15.03.2024 10:37"], listed.stdout)
                 clock.wait_until(fake_at(10, 38, 4))
                 self.assertTrue(app.running(), app.output_so_far())
                 self.assertEqual(marks(), ["A 10:38", "B 10:38"])

@@ -100,9 +100,15 @@ class CommandLineTest(unittest.TestCase):
             desk.screenshot("cli-2-added.png")
 
             # A task the editor would refuse is refused, and nothing changes.
-            refused = self.velmora(app, "--add", "--on-date", "--date", "31.02.2024")
-            self.assertEqual(refused.returncode, 1)
-            self.assertIn("задача не принята", refused.stderr)
+            # So is one that would never fire.
+            for args, says in ((["--on-date", "--date", "31.02.2024"], "не дата"),
+                               (["--daily", "--time", "07:30:30"], "время с секундами"),
+                               (["--on-weekday"], "нужен день недели"),
+                               (["--on-date", "--date", "13.03.2024"], "больше не запустится")):
+                refused = self.velmora(app, "--add", *args)
+                self.assertEqual(refused.returncode, 1, refused.stdout)
+                self.assertIn("задача не принята", refused.stderr)
+                self.assertIn(says, refused.stderr)
             self.assertEqual(app.query("SELECT COUNT(*) FROM TBL_TASKS"), [["2"]])
 
             # Its minute: the program runs and the balloon shows.

@@ -71,3 +71,37 @@ TEST(SystemClockGaps, TheNextGapInAStretch) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Europe/Berlin, the tests' zone, goes back from 03:00 to 02:00 on 25.10.2026
+// (01:00 UTC): 02:00 to 02:59 show twice, the second time from 01:00 UTC on.
+TEST(ShownTwiceUntil, TheHourShownAgainInAutumnAndNoOtherTime) {
+    const auto unixOf = [](int y, int mo, int d, int h, int mi, int s) {
+        return DateTime::fromParts(y, mo, d, h, mi, s).seconds() -
+               DateTime::fromDate(1970, 1, 1).seconds();
+    };
+    const DateTime three = DateTime::fromParts(2026, 10, 25, 3, 0, 0);
+    const struct {
+        const char* what;
+        std::int64_t t;
+        std::optional<DateTime> until;
+    } cases[] = {
+        {"02:20 the first time", unixOf(2026, 10, 25, 0, 20, 0), std::nullopt},
+        {"02:59:59 the first time", unixOf(2026, 10, 25, 0, 59, 59), std::nullopt},
+        {"02:00 the second time", unixOf(2026, 10, 25, 1, 0, 0), three},
+        {"02:20 the second time", unixOf(2026, 10, 25, 1, 20, 0), three},
+        {"02:59:59 the second time", unixOf(2026, 10, 25, 1, 59, 59), three},
+        {"03:00 after it", unixOf(2026, 10, 25, 2, 0, 0), std::nullopt},
+        {"the day after", unixOf(2026, 10, 26, 1, 20, 0), std::nullopt},
+        {"the spring change", unixOf(2026, 3, 29, 1, 20, 0), std::nullopt},
+        {"summer", unixOf(2026, 7, 1, 12, 0, 0), std::nullopt},
+        {"2008's autumn change", unixOf(2008, 10, 26, 1, 30, 0),
+         DateTime::fromParts(2008, 10, 26, 3, 0, 0)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownTwiceUntil(c.t), c.until) << c.what;
+}
+
+}  // namespace
+}  // namespace velmora

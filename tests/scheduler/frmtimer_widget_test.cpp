@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <new>
@@ -113,6 +115,29 @@ TEST_F(HostTest, StartupChecksAtOnceThenAtTheNextWholeMinute) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].checkTime, DateTime::fromTime(14, 9, 0));
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The task list's next runs count from the gate's first minute still to
+// check: after the clock went back past a task's minute, not that minute
+// again, which the gate will not check a second time.
+TEST_F(HostTest, TheTaskListsNextRunFollowsTheMinuteGateAfterTheClockWentBack) {
+    db.exec(
+        QStringLiteral("INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, "
+                       "TEXT_, RUNA_) VALUES (2, '', '14:20', 1, 0, 0, 'Чай', '')"));
+    tasks.Load();
+    host.Form_Load();
+    host.mnuTrayOpen_Click();
+    ASSERT_NE(host.tasksWindow(), nullptr);
+    const auto toolTip = [&] {
+        const QAbstractItemModel* model =
+            host.tasksWindow()->findChild<QTreeView*>(QStringLiteral("ListView"))->model();
+        return model->index(0, 0).data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_TRUE(toolTip().contains(QStringLiteral("17.12.2007 14:20")));
+    for (int m = 8; m <= 25; ++m) tickAt(14, m, 0, 1);
+    tickAt(14, 12, 30);  // set back 13 minutes
+    EXPECT_EQ(host.firstMinuteToCheck(), DateTime::fromParts(2007, 12, 17, 14, 26, 0));
+    EXPECT_TRUE(toolTip().contains(QStringLiteral("18.12.2007 14:20"))) << toolTip().toStdString();
 }
 
 TEST_F(HostTest, LoadAddsTheIconWithTheWindowTheIconAndTheTooltip) {

@@ -4,9 +4,9 @@
 // tests' time zone); the gate fed the real clock's readings minute after
 // minute, with CheckTasks running each check it asks for (the minutes it
 // catches up included), must find each task's first firing where nextRun
-// says it is. It lives here beside the scheduler, not in tests/tasks/ with
-// the unit it tests, because it drives the scheduler's real gate and check;
-// the named cases below share its clock and gap fixtures.
+// says it is, counted from the gate's first minute still to check, also
+// after the clock went back. It lives beside the scheduler because it
+// drives the real gate and check.
 #include "tasks/nextrun.h"
 #include "scheduler/tasksource.h"
 
@@ -245,6 +245,56 @@ class NextRunAgainstCheck : public ::testing::Test {
         }
     }
 
+    // The gate fed one tick a reading (wall milliseconds, each at second 0 of
+    // its minute) after a start-up check at the first; 20 seconds after tick
+    // `asked`, each task's next run is asked as the running program asks it,
+    // from firstMinuteToCheck with the gate's last checked minute; the checks
+    // after that must fire each task first where it says.
+    void compareAskedMidway(const std::vector<Row>& rows, const std::vector<std::int64_t>& ticks,
+                            std::size_t asked) {
+        load(rows);
+        CollectionSource source(tasks);
+        TaskCheck check(source, clock, starter, random);
+        std::map<int, DateTime> first;
+        bool counting = false;
+        check.displayBalloon = [&](const QString&, const QString& text, std::int32_t) {
+            if (!counting) return;
+            for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                first.try_emplace(line.mid(1).toInt(), clock.now());
+        };
+        std::map<int, std::optional<DateTime>> predicted;
+        DateTime lastChecked;
+        MinuteGate gate;
+        gate.startupCheck(ticks.front());
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            if (const std::optional<MinuteCheck> plan = gate.tick(ticks[i])) {
+                clock.set(plan->at);
+                check.CheckTasks(plan->at, plan->skipped);
+                lastChecked = plan->at;
+            }
+            if (i != asked) continue;
+            const DateTime now = DateTime::fromSeconds(ticks[i] / 1000 + 20);
+            clock.set(now);
+            const DateTime from = firstMinuteToCheck(now, gate.lastChecked());
+            SCOPED_TRACE(::testing::PrintToString(from));
+            for (std::int16_t k = 0; k < tasks.Count(); ++k) {
+                clsTask& t = *tasks.task(k);
+                predicted[t.TEXT_().mid(1).toInt()] = nextRun(t, from);
+            }
+            counting = true;
+        }
+        ASSERT_TRUE(counting);
+        for (const auto& [k, p] : predicted) {
+            SCOPED_TRACE(describe(rows[static_cast<std::size_t>(k)]));
+            const auto found = first.find(k);
+            if (found != first.end()) {
+                EXPECT_EQ(p, std::optional<DateTime>(found->second));
+            } else if (p) {
+                EXPECT_GT(*p, lastChecked) << "no check up to the last one fired it";
+            }
+        }
+    }
+
     ManualClock clock;
     ScriptedMessageBoxes boxes;
     RecordingProgramStarter starter;
@@ -294,6 +344,98 @@ TEST_F(NextRunAgainstCheck, LongIntervalsOverMonths) {
         for (int k = 0; k < 40; ++k) rows.push_back(maker.make(from.datePart(), true));
         compare(rows, from, 80 * 1440);
     }
+}
+
+// Once-only and periodic tasks at the minutes around `from` to `to`: the
+// minutes the clock shows again after it went back.
+std::vector<Row> rowsAround(DateTime from, DateTime to) {
+    std::vector<Row> out;
+    const std::int64_t first = from.seconds() / 60 - 3;
+    const std::int64_t last = to.seconds() / 60 + 3;
+    const std::int64_t step = std::max<std::int64_t>(1, (last - first) / 16);
+    for (std::int64_t m = first; m <= last; m += step) {
+        const DateTime t = DateTime::fromSeconds(m * 60);
+        const QString time = hourMinute(t.hour(), t.minute());
+        const QString date = shortDateText(t.datePart());
+        out.push_back({2, {}, time, 1, 0, 0});
+        out.push_back({0, date, time, 1, 0, 0});
+        out.push_back({1, {}, time, 1, 0, t.weekdayFromMonday()});
+        out.push_back({0, date, time, 0, 7, 0});
+        out.push_back({3, date, time, 0, 13, 0});
+    }
+    return out;
+}
+
+// After the clock went back, whether by the zone (the autumn change, asked in
+// the hour shown twice and just after it) or by hand (up to the gate's limit
+// of three hours and beyond it, a new start), the next runs count from the
+// minute the gate will really check.
+TEST_F(NextRunAgainstCheck, CountsFromTheGatesFirstMinuteAfterTheClockWentBack) {
+    std::mt19937 rng(20261025);
+    RowMaker maker(rng());
+    const std::int64_t day = 86400;
+    const auto unixOf = [](int y, int mo, int d, int h, int mi) {  // UTC
+        return DateTime::fromParts(y, mo, d, h, mi, 0).seconds() - UnixEpochSeconds;
+    };
+    struct Case {
+        const char* what;
+        std::int64_t at;  // the Unix minute asked in
+        int back;         // minutes the clock is set back just before it
+    };
+    const Case cases[] = {
+        {"autumn change, the repeated hour's first minute", unixOf(2026, 10, 25, 1, 0), 0},
+        {"autumn change, within the repeated hour", unixOf(2026, 10, 25, 1, 20), 0},
+        {"autumn change, the repeated hour's last minute", unixOf(2026, 10, 25, 1, 59), 0},
+        {"autumn change, just after it", unixOf(2026, 10, 25, 2, 0), 0},
+        {"autumn change 2008", unixOf(2008, 10, 26, 1, 45), 0},
+        {"set back a minute", unixOf(2007, 12, 17, 8, 5), 1},
+        {"set back 2 minutes", unixOf(2007, 12, 17, 8, 5), 2},
+        {"set back half an hour over midnight", unixOf(2008, 2, 28, 23, 10), 30},
+        {"set back 2 hours", unixOf(2026, 6, 10, 10, 0), 120},
+        {"set back 3 hours", unixOf(2026, 6, 10, 10, 0), 180},
+        {"set back 3 hours and a minute", unixOf(2026, 6, 10, 10, 0), 181},
+        {"set back 3 hours and 2 minutes: a new start", unixOf(2026, 6, 10, 10, 0), 182},
+        {"set back 5 hours: a new start", unixOf(2026, 6, 10, 10, 0), 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int64_t> ticks;
+        std::size_t asked = 0;
+        for (std::int64_t t = c.at - day; t < c.at + 9 * day; t += 60) {
+            if (t == c.at) asked = ticks.size();
+            const std::int64_t shift = t >= c.at ? c.back * 60 : 0;
+            ticks.push_back((wallAt(t).seconds() - shift) * 1000);
+        }
+        const DateTime askedWall = DateTime::fromSeconds(ticks[asked] / 1000);
+        const DateTime before = DateTime::fromSeconds(ticks[asked - 1] / 1000);
+        std::vector<Row> rows =
+            rowsAround(std::min(askedWall, before), std::max(askedWall, before));
+        for (int k = 0; k < 80; ++k) rows.push_back(maker.make(askedWall.datePart(), false));
+        compareAskedMidway(rows, ticks, asked);
+    }
+}
+
+// The moments the gate-driven test above does not reach: no program yet, and
+// a minute whose tick has not come yet (a sleep, a slow tick).
+TEST(FirstMinuteToCheck, BeforeTheGateAndBeforeTheTick) {
+    const auto at = [](int h, int m, int s) { return DateTime::fromParts(2007, 12, 17, h, m, s); };
+    const struct {
+        const char* what;
+        DateTime now;
+        std::optional<DateTime> last;
+        DateTime first;
+    } cases[] = {
+        {"a program started now checks from the next minute", at(9, 5, 40), std::nullopt,
+         at(9, 6, 0)},
+        {"... also at second 0", at(9, 5, 0), std::nullopt, at(9, 6, 0)},
+        {"its minute checked", at(9, 5, 40), at(9, 5, 0), at(9, 6, 0)},
+        {"the tick of this minute still to come", at(9, 6, 0), at(9, 5, 0), at(9, 6, 0)},
+        {"after a sleep, the minute the next tick checks", at(11, 0, 30), at(9, 5, 0),
+         at(11, 0, 0)},
+        {"set back by the limit", at(6, 5, 30), at(9, 5, 0), at(9, 6, 0)},
+        {"set back further: a new start", at(6, 4, 30), at(9, 5, 0), at(6, 4, 0)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(firstMinuteToCheck(c.now, c.last), c.first) << c.what;
 }
 
 // A clock that jumps over one stretch of wall time.
