@@ -5,9 +5,11 @@
 #include "tasks/journalstore.h"
 #include "tasks/journaltexts.h"
 #include "ui/pictures.h"
+#include "ui/windowaccessible.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,6 +40,7 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
       ListView_(new QTreeWidget(this)),
       cmdSnooze_(new QPushButton(QStringLiteral("Отложить на 10 минут"), this)) {
     setObjectName(QStringLiteral("frmJournal"));
+    readAsWindow(*this);
     setWindowTitle(QStringLiteral("Журнал"));
     setWindowIcon(programIcon());
 
@@ -90,6 +93,14 @@ void frmJournal::RefreshList() {
     ListView_->setColumnWidth(2, 300);
     if (!rows.isEmpty()) ListView_->setCurrentItem(rows.front());
     ListView_CurrentChanged();
+}
+
+void frmJournal::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 const JournalEntry* frmJournal::currentEntry() const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QPushButton;
 class QTreeWidget;
 
@@ -20,7 +21,7 @@ class MessageBoxes;
 // each with the moment, the task's ID, what it did and what came of it. For
 // an entry of the last 24 hours that showed lines, «Отложить на 10 минут»
 // hands those lines to snooze; without snooze the button stays disabled.
-// Closing the window only hides it.
+// Closing the window, or Escape, only hides it.
 class frmJournal : public QWidget {
   public:
     using SnoozeFn = std::function<void(const QString& lines)>;
@@ -39,6 +40,9 @@ class frmJournal : public QWidget {
     QPushButton* cmdSnooze() const { return cmdSnooze_; }
 
     SnoozeFn snooze;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void ListView_CurrentChanged();

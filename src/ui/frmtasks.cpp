@@ -11,9 +11,8 @@
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
+#include "ui/windowaccessible.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -60,20 +59,6 @@ bool unusable(float twips) {
     return !(twips >= 0.0f) || twips > static_cast<float>(std::numeric_limits<int>::max() / 2);
 }
 
-// A screen reader takes a top-level window of the Window role for an
-// application's window and says its title; a plain widget would be a filler.
-class TasksAccessible final : public QAccessibleWidget {
-  public:
-    explicit TasksAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
-};
-
-QAccessibleInterface* tasksAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(frmTasks::staticMetaObject.className()) && object &&
-        object->isWidgetType())
-        return new TasksAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWidget* parent)
@@ -84,11 +69,7 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
       Toolbar(new QToolBar(this)),
       ListView(new QTreeView(this)),
       model_(new TaskListModel(clock, this)) {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(tasksAccessible);
-        return true;
-    }();
-    (void)accessibleInstalled;
+    readAsWindow(*this);
     setWindowTitle(QStringLiteral("Задачи"));
     setWindowIcon(programIcon());
 

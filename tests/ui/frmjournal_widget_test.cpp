@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -100,6 +101,19 @@ TEST_F(JournalWindow, AJournalThatCannotBeReadIsReportedAndShowsNothing) {
     EXPECT_TRUE(boxes.shown[0].text.startsWith(
         QStringLiteral("14\r\nНе удалось прочитать журнал запусков из файла задач ")));
     EXPECT_FALSE(form->cmdSnooze()->isEnabled());
+}
+
+// A screen reader reads the window as an application window with its title,
+// and Escape hides it as its close button does.
+TEST_F(JournalWindow, ReadsAsAWindowAndEscapeHidesIt) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Журнал"));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::keyClick(form->ListView(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace
