@@ -106,7 +106,8 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
 DateTime firstMinute(const CommandLineContext& c, QString& warning) {
     const DateTime now = c.clock.now();
     if (!c.program.running()) return firstMinuteToCheck(now, std::nullopt);
-    const InstanceReply reply = c.program.ask(firstMinuteRequestLine());
+    const InstanceReply reply =
+        c.program.ask(firstMinuteRequestLine(), SingleInstance::QuestionTimeoutMs);
     if (reply.answered()) {
         if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(reply.line))
             return *minute;
@@ -177,7 +178,7 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
         if (line.size() > SingleInstance::MaxRequest)
             return failure(QStringLiteral("сообщение и программа вместе длиннее %1 байт")
                                .arg(SingleInstance::MaxRequest));
-        return fromAnswer(c.program.ask(line), true);
+        return fromAnswer(c.program.ask(line, SingleInstance::AnswerTimeoutMs), true);
     }
     clsTask task(c.clock);
     if (const auto refusal =
@@ -188,7 +189,9 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
 }
 
 CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
-    if (c.program.running()) return fromAnswer(c.program.ask(removeRequestLine(id)), false);
+    if (c.program.running())
+        return fromAnswer(c.program.ask(removeRequestLine(id), SingleInstance::AnswerTimeoutMs),
+                          false);
     const Tasks tasks = readTasks(store);
     if (clsTasks::indexOfId(tasks, id) < 0)
         return failure(QStringLiteral("нет задачи с номером %1").arg(id));

@@ -53,8 +53,9 @@ class RunningProgram {
 
     // Whether one runs (or is starting).
     virtual bool running() = 0;
-    // Sends one request line; its answer line, or what became of it.
-    virtual InstanceReply ask(const QByteArray& request) = 0;
+    // Sends one request line and waits up to timeoutMs for its answer line;
+    // the answer, or what became of the request.
+    virtual InstanceReply ask(const QByteArray& request, int timeoutMs) = 0;
 };
 
 // The program's own calculation.

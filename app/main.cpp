@@ -34,8 +34,8 @@ class InstanceProgram final : public velmora::RunningProgram {
   public:
     explicit InstanceProgram(const QString& folder) : instance_(folder) {}
     bool running() override { return instance_.primaryRunning(); }
-    velmora::InstanceReply ask(const QByteArray& request) override {
-        return instance_.ask(request, velmora::SingleInstance::AnswerTimeoutMs);
+    velmora::InstanceReply ask(const QByteArray& request, int timeoutMs) override {
+        return instance_.ask(request, timeoutMs);
     }
 
   private:

@@ -48,6 +48,9 @@ class SingleInstance final : public QObject {
     // How long a command line waits for the running program to answer an
     // add or a remove: the running program may be busy in a minute check.
     static constexpr int AnswerTimeoutMs = 10000;
+    // A question that changes nothing (the first minute it will check) waits
+    // less: a stopped program must not hold up --list and --next for long.
+    static constexpr int QuestionTimeoutMs = 2000;
 
     // dataFolder: the folder of tasks.mdb. runtimeBase: where "velmora-UID"
     // is made ("/tmp"; tests give their own).

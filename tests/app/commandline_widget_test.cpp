@@ -44,7 +44,7 @@ QString insertRow(const char* values) {
 class NoProgram final : public RunningProgram {
   public:
     bool running() override { return false; }
-    InstanceReply ask(const QByteArray&) override { return {}; }
+    InstanceReply ask(const QByteArray&, int) override { return {}; }
 };
 
 // A running program whose collection answers in this process, as the real
@@ -62,12 +62,14 @@ class InProcessProgram final : public RunningProgram {
                           : nullptr),
           silence_(silence) {}
     bool running() override { return true; }
-    InstanceReply ask(const QByteArray& request) override {
+    InstanceReply ask(const QByteArray& request, int timeoutMs) override {
         sent.push_back(request);
+        timeouts.push_back(timeoutMs);
         if (!requests_) return {silence_, {}};
         return {InstanceReply::Outcome::Answered, requests_->answer(request)};
     }
     std::vector<QByteArray> sent;
+    std::vector<int> timeouts;
     int changes = 0;
 
   private:
@@ -551,6 +553,10 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
     EXPECT_EQ(run("--list", program).exitCode, 0);
     ASSERT_EQ(program.sent.size(), 5u);
     EXPECT_EQ(program.sent.back(), QByteArray("first-minute"));
+    // Only a change waits the long answer time; the question waits less, so a
+    // stopped program holds up --list for two seconds, not ten.
+    EXPECT_EQ(program.timeouts.back(), SingleInstance::QuestionTimeoutMs);
+    EXPECT_EQ(program.timeouts.front(), SingleInstance::AnswerTimeoutMs);
 
     // A request nobody took changed nothing (1); one taken but not answered
     // may still be carried out, and says so with its own status (3).
