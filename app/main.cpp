@@ -78,6 +78,31 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     return result.exitCode;
 }
 
+// Whether the window toolkit has a display to open: without one it would
+// abort the program.
+bool displayGiven(const QStringList& arguments) {
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(variable)) return true;
+    return arguments.contains(QStringLiteral("-platform"));
+}
+
+// A start without a display (a text console, ssh): the running program of
+// this user's folder opens its task list on its own screen; with none running
+// there is nothing to show the tray icon on, and the message says what works.
+int runWithoutDisplay(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    velmora::SingleInstance instance(programTasksPlace().folder);
+    if (instance.primaryRunning() && instance.askPrimaryToOpen(3000)) {
+        print(stdout, QStringLiteral("Velmora уже запущена: список задач открыт на её экране\n"));
+        return 0;
+    }
+    print(stderr,
+          QStringLiteral("velmora: нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY): программу в "
+                         "области уведомлений запускают в сеансе рабочего стола; --list, --next, "
+                         "--history, --add и --remove работают и без него (velmora --help)\n"));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +116,7 @@ int main(int argc, char** argv) {
     }
     const auto& command = std::get<velmora::Command>(parsed);
     if (command.kind != velmora::Command::Kind::Run) return runCommandLine(argc, argv, command);
+    if (!displayGiven(arguments)) return runWithoutDisplay(argc, argv);
 
     QApplication app(argc, argv);
     // Desktops tie the program's windows to its launcher velmora.desktop

@@ -96,6 +96,28 @@ class InstanceTest(unittest.TestCase):
             self.assertTrue(app.running())
             self.assertNotIn("Velmora:", app.output_so_far())
 
+    def test_a_start_without_a_display(self):
+        # From a text console or ssh: the running program opens its list on
+        # its own screen; with none running, a message instead of the window
+        # toolkit's abort.
+        with desktop.Desktop() as desk, desk.velmora() as app:
+            self.assertIsNotNone(app.tray_icon(), "no icon; log: %s" % app.output_so_far())
+            console = self.environment("console", app, display=False)
+            before = app.windows(True)
+            opened = self.velmora(app, console)
+            self.assertEqual(opened.returncode, 0, opened.stderr)
+            self.assertIsNotNone(app.new_visible_window(before),
+                                 "a start without a display opened no task list")
+            alone = os.path.join(self.tmp, "alone")
+            os.makedirs(alone)
+            for name in ("velmora", "tasks.mdb"):
+                shutil.copy2(os.path.join(app.folder, name), alone)
+            refused = subprocess.run([os.path.join(alone, "velmora")], cwd=alone, env=console,
+                                     capture_output=True, text=True, timeout=30)
+            self.assertEqual(refused.returncode, 1, refused.stderr)
+            self.assertIn("нет дисплея", refused.stderr)
+            self.assertTrue(app.running())
+
     def test_reachable_while_a_start_up_box_is_open(self):
         with desktop.Desktop() as desk, desk.velmora(sql=MISSING_PROGRAM) as app:
             box = desk.window_by_title("Error")
