@@ -6,6 +6,7 @@
 #include "platform/notify/traybuswatch.h"
 
 #include "busstandins.h"
+#include "eventloop.h"
 #include "privatebus.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,11 @@
 namespace velmora {
 namespace {
 
+using testing::eventually;
 using testing::HeldNotificationService;
 using testing::PrivateBus;
+using testing::settle;
 using testing::StandInWatcher;
-
-// Runs the event loop until done() holds or 5 s have passed.
-bool eventually(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The event loop for a while, for what must not happen.
-void settle() {
-    QDeadlineTimer deadline(200);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 class OnPrivateBus : public ::testing::Test {
   protected:

@@ -6,6 +6,7 @@
 #include "tray/trayiconandballoon.h"
 
 #include "busstandins.h"
+#include "eventloop.h"
 #include "privatebus.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +22,10 @@
 namespace velmora {
 namespace {
 
+using testing::eventually;
 using testing::HeldNotificationService;
 using testing::PrivateBus;
-
-bool eventually(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle() {
-    QDeadlineTimer deadline(200);
-    while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using testing::settle;
 
 // The text our balloon window shows, or nothing when it is hidden.
 QString balloonWindowText() {

@@ -10,6 +10,7 @@
 #include "tray/trayiconandballoon.h"
 
 #include "busstandins.h"
+#include "eventloop.h"
 #include "fakenotificationarea.h"
 #include "fakes.h"
 #include "privatebus.h"
@@ -29,20 +30,6 @@ namespace velmora {
 namespace {
 
 using namespace velmora::testing;
-
-bool eventually(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle() {
-    QDeadlineTimer deadline(200);
-    while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 DateTime at(int h, int m, int s = 0) {
     return DateTime::fromParts(2007, 12, 17, h, m, s);
