@@ -499,6 +499,9 @@ class SwayDesktop:
             app = desk.start_velmora(sql)
     """
 
+    # The window system the program is a client of.
+    PLATFORM = "wayland"
+
     def __init__(self):
         self._services = []
         self.folder = None
@@ -650,7 +653,7 @@ class SwayDesktop:
         return path
 
     def start_velmora(self, sql="", faketime=None, program="velmora"):
-        """The program as a native Wayland client, from a folder of the
+        """The program as a native client of the desktop (PLATFORM), from a folder of the
         user's with its own tasks.mdb, copied there under the name program;
         its process."""
         self.stop_velmora()
@@ -665,7 +668,7 @@ class SwayDesktop:
         self._give_to_user(app)
         # libfaketime is loaded after the change of user, so that its shared
         # state belongs to the program's own user.
-        extra = ["QT_QPA_PLATFORM=wayland"]
+        extra = ["QT_QPA_PLATFORM=" + self.PLATFORM]
         if faketime:
             extra += ["LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME=" + faketime]
         self.velmora = self._spawn("velmora", ["env"] + extra + ["./" + program], cwd=app)
@@ -722,6 +725,8 @@ class GnomeDesktop(SwayDesktop):
         with GnomeDesktop() as desk:
             desk.start_velmora(sql, faketime="@2024-03-14 10:29:57")
     """
+
+    PLATFORM = "xcb"
 
     def env(self):
         env = super().env()
@@ -803,24 +808,6 @@ class GnomeDesktop(SwayDesktop):
         shutil.copy(shot, path)
         return path
 
-    def start_velmora(self, sql="", faketime=None):
-        """The program on the X display, from a folder of the user's with
-        its own tasks.mdb; its process."""
-        self.stop_velmora()
-        app = os.path.join(self.folder, "app")
-        shutil.copy2(os.path.join(BUILD_DIR, "velmora"), app)
-        database = os.path.join(app, "tasks.mdb")
-        if os.path.exists(database):
-            os.remove(database)
-        with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
-            subprocess.run(["sqlite3", database], input=f.read() + "\n" + sql, text=True,
-                           check=True)
-        self._give_to_user(app)
-        extra = ["QT_QPA_PLATFORM=xcb"]
-        if faketime:
-            extra += ["LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME=" + faketime]
-        self.velmora = self._spawn("velmora", ["env"] + extra + ["./velmora"], cwd=app)
-        return self.velmora
 
     def velmora_command(self, *args):
         """build/velmora's command line in the program's folder, as the
