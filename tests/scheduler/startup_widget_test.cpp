@@ -17,10 +17,8 @@ namespace {
 
 using namespace velmora::testing;
 
-// The start-up in a folder without tasks.mdb, on recording services.
-class StartupTest : public ::testing::Test {
-  protected:
-    QTemporaryDir emptyFolder;
+// Recording services for a start-up at 17.12.2007 14:07:35.
+struct RecordingServices {
     ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
     RecordingNotificationArea area;
     ScriptedMessageBoxes boxes;
@@ -29,6 +27,12 @@ class StartupTest : public ::testing::Test {
     RecordingProgramEnd programEnd;
     const HostServices services{
         clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+};
+
+// The start-up in a folder without tasks.mdb.
+class StartupTest : public ::testing::Test, protected RecordingServices {
+  protected:
+    QTemporaryDir emptyFolder;
     Startup startup{emptyFolder.path(), services};
 };
 
@@ -62,25 +66,18 @@ TEST_F(StartupTest, OutOfMemoryInTheStartupShowsTheBoxAndEndsTheProgram) {
 TEST(StartupJournalTest, TheStartupFiringsAndTheirProgramsEndsAreJournalled) {
     TempDatabase db;
     db.exec(insertRow("1, 2, '', '08:00', 1, 0, 0, 'Утро', 'backup'"));
-    ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 7, 35)};
-    RecordingNotificationArea area;
-    ScriptedMessageBoxes boxes;
-    RecordingProgramStarter starter;
-    ScriptedRandom random;
-    RecordingProgramEnd programEnd;
-    const HostServices services{
-        clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
-    Startup startup{db.directory(), services};
+    RecordingServices host;
+    Startup startup{db.directory(), host.services};
     startup.Main();
-    ASSERT_TRUE(starter.ended);
-    starter.ended(1001, ProgramExit{false, 2});
+    ASSERT_TRUE(host.starter.ended);
+    host.starter.ended(1001, ProgramExit{false, 2});
     const std::vector<JournalEntry> got = JournalStore(db.directory()).last(10);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].origin, FiringOrigin::Startup);
     EXPECT_EQ(got[0].lines, QStringLiteral("Утро"));
     EXPECT_EQ(got[0].pid, 1001);
     EXPECT_EQ(got[0].exit, (ProgramExit{false, 2}));
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(host.boxes.shown.empty());
 }
 
 }  // namespace
