@@ -35,8 +35,6 @@ constexpr const char* EndSql =
 constexpr const char* TrimSql =
     "DELETE FROM TBL_JOURNAL WHERE ID <= "
     "(SELECT ID FROM TBL_JOURNAL ORDER BY ID DESC LIMIT 1 OFFSET ?1)";
-constexpr const char* HasTableSql =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'TBL_JOURNAL'";
 constexpr const char* LastSql =
     "SELECT * FROM (SELECT * FROM TBL_JOURNAL ORDER BY ID DESC LIMIT ?1) ORDER BY ID";
 
@@ -120,10 +118,7 @@ std::vector<JournalEntry> JournalStore::last(int count) const {
         "Не удалось прочитать журнал запусков из файла задач %1", databasePath(), [&] {
             std::vector<JournalEntry> out;
             SqliteDb db = openFile(databasePath());
-            {
-                SqliteStatement has(db, HasTableSql);
-                if (!has.step() || has.columnInt64(0) == 0) return out;
-            }
+            if (!db.hasTable(QStringLiteral("TBL_JOURNAL"))) return out;
             SqliteStatement st(db, LastSql);
             st.bind(1, count);
             const int moment = st.columnIndex("MOMENT_"), task = st.columnIndex("TASK_"),

@@ -13,18 +13,11 @@ namespace {
 constexpr const char* CreateSql =
     "CREATE TABLE IF NOT EXISTS TBL_SNOOZED (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
     "DUE_ INTEGER NOT NULL, TEXT_ TEXT NOT NULL)";
-constexpr const char* HasTableSql =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'TBL_SNOOZED'";
 constexpr const char* InsertSql = "INSERT INTO TBL_SNOOZED (DUE_, TEXT_) VALUES (?1, ?2)";
 constexpr const char* SelectSql = "SELECT ID, DUE_, TEXT_ FROM TBL_SNOOZED ORDER BY DUE_, ID";
 constexpr const char* SelectDueSql =
     "SELECT ID, DUE_, TEXT_ FROM TBL_SNOOZED WHERE DUE_ <= ?1 ORDER BY DUE_, ID";
 constexpr const char* DeleteDueSql = "DELETE FROM TBL_SNOOZED WHERE DUE_ <= ?1";
-
-bool hasTable(SqliteDb& db) {
-    SqliteStatement st(db, HasTableSql);
-    return st.step() && st.columnInt64(0) > 0;
-}
 
 std::vector<SnoozedReminder> readRows(SqliteStatement& st) {
     std::vector<SnoozedReminder> rows;
@@ -44,7 +37,8 @@ std::vector<SnoozedReminder> SnoozeStore::readAll() const {
     SqliteDb db = store_.open();
     return describingFailures("Не удалось прочитать отложенные напоминания из файла задач %1",
                               store_.databasePath(), [&] {
-                                  if (!hasTable(db)) return std::vector<SnoozedReminder>();
+                                  if (!db.hasTable(QStringLiteral("TBL_SNOOZED")))
+                                      return std::vector<SnoozedReminder>();
                                   SqliteStatement st(db, SelectSql);
                                   return readRows(st);
                               });
@@ -66,7 +60,8 @@ std::vector<SnoozedReminder> SnoozeStore::takeDue(DateTime moment) const {
     SqliteDb db = store_.open();
     return describingFailures("Не удалось прочитать отложенные напоминания из файла задач %1",
                               store_.databasePath(), [&] {
-                                  if (!hasTable(db)) return std::vector<SnoozedReminder>();
+                                  if (!db.hasTable(QStringLiteral("TBL_SNOOZED")))
+                                      return std::vector<SnoozedReminder>();
                                   // Read and removed under one write lock, so that none is lost
                                   // or shown twice.
                                   db.exec("BEGIN IMMEDIATE");

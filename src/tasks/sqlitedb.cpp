@@ -44,4 +44,11 @@ DatabaseError SqliteDb::lastError() const {
     return {sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
 }
 
+bool SqliteDb::hasTable(const QString& name) {
+    SqliteStatement st(*this,
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    st.bind(1, name);
+    return st.step() && st.columnInt64(0) > 0;
+}
+
 }  // namespace velmora

@@ -38,6 +38,8 @@ class SqliteDb {
     // Runs a script of statements without parameters, one after another,
     // up to the first failure.
     void execScript(const char* sql);
+    // Whether the file holds a table of this name.
+    bool hasTable(const QString& name);
 
     sqlite3* handle() const { return db_; }
     // The connection's last error.

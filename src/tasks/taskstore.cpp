@@ -35,8 +35,6 @@ constexpr const char* DeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = 
 // remembers IDs whose rows are gone, and the largest ID present (a table made
 // without the counter, or rows given their IDs by other means).
 constexpr const char* SequenceSql = "SELECT seq FROM sqlite_sequence WHERE name = 'TBL_TASKS'";
-constexpr const char* HasSequenceSql =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'";
 constexpr const char* MaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
 constexpr std::int64_t LargestId = 32767;
 
@@ -136,8 +134,7 @@ std::int64_t largestIdHandedOut(SqliteDb& db) {
         SqliteStatement st(db, MaxIdSql);
         if (st.step() && st.columnType(0) == SQLITE_INTEGER) largest = st.columnInt64(0);
     }
-    SqliteStatement has(db, HasSequenceSql);
-    if (has.step() && has.columnInt64(0) > 0) {
+    if (db.hasTable(QStringLiteral("sqlite_sequence"))) {
         SqliteStatement seq(db, SequenceSql);
         if (seq.step() && seq.columnType(0) == SQLITE_INTEGER)
             largest = std::max(largest, seq.columnInt64(0));
