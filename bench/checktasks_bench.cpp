@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The minute check over a full table of tasks.
 #include "allocationcounter.h"
 #include "fakes.h"

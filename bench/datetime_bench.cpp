@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date parser over the texts the minute check reads: dates, times,
 // date-times and texts that are no date. Reports the time per text and the
 // heap allocations per pass (expected: none).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Figures of the real program on the virtual desktop (Xvfb with trayer):
 
     bench/desktop_figures.py startup [--runs 5]      start to icon docked, 1000 tasks; memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The next run of every task of a full table, as the list and the command
 // line ask for it.
 #include "fakes.h"

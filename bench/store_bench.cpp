@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a full task table (32767 rows) through clsTasks, side by side with
 // a bare read of the same rows through the SQLite C API into plain strings;
 // and adding a task to a full table, the reload included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The task list window with a full table: refreshing 32767 rows, and the add
 // command (insert, reload, refresh) on a table of 32766 rows.
 #include "fakes.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes an empty task database from the schema when none is there.
 # Never touches an existing file. Called with -DDB=... -DSCHEMA=... -DSQLITE3=...
 if(EXISTS "${DB}")

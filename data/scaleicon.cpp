@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: writes the program's picture scaled to one size, for the icon
 // theme's folders. The picture is the one the program shows (src/ui), so
 // the menu and the tray never disagree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line words over any text: reading a line never starts a
 // process (no shell for a command substitution, whatever the line holds),
 // and a line without quotes, ~, $ or other characters the shell treats

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date and time parser over any text: the two entry points agree, an
 // accepted value is a real calendar moment, blanks around change nothing
 // (they also take the forms the program writes off the short path), the

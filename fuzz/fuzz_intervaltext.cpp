@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's interval reader over any text: it never fails, and blanks,
 // tabs and line feeds anywhere make no difference to the value.
 #include "fuzzclock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The task record fed any field values through its writers, read back in any
 // order: every reader returns a value consistent with the schedule type, a
 // second read gives the same, a copy reads like its source, and the weekday

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers that scripts/install and scripts/uninstall share for the
 # launcher (.desktop) files. Sourced, not run.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the README's pictures of the real program on the virtual desktop:
 tray-menu.png, balloon.png, tasks.png, editor.png and journal.png in this
 folder. Needs a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's controls: what they are, where they stand (one table, in
 // twips) and the order Tab walks them. The load step, the refresh and the
 // handlers are in frmchangetask.cpp.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Helpers for desktop tests: a virtual desktop (Xvfb with a tray), the real
 program started from a temporary folder, and the X tools to find, click and
 photograph its windows. Python standard library only.

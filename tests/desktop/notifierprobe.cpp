@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program the desktop tests drive: it holds one
 // FreedesktopNotifier and takes commands on standard input, one a line:
 //   available | snihost | id | show TITLE<TAB>TEXT | close | quit

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The task list and the task editor as a screen reader reads them, and the
 program with the keyboard alone.
 

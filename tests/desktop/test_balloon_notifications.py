@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """No tray, but a notification service (dunst on a private session bus):
 the program keeps scheduling and its balloons are desktop notifications
 with every character of their text (an emoji too), each one replacing the

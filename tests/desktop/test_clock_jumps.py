@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program while its clock jumps: libfaketime reads the clock's
 offset from a file on every reading, so the test moves the program's wall
 clock while it runs (the monotonic clock, which the timer runs on, is left

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The command line against the real program: with the task list open,
 `velmora --add` gives the running program a once-only daily task for the
 next minute, which appears in the list at once and fires at its minute (its

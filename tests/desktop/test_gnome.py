@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Velmora on GNOME Shell 43 with the AppIndicator extension (X11, Xvfb), as
 an unprivileged user: the shell keeps notifications in a list, so a
 reminder stays there through the quiet checks that follow it; the list that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program on the virtual desktop under libfaketime at sixty times
 the speed, from Saturday 28 March 2026 23:50 (Europe/Berlin) across the
 night the clocks go forward: 200 tasks whose programs append their task id

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Install, upgrade and uninstall into a throw-away home folder.
 
 Installs from the tree ctest built (VELMORA_BUILD_DIR), so nothing is built

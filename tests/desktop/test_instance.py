@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One program per folder, reached from any environment of the user: the
 program runs with its desktop's environment; a second start without
 XDG_RUNTIME_DIR and with a 90-character TMPDIR (as from cron or ssh) opens

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The journal against the real program: the start-up check fires a message
 and a program that ends with status 3 a moment later; `velmora --history`
 (without a display) shows both, and the program's end once Velmora has seen

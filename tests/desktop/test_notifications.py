@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Balloons as desktop notifications, against a real notification daemon.
 
 Each test gets its own X server (Xvfb), its own session bus and, where it

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package: made by CPack from the tree ctest built (or the one
 VELMORA_PACKAGE_DEB names, e.g. what scripts/package made), checked by
 lintian, desktop-file-validate, appstreamcli and man, then unpacked with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The minute check of the real program under a set clock: a once-only task
 starts its program in the first seconds of its minute and shows its balloon,
 and another of that minute runs `sh -c '... > FILE'`, which writes its file;

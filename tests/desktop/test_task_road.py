@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The road of one task through the real program: the task list opened from
 the tray menu shows the prepared tasks; Insert adds a row to tasks.mdb; Enter
 opens the editor, where the task becomes a once-only daily task a minute or

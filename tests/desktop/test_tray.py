@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The tray icon under a real X server and tray: it docks with its tooltip,
 its menu opens on a right-click, "Информация" shows the information box and
 "Выход" removes the icon and ends the program."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The tray under trayer on screens whose density is no whole number of
 twips per pixel (100 and 128 dpi): a right-click on the icon still opens the
 menu, as its callback decodes exactly."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A desktop whose tray comes up only after the program: the program keeps
 running and its icon docks as soon as the tray is there."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Velmora as a native Wayland client on headless sway with waybar, run as an
 unprivileged user: the icon is in waybar's tray, its exported menu holds the
 three items and its «Открыть» shows the task list (its app id the launcher's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Velmora on XFCE: xfwm4, the XFCE panel's tray (a StatusNotifierItem host)
 and xfce4-notifyd, on a private display and session bus. The icon goes to
 the panel over D-Bus; a right-click shows the program's menu, drawn by the

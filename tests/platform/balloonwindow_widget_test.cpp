@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray's balloon through the notification-area layer: one window for
 // every balloon, so that a program showing a balloon a minute for months
 // does not grow; an empty text hides it; a click comes back as the balloon

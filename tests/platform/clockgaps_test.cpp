@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gaps of the local clock in the tests' time zone, Europe/Berlin.
 #include "platform/clockgaps.h"
 

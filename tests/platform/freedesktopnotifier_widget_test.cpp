@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notifier and the bus watch against stand-in services on a private bus:
 // the queue behind a pending Notify call, a refused balloon, balloons that
 // stay in a service's list and their actions, and the state of the desktop's

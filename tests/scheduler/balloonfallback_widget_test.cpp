@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray's balloons through the real notification-area layer on a private
 // session bus with a stand-in notification service: a balloon the service
 // refuses, or that finds no service, is shown in our own balloon window, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The next-run calculation against the real minute gate and check: random
 // tasks of every type and repeat mode, read from a real table, and moments
 // around month ends, leap days and the clock changes of Europe/Berlin (the

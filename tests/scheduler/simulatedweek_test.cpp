@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A week of timer ticks through the minute gate and the minute check, with
 // the clock of Europe/Berlin: ticks 1000 ms apart with up to 300 ms of
 // jitter either way, both daylight-saving changes, the clock set back 5

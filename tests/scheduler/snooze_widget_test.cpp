@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A reminder snoozed from the desktop's notification, end to end: the real
 // host window and notification-area layer on a private session bus with a
 // stand-in service that keeps a list and offers actions, a settable clock

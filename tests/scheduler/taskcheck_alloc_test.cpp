@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check allocates nothing for the tasks that are not due.
 #include "allocationcounter.h"
 #include "fakes.h"

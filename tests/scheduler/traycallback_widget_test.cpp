@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tray callbacks from the notification-area layer's delivery through the host
 // window's Form_MouseDown and the tray class's CallEvent, at the screen
 // densities and scale factors desktops use: each comes back as the event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Task databases made hostile on purpose, each by a few lines of script
 // here, and what the collection's operations do with each: the error box
 // shown (number and description), the tasks kept, the file left as it was by

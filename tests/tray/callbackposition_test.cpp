@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layer's callback position read back by the tray class's own decoding,
 // at every scale from 30 to 600 dpi in quarter steps.
 #include "platform/notify/callbackposition.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The task list window driven through its real widgets on the offscreen
 // platform, over a real task collection on a temporary database.
 #include "fakes.h"

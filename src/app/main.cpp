@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composition root: answers the command line, or builds the real
 // services, makes sure only one program runs per folder, runs the start-up
 // and then the event loop.
