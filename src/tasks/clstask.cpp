@@ -65,6 +65,7 @@ void clsTask::CopyInfoFrom(clsTask& source) {
     WDAY_(source.WDAY_());
     TEXT_(source.TEXT_());
     RUNA_(source.RUNA_());
+    OPTIONS(source.OPTIONS());
 }
 
 void clsTask::DATE_(const QString& v) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/datetime.h"
+#include "tasks/taskoptions.h"
 
 #include <QString>
 
@@ -45,12 +46,18 @@ class clsTask {
 
     std::int16_t ID = 0;
 
-    // Writes the eight settings to the row whose ID equals this task's ID;
-    // reports a failure in its error box. A task made without a store saves
-    // nothing.
+    // Writes the eight settings to the row whose ID equals this task's ID,
+    // and its options beside them, in one transaction; reports a failure in
+    // its error box. A task made without a store saves nothing.
     void Save();
-    // Copies the eight settings of source, read through its readers; ID stays.
+    // Copies the eight settings of source, read through its readers, and its
+    // options; ID stays.
     void CopyInfoFrom(clsTask& source);
+
+    // The task's own choices (pause, skip, warning ahead, sound), read with
+    // the task and saved with it; the default for a task without any.
+    const TaskOptions& OPTIONS() const { return options_; }
+    void OPTIONS(const TaskOptions& v) { options_ = v; }
 
     void TYPE_(std::int16_t v) { type_ = v; }
     std::int16_t TYPE_() {
@@ -125,6 +132,7 @@ class clsTask {
     QString time_;
     QString text_;
     QString runa_;
+    TaskOptions options_;
     std::shared_ptr<TaskStore> store_;
     MessageBoxes* boxes_;
 };

@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/tasksplace.h"
 #include "tasks/clstask.h"
+#include "tasks/optionsstore.h"
 #include "tasks/schemasql.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/sqlitestatement.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -198,6 +200,8 @@ void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) 
 void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
     SqliteStatement st(db, LoadSql);
     if (!st.step()) return;
+    // After the first row, so that a file that is no task file fails as one.
+    const OptionsStore::ById options = OptionsStore(*this).readAll(db);
     const TaskColumns c(st);
     do {
         clsTask& t = newTask();
@@ -210,6 +214,8 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
         t.WDAY_(int16Column(st, present(c.wday, "WDAY_")));
         t.TEXT_(textColumn(st, present(c.text, "TEXT_")));
         t.RUNA_(textColumn(st, present(c.runa, "RUNA_")));
+        const auto found = options.find(t.ID);
+        if (found != options.end()) t.OPTIONS(found->second);
     } while (st.step());
 }
 
@@ -217,7 +223,10 @@ std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
     // A row with an ID above 32767 could never be loaded again (the ID is
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.
-    describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
+    return describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
+        std::optional<SqliteTransaction> transaction;
+        const bool withOptions = !task.OPTIONS().isDefault();
+        if (withOptions) transaction.emplace(db);
         if (largestIdHandedOut(db) >= LargestId)
             throw AppError(errnum::Overflow,
                            QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
@@ -225,12 +234,19 @@ std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
                                .arg(databasePath())
                                .arg(LargestId));
         const Settings values(task);
-        SqliteStatement st(db, InsertSql);
-        values.bindTo(st);
-        st.run();
+        {
+            SqliteStatement st(db, InsertSql);
+            values.bindTo(st);
+            st.run();
+        }
+        // At most LargestId, as checked above.
+        const auto id = static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
+        if (withOptions) {
+            OptionsStore(*this).write(db, id, task.OPTIONS());
+            transaction->commit();
+        }
+        return id;
     });
-    // At most LargestId, as checked above.
-    return static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
 }
 
 void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
@@ -245,10 +261,16 @@ void TaskStore::update(SqliteDb& db, clsTask& task) const {
     const Settings values(task);
     const std::int16_t id = task.ID;
     describingFailures("Не удалось сохранить задачу в файле задач %1", databasePath(), [&] {
-        SqliteStatement st(db, UpdateSql);
-        values.bindTo(st);
-        st.bind(9, std::int64_t{id});
-        st.run();
+        SqliteTransaction transaction(db);
+        {
+            SqliteStatement st(db, UpdateSql);
+            values.bindTo(st);
+            st.bind(9, std::int64_t{id});
+            st.run();
+        }
+        // The options of a row that is there only.
+        if (sqlite3_changes(db.handle()) > 0) OptionsStore(*this).write(db, id, task.OPTIONS());
+        transaction.commit();
     });
 }
 
