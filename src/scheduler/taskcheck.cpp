@@ -167,6 +167,8 @@ void TaskCheck::checkTask(clsTask& task) {
             return;
         }
         case TypeFromDate: {
+            // A task with a repeat rule is due by its rule alone.
+            if (task.hasRule()) return;
             const std::optional<DateTime> parsed = task.parsedDATE_();
             if (!parsed) return;  // an empty date text
             const DateTime date = *parsed;
