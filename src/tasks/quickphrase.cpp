@@ -6,6 +6,7 @@
 #include "platform/numbers.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
+#include "tasks/rulewords.h"
 
 #include <QStringBuilder>
 #include <QStringList>
@@ -225,7 +226,6 @@ class Reader {
     DateTime placeDay(const DaySpec& spec) const;
     bool matches(DateTime day) const;
     QString ruleText() const;
-    QString ruleWords() const;
     QString message() const;
     DateTime wallAfter(DateTime from, std::int64_t minutes) const;
     void note(const QString& text) { notes_.push_back(text); }
@@ -953,70 +953,6 @@ const char16_t* const MonthsGenitive[] = {u"января",   u"февраля", 
                                           u"мая",      u"июня",    u"июля",   u"августа",
                                           u"сентября", u"октября", u"ноября", u"декабря"};
 
-// The repeat of a rule in words.
-QString Reader::ruleWords() const {
-    QStringList days;
-    for (int d = 1; d <= 7; ++d)
-        if (weekdays_[static_cast<std::size_t>(d)]) days << QString::fromUtf16(Dative[d]);
-    QString byDays;
-    if (days.size() == 5 && !weekdays_[6] && !weekdays_[7]) {
-        byDays = QStringLiteral("по будням");
-    } else if (days.size() == 2 && weekdays_[6] && weekdays_[7]) {
-        byDays = QStringLiteral("по выходным");
-    } else if (!days.isEmpty()) {
-        const QString last = days.takeLast();
-        byDays = QStringLiteral("по ") %
-                 (days.isEmpty() ? last
-                                 : days.join(QStringLiteral(", ")) % QStringLiteral(" и ") % last);
-    }
-    QString text;
-    switch (freq_) {
-        case Freq::Daily:
-            text = interval_ > 1 ? QStringLiteral("Каждые %1 дн.").arg(interval_)
-                                 : QStringLiteral("Ежедневно");
-            break;
-        case Freq::Weekly:
-            if (interval_ > 1)
-                text = QStringLiteral("Каждые %1 недели ").arg(interval_) % byDays;
-            else
-                text = byDays.left(1).toUpper() % byDays.mid(1);
-            break;
-        case Freq::Monthly:
-            text = interval_ > 1 ? QStringLiteral("Каждые %1 мес.").arg(interval_)
-                                 : QStringLiteral("Ежемесячно");
-            if (nth_ != 0) {
-                static const char16_t* const ordinals[] = {u"последний", u"первый",    u"второй",
-                                                           u"третий",    u"четвёртый", u"пятый"};
-                static const char16_t* const ordinalsFem[] = {u"последнюю", u"первую",    u"вторую",
-                                                              u"третью",    u"четвёртую", u"пятую"};
-                int wd = 1;
-                while (wd < 7 && !weekdays_[static_cast<std::size_t>(wd)]) ++wd;
-                const bool fem = wd == 3 || wd == 5 || wd == 6;
-                const int o = nth_ < 0 ? 0 : nth_;
-                text += (wd == 2 ? QStringLiteral(", во ") : QStringLiteral(", в ")) %
-                        QString::fromUtf16(fem ? ordinalsFem[o] : ordinals[o]) % QLatin1Char(' ') %
-                        QString::fromUtf16(Accusative[wd]);
-                if (wd == 7 && nth_ != -1)
-                    text.replace(QStringLiteral("ый воскр"), QStringLiteral("ое воскр"));
-                if (wd == 7 && nth_ == -1)
-                    text.replace(QStringLiteral("последний воскр"),
-                                 QStringLiteral("последнее воскр"));
-            } else if (monthDay_ == -1) {
-                text += QStringLiteral(", в последний день");
-            } else {
-                text += QStringLiteral(", %1-го числа").arg(monthDay_);
-            }
-            break;
-        default:
-            text = (interval_ > 1 ? QStringLiteral("Каждые %1 г.").arg(interval_)
-                                  : QStringLiteral("Ежегодно")) %
-                   QStringLiteral(", ") % QString::number(day_.day) % QLatin1Char(' ') %
-                   QString::fromUtf16(MonthsGenitive[day_.month - 1]);
-            break;
-    }
-    return text;
-}
-
 // A day said for a start or an end, from today on: «с завтра», «до пятницы»,
 // «до 30 мая» (the next 30 May from today on).
 DateTime Reader::placeDay(const DaySpec& spec) const {
@@ -1328,11 +1264,10 @@ QuickReading Reader::resolve() {
     const QString untilEnd = QStringLiteral(" до конца дня");
     QString when;
     if (!task.rule.isEmpty()) {
-        when = ruleWords() % QStringLiteral(", ") %
-               (task.every > 0 ? every % QStringLiteral(" с ") % task.time % untilEnd : task.time) %
+        when = ruleWords(task.rule, firstMoment) % QStringLiteral(", ") %
+               (task.every > 0 ? QString(every % QStringLiteral(" с ") % task.time % untilEnd)
+                               : task.time) %
                QStringLiteral(", с ") % task.date;
-        if (untilSaid_.given()) when += QStringLiteral(" до ") % shortDateText(untilDay_);
-        if (count_ > 0) when += QStringLiteral(", %1 раз").arg(count_);
     } else {
         const QString n = QString::number(task.every);
         const bool periodic = task.every > 0;
