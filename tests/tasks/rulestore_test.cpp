@@ -5,7 +5,6 @@
 #include "qtprinters.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
-#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +92,7 @@ TEST_F(RuleStoreTest, AnInsertedTaskKeepsItsRuleUnderItsNewId) {
     clsTask fresh(clock);
     fresh.DATE_(QStringLiteral("06.05.2027"));
     fresh.setRule(QStringLiteral("FREQ=WEEKLY;BYDAY=TH;COUNT=10"), QString());
-    SqliteDb conn = store.open();
-    const std::int16_t id = store.insert(conn, fresh);
+    const std::int16_t id = store.insert(fresh);
     EXPECT_EQ(id, 41);
     EXPECT_EQ(db.queryText(QStringLiteral("SELECT RULE_ FROM TBL_RULES WHERE ID = 41")),
               QStringLiteral("FREQ=WEEKLY;BYDAY=TH;COUNT=10"));
