@@ -102,6 +102,13 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
     end();
 }
 
+void TaskCheck::CheckSnoozed(DateTime minute) {
+    begin();
+    moment_ = minute;
+    bringBackSnoozed(minute);
+    if (!balloonText_.isEmpty()) end();
+}
+
 void TaskCheck::catchUp(const SkippedMinutes& skipped) {
     const DateTime firstDay = skipped.first.datePart();
     const DateTime lastDay = skipped.last.datePart();
@@ -282,7 +289,7 @@ void TaskCheck::FireTask(clsTask& task) {
         entry.errorText = e.description();
         throw;
     }
-    balloonText_ += QStringLiteral("Старт: ");
+    balloonText_ += startLinePrefix();
     balloonText_ += program;
     balloonText_ += ProgramLineBreak;
 }
