@@ -44,6 +44,10 @@ void bindMoment(SqliteStatement& st, int position, const std::optional<DateTime>
 
 OptionsStore::OptionsStore(const TaskStore& store) : store_(store) {}
 
+bool OptionsStore::present(SqliteDb& db) {
+    return db.hasTable(QString::fromLatin1(TableName));
+}
+
 OptionsStore::ById OptionsStore::readAll(SqliteDb& db) const {
     return describingFailures(ReadWhat, store_.databasePath(), [&] {
         ById all;

@@ -31,6 +31,9 @@ class OptionsStore {
     OptionsStore(const OptionsStore&) = delete;
     OptionsStore& operator=(const OptionsStore&) = delete;
 
+    // Whether the file has the table (so that a write there goes with the
+    // task's row under one lock).
+    static bool present(SqliteDb& db);
     // The options of every task that has a row. A value out of range reads
     // as the nearest one in range (a warning above a day as a day); a NULL
     // or zero moment as none.

@@ -50,22 +50,6 @@ class SqliteDb {
     sqlite3* db_ = nullptr;
 };
 
-// A write transaction (BEGIN IMMEDIATE) on a connection: commit() keeps what
-// was done since; leaving the scope without it rolls everything back.
-class SqliteTransaction {
-  public:
-    explicit SqliteTransaction(SqliteDb& db);
-    ~SqliteTransaction();
-    SqliteTransaction(const SqliteTransaction&) = delete;
-    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
-
-    void commit();
-
-  private:
-    SqliteDb& db_;
-    bool open_ = true;
-};
-
 // Runs one step of an operation on the file at path. A failure of SQLite keeps
 // its number; its description says first, in Russian, what failed (what,
 // with %1 for the path) and names the file, then gives SQLite's own message

@@ -6,6 +6,7 @@
 #include "platform/tasksplace.h"
 #include "tasks/clstask.h"
 #include "tasks/optionsstore.h"
+#include "tasks/rulestore.h"
 #include "tasks/schemasql.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/sqlitestatement.h"
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -192,7 +194,8 @@ SqliteDb TaskStore::open() const {
     });
 }
 
-void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
+void TaskStore::readAll(const std::function<clsTask&()>& newTask) const {
+    SqliteDb db = open();
     describingFailures("Не удалось прочитать файл задач %1", databasePath(),
                        [&] { readRows(db, newTask); });
 }
@@ -203,8 +206,12 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     // After the first row, so that a file that is no task file fails as one.
     const OptionsStore::ById options = OptionsStore(*this).readAll(db);
     const TaskColumns c(st);
+    // The tasks read, for their rules (ID descending, as read).
+    const bool rules = rulestore::present(db);
+    std::vector<clsTask*> read;
     do {
         clsTask& t = newTask();
+        if (rules) read.push_back(&t);
         t.ID = int16Column(st, present(c.id, "ID"));
         t.TYPE_(int16Column(st, present(c.type, "TYPE_")));
         t.DATE_(textColumn(st, present(c.date, "DATE_")));
@@ -217,39 +224,65 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
         const auto found = options.find(t.ID);
         if (found != options.end()) t.OPTIONS(found->second);
     } while (st.step());
+    if (!rules) return;
+    rulestore::readAll(db, [&read](std::int64_t id) -> clsTask* {
+        const auto found = std::lower_bound(read.begin(), read.end(), id,
+                                            [](clsTask* t, std::int64_t v) { return t->ID > v; });
+        return found != read.end() && (*found)->ID == id ? *found : nullptr;
+    });
 }
 
-std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
+// Runs write under one write lock when the task has a rule or options, or the
+// file has rules or options (two or three tables change together); else as
+// the one statement it is.
+template <typename F>
+void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
+    if (!task.hasRule() && !rulestore::present(db) && task.OPTIONS().isDefault() &&
+        !OptionsStore::present(db)) {
+        write();
+        return;
+    }
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        write();
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::int16_t TaskStore::insert(clsTask& task) const {
+    SqliteDb db = open();
     // A row with an ID above 32767 could never be loaded again (the ID is
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.
     return describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
-        std::optional<SqliteTransaction> transaction;
-        const bool withOptions = !task.OPTIONS().isDefault();
-        if (withOptions) transaction.emplace(db);
-        if (largestIdHandedOut(db) >= LargestId)
-            throw AppError(errnum::Overflow,
-                           QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
-                                          "до %2, новую задачу добавить нельзя")
-                               .arg(databasePath())
-                               .arg(LargestId));
-        const Settings values(task);
-        {
-            SqliteStatement st(db, InsertSql);
-            values.bindTo(st);
-            st.run();
-        }
-        // At most LargestId, as checked above.
-        const auto id = static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
-        if (withOptions) {
+        std::int16_t id = 0;
+        withRule(db, task, [&] {
+            if (largestIdHandedOut(db) >= LargestId)
+                throw AppError(errnum::Overflow,
+                               QStringLiteral("Переполнение: в файле задач %1 выданы все номера "
+                                              "задач до %2, новую задачу добавить нельзя")
+                                   .arg(databasePath())
+                                   .arg(LargestId));
+            const Settings values(task);
+            {
+                SqliteStatement st(db, InsertSql);
+                values.bindTo(st);
+                st.run();
+            }
+            // At most LargestId, as checked above.
+            id = static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
+            if (task.hasRule()) rulestore::write(db, id, task);
             OptionsStore(*this).write(db, id, task.OPTIONS());
-            transaction->commit();
-        }
+        });
         return id;
     });
 }
 
-void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
+void TaskStore::markDeleted(std::int16_t id) const {
+    SqliteDb db = open();
     describingFailures("Не удалось удалить задачу из файла задач %1", databasePath(), [&] {
         SqliteStatement st(db, DeleteSql);
         st.bind(1, std::int64_t{id});
@@ -257,20 +290,22 @@ void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
     });
 }
 
-void TaskStore::update(SqliteDb& db, clsTask& task) const {
+void TaskStore::update(clsTask& task) const {
     const Settings values(task);
     const std::int16_t id = task.ID;
+    SqliteDb db = open();
     describingFailures("Не удалось сохранить задачу в файле задач %1", databasePath(), [&] {
-        SqliteTransaction transaction(db);
-        {
+        withRule(db, task, [&] {
             SqliteStatement st(db, UpdateSql);
             values.bindTo(st);
             st.bind(9, std::int64_t{id});
             st.run();
-        }
-        // The options of a row that is there only.
-        if (sqlite3_changes(db.handle()) > 0) OptionsStore(*this).write(db, id, task.OPTIONS());
-        transaction.commit();
+            // The rule and options of a row that is there only.
+            if (sqlite3_changes(db.handle()) > 0) {
+                rulestore::write(db, id, task);
+                OptionsStore(*this).write(db, id, task.OPTIONS());
+            }
+        });
     });
 }
 

@@ -5,7 +5,6 @@
 #include "platform/apperror.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
-#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
@@ -104,8 +103,7 @@ TEST_F(OptionsStoreTest, ANewTaskKeepsItsOptionsUnderItsNewId) {
     TaskOptions o;
     o.aheadMinutes = 15;
     fresh.OPTIONS(o);
-    SqliteDb conn = tasks.store().open();
-    const std::int16_t id = tasks.store().insert(conn, fresh);
+    const std::int16_t id = tasks.store().insert(fresh);
     EXPECT_EQ(id, 9);
     EXPECT_EQ(store.read(9), o);
 
@@ -113,9 +111,8 @@ TEST_F(OptionsStoreTest, ANewTaskKeepsItsOptionsUnderItsNewId) {
     // without one).
     TempDatabase other;
     TaskStore otherStore(other.directory(), clock);
-    SqliteDb otherConn = otherStore.open();
     clsTask plain(clock);
-    otherStore.insert(otherConn, plain);
+    otherStore.insert(plain);
     EXPECT_EQ(other.queryInt(
                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'TBL_OPTIONS'")),
               0);
