@@ -11,11 +11,9 @@ SnoozeQueue::SnoozeQueue(const TaskStore& store, const Clock& clock)
     : store_(store), clock_(clock) {}
 
 void SnoozeQueue::snooze(const QString& lines) {
-    QString kept = plainLineBreaks(lines);
-    while (kept.endsWith(QLatin1Char('\n'))) kept.chop(1);
+    const QString kept = plainLineBreaks(withoutTrailingBreaks(lines));
     if (kept.trimmed().isEmpty()) return;
-    const std::int64_t now = clock_.now().seconds();
-    const DateTime due = DateTime::fromSeconds(now - now % 60 + SnoozeMinutes * 60);
+    const DateTime due = DateTime::fromMinuteNumber(clock_.now().minuteNumber() + SnoozeMinutes);
     store_.add(due, programLineBreaks(kept + QLatin1Char('\n')));
     if (earliest_ && (!*earliest_ || due < **earliest_)) *earliest_ = due;
 }
