@@ -10,6 +10,7 @@ namespace velmora {
 
 MinuteCheck MinuteGate::startupCheck(std::int64_t nowMsecs) {
     lastMinute_ = minuteOfMsecs(nowMsecs);
+    lastSeen_ = lastMinute_;
     return {DateTime::fromSeconds(secondsFromMsecs(nowMsecs)), true, std::nullopt};
 }
 
@@ -20,6 +21,7 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
         const DateTime now = DateTime::fromSeconds(secondsFromMsecs(nowMsecs));
         if (firstMinuteToCheck(now, lastChecked()) > check.at) return std::nullopt;
         lastMinute_ = minute;  // a new start
+        lastSeen_ = minute;
         return check;
     }
     if (lastMinute_ && minute > *lastMinute_ + 1) {
@@ -28,7 +30,15 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
                                        DateTime::fromMinuteNumber(minute - 1)};
     }
     lastMinute_ = minute;
+    lastSeen_ = minute;
     return check;
+}
+
+std::optional<DateTime> MinuteGate::repeatedMinute(std::int64_t nowMsecs) {
+    const std::int64_t minute = minuteOfMsecs(nowMsecs);
+    if (!lastMinute_ || minute > *lastMinute_ || lastSeen_ == minute) return std::nullopt;
+    lastSeen_ = minute;
+    return DateTime::fromMinuteNumber(minute);
 }
 
 std::optional<DateTime> MinuteGate::lastChecked() const {
