@@ -8,6 +8,7 @@
 
 #include "busstandins.h"
 #include "eventloop.h"
+#include "fakes.h"
 #include "privatebus.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ namespace {
 using testing::eventually;
 using testing::HeldNotificationService;
 using testing::PrivateBus;
+using testing::RecordingSoundPlayer;
 using testing::settle;
 using testing::StandInWatcher;
 
@@ -254,6 +256,64 @@ TEST_F(OnPrivateBus, BalloonsStayWhereTheServiceKeepsAList) {
             // A program that ends leaves a list's balloons there.
             notifier.closeNow();
             EXPECT_EQ(service.count(), c.closes ? 4u : 3u);
+        }
+        service.stop();
+    }
+}
+
+// Where the service announces "sound" the balloon asks it for the sound
+// (or for none); elsewhere the notifier plays it itself, once a balloon, and
+// a refused balloon says whether its sound is still owed.
+TEST_F(OnPrivateBus, TheSoundGoesWithTheBalloonWhereTheServicePlaysSounds) {
+    const QString soundName = QStringLiteral("sound-name");
+    const QString suppress = QStringLiteral("suppress-sound");
+    const QStringList plain{QStringLiteral("actions"), QStringLiteral("body")};
+    const QStringList withSounds = plain + QStringList{QStringLiteral("sound")};
+    struct Case {
+        const char* name;
+        QStringList capabilities;
+        bool withSound;
+        bool hintsSound;       // "sound-name" alarm-clock-elapsed
+        bool suppresses;       // "suppress-sound" true
+        int playedPerBalloon;  // by our own player
+    };
+    const std::vector<Case> cases = {
+        {"the service plays it", withSounds, true, true, false, 0},
+        {"the service is told to play none", withSounds, false, false, true, 0},
+        {"a service without sounds: we play it", plain, true, false, false, 1},
+        {"a service without sounds, a silent balloon", plain, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = startService(c.capabilities);
+        ASSERT_TRUE(held);
+        HeldNotificationService& service = *held;
+        {
+            RecordingSoundPlayer player;
+            FreedesktopNotifier notifier(client, QString(), &player);
+            QSignalSpy refused(&notifier, &FreedesktopNotifier::refused);
+            notifier.show(QStringLiteral("Velmora"), QStringLiteral("первая\r\n"), c.withSound);
+            ASSERT_TRUE(eventually([&] { return service.count() == 1; }));
+            const QVariantMap hints = service.calls()[0].hints;
+            EXPECT_EQ(hints.value(soundName).toString(),
+                      c.hintsSound ? QStringLiteral("alarm-clock-elapsed") : QString());
+            EXPECT_EQ(hints.contains(suppress), c.suppresses);
+            if (c.suppresses) {
+                EXPECT_TRUE(hints.value(suppress).toBool());
+            }
+            EXPECT_EQ(player.played, c.playedPerBalloon);
+            service.answer(0, 41);
+            ASSERT_TRUE(eventually([&] { return notifier.currentId() == 41u; }));
+
+            // The next balloon sounds once more; refused, it owes its sound
+            // only when the service was to play it.
+            notifier.show(QStringLiteral("Velmora"), QStringLiteral("вторая\r\n"), c.withSound);
+            ASSERT_TRUE(eventually([&] { return service.count() == 2; }));
+            service.refuse(1);
+            ASSERT_TRUE(eventually([&] { return refused.count() == 1; }));
+            EXPECT_EQ(refused.at(0).at(2).toBool(), c.hintsSound);
+            settle();
+            EXPECT_EQ(player.played, 2 * c.playedPerBalloon);
         }
         service.stop();
     }

@@ -5,6 +5,7 @@
 #include "platform/messageboxes.h"
 #include "platform/programstarter.h"
 #include "platform/randomsource.h"
+#include "platform/soundplayer.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,13 @@ class ScriptedRandom final : public RandomSource {
     double next() override;
     std::deque<double> values;
     std::vector<float> reseeds;
+};
+
+// Counts the sounds asked for.
+class RecordingSoundPlayer final : public SoundPlayer {
+  public:
+    void playReminder() override { ++played; }
+    int played = 0;
 };
 
 // A fresh "tasks.mdb" made from the schema in a temporary folder that is

@@ -3,6 +3,7 @@
 
 #include "platform/linebreaks.h"
 #include "platform/notify/busnames.h"
+#include "platform/soundplayer.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -80,12 +81,13 @@ QString bodyText(const QString& text) {
 const QString FreedesktopNotifier::SnoozeAction = QStringLiteral("snooze");
 const QString FreedesktopNotifier::SnoozeLabel = QStringLiteral("Отложить на 10 минут");
 
-FreedesktopNotifier::FreedesktopNotifier(const QString& appIcon, QObject* parent)
-    : FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent) {}
+FreedesktopNotifier::FreedesktopNotifier(const QString& appIcon, SoundPlayer* sound,
+                                         QObject* parent)
+    : FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, sound, parent) {}
 
 FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, const QString& appIcon,
-                                         QObject* parent)
-    : QObject(parent), bus_(bus), appIcon_(appIcon) {
+                                         SoundPlayer* sound, QObject* parent)
+    : QObject(parent), bus_(bus), appIcon_(appIcon), sound_(sound) {
     if (!bus_.isConnected()) return;
     bus_.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
                  SLOT(onActionInvoked(uint, QString)));
@@ -99,12 +101,12 @@ void FreedesktopNotifier::setImage(const QImage& image) {
     image_ = image;
 }
 
-void FreedesktopNotifier::show(const QString& title, const QString& text) {
+void FreedesktopNotifier::show(const QString& title, const QString& text, bool withSound) {
     if (text.isEmpty()) {
         close();
         return;
     }
-    send({title, text});
+    send({title, text, withSound});
 }
 
 void FreedesktopNotifier::close() {
@@ -140,9 +142,12 @@ void FreedesktopNotifier::send(const Request& r) {
             queued_ = {r};
         } else if (!r.text.isEmpty()) {
             const QString& last = queued_.empty() ? inFlight_.text : queued_.back().text;
-            if (!queued_.empty() && last == r.text)
+            if (!queued_.empty() && last == r.text) {
+                // One balloon for both: it sounds when either asked.
+                const bool withSound = queued_.back().withSound || r.withSound;
                 queued_.back() = r;
-            else
+                queued_.back().withSound = withSound;
+            } else
                 queued_.push_back(r);
         }
         return;
@@ -172,6 +177,19 @@ void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
     QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("velmora")}};
     if (appIcon_.isEmpty() && !image_.isNull())
         hints.insert(QStringLiteral("image-data"), imageHint(image_));
+    // The sound goes with the balloon where the service plays sounds (in the
+    // desktop's theme and volume); elsewhere we play it as it is sent.
+    bool soundOwed = false;
+    if (playsSound()) {
+        if (r.withSound) {
+            hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(ReminderSoundName));
+            soundOwed = true;
+        } else {
+            hints.insert(QStringLiteral("suppress-sound"), true);
+        }
+    } else if (r.withSound && sound_) {
+        sound_->playReminder();
+    }
     QDBusMessage m =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     m << QStringLiteral("Velmora") << replaces << appIcon_ << r.title << body << actions << hints
@@ -179,6 +197,7 @@ void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
     pending_ = true;
     inFlight_ = r;
     inFlightReplaces_ = replaces;
+    inFlightSoundOwed_ = soundOwed;
     lastText_ = r.text;
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
     pendingCall_ = call;
@@ -202,6 +221,10 @@ bool FreedesktopNotifier::offersSnooze() {
     return capabilities().contains(QStringLiteral("actions"));
 }
 
+bool FreedesktopNotifier::playsSound() {
+    return capabilities().contains(QStringLiteral("sound"));
+}
+
 bool FreedesktopNotifier::keepsList() {
     return capabilities().contains(QStringLiteral("persistence"));
 }
@@ -217,8 +240,9 @@ void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
         id_ = 0;
         lastText_.clear();
         const Request newest = queued_.empty() ? inFlight_ : queued_.back();
+        const bool soundOwed = queued_.empty() ? inFlightSoundOwed_ : newest.withSound;
         queued_.clear();
-        emit refused(newest.title, newest.text);
+        emit refused(newest.title, newest.text, soundOwed);
         return;
     }
     id_ = reply.value();

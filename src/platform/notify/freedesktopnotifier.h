@@ -16,6 +16,8 @@ class QDBusPendingCallWatcher;
 
 namespace velmora {
 
+class SoundPlayer;
+
 // The program's balloon as a desktop notification (the freedesktop
 // org.freedesktop.Notifications service on the session bus). Calls never
 // wait for the notification service; while one is on its way the requests
@@ -36,6 +38,11 @@ namespace velmora {
 // with the balloon's lines. Each balloon names the program's launcher
 // ("desktop-entry" velmora) and carries its icon: an icon name or file
 // (appIcon), else the picture given by setImage.
+//
+// A balloon with sound asks for the reminder's sound by the "sound-name"
+// hint where the service announces "sound"; elsewhere the notifier plays it
+// itself through its player, once, as the balloon is sent. A balloon
+// without sound asks such a service to play none ("suppress-sound").
 class FreedesktopNotifier final : public QObject {
     Q_OBJECT
 
@@ -45,9 +52,12 @@ class FreedesktopNotifier final : public QObject {
     static const QString SnoozeLabel;
 
     // appIcon: a file path or an icon name for the notification, or empty.
-    explicit FreedesktopNotifier(const QString& appIcon = QString(), QObject* parent = nullptr);
+    // sound: plays the balloons' sound where the service does not; without
+    // one the notifier plays nothing itself.
+    explicit FreedesktopNotifier(const QString& appIcon = QString(), SoundPlayer* sound = nullptr,
+                                 QObject* parent = nullptr);
     FreedesktopNotifier(const QDBusConnection& bus, const QString& appIcon,
-                        QObject* parent = nullptr);
+                        SoundPlayer* sound = nullptr, QObject* parent = nullptr);
     ~FreedesktopNotifier() override;
     FreedesktopNotifier(const FreedesktopNotifier&) = delete;
     FreedesktopNotifier& operator=(const FreedesktopNotifier&) = delete;
@@ -57,8 +67,8 @@ class FreedesktopNotifier final : public QObject {
 
     // Shows the balloon (replacing ours where it should, see above). Line
     // breaks may be "\r\n"; trailing ones are not shown. An empty text is
-    // the same as close().
-    void show(const QString& title, const QString& text);
+    // the same as close(). withSound: the balloon plays the reminder's sound.
+    void show(const QString& title, const QString& text, bool withSound = false);
     // Takes our balloon away, if one is shown and the service keeps no list.
     void close();
     // The same, done before it returns (a balloon still on its way is
@@ -81,7 +91,9 @@ class FreedesktopNotifier final : public QObject {
     // The service answered a balloon with an error (or none could be
     // started). title and text are the newest balloon asked for since (an
     // empty text: it was taken away); requests still waiting are dropped.
-    void refused(const QString& title, const QString& text);
+    // soundOwed: that balloon asked for its sound and has not played it
+    // (the service was to play it, or it was never sent).
+    void refused(const QString& title, const QString& text, bool soundOwed);
 
   private slots:
     void onActionInvoked(uint id, const QString& actionKey);
@@ -90,6 +102,7 @@ class FreedesktopNotifier final : public QObject {
   private:
     struct Request {
         QString title, text;  // an empty text: close
+        bool withSound = false;
     };
     void send(const Request& r);
     void notify(const Request& r, std::uint32_t replaces);
@@ -97,9 +110,11 @@ class FreedesktopNotifier final : public QObject {
     const QStringList& capabilities();
     bool keepsList();
     bool offersSnooze();
+    bool playsSound();
 
     QDBusConnection bus_;
     QString appIcon_;
+    SoundPlayer* sound_;
     QImage image_;
     std::uint32_t id_ = 0;
     // The lines of the newest balloon sent (or asked for behind a pending one).
@@ -108,7 +123,8 @@ class FreedesktopNotifier final : public QObject {
     QDBusPendingCallWatcher* pendingCall_ = nullptr;
     Request inFlight_;  // what the pending call asked for
     std::uint32_t inFlightReplaces_ = 0;
-    std::vector<Request> queued_;  // behind it, oldest first
+    bool inFlightSoundOwed_ = false;  // its sound left to the service
+    std::vector<Request> queued_;     // behind it, oldest first
     // The service's capabilities, once known.
     std::optional<QStringList> capabilities_;
     // Our balloons the service may still show, by id, with their lines.

@@ -57,6 +57,8 @@ inline constexpr std::int32_t NIF_INFO = 16;
 inline constexpr std::int32_t NIIF_INFO = 1;
 inline constexpr std::int32_t NIIF_WARNING = 2;
 inline constexpr std::int32_t NIIF_ERROR = 3;
+// A balloon that plays no sound.
+inline constexpr std::int32_t NIIF_NOSOUND = 0x10;
 
 inline constexpr std::int32_t NOTIFYICON_VERSION = 3;
 }  // namespace nid
