@@ -6,6 +6,7 @@
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
+#include "tasks/repeatrule.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 
@@ -39,8 +40,19 @@ std::optional<QString> refusal(clsTask& task, DateTime firstMinute) {
     if (verdict.dateMissing) return QStringLiteral("нет даты");
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
-    if (!nextRun(task, firstMinute))
-        return QStringLiteral("больше не сработает: его время уже прошло");
+    // A rule task fires on the days of its rule, at its time (and every N
+    // minutes after it on those days).
+    bool fires = false;
+    if (task.hasRule()) {
+        const std::optional<DateTime> date = task.parsedDATE_();
+        const DateTime start = DateTime::fromSeconds(date.value_or(DateTime()).seconds() +
+                                                     task.parsedTIME_().seconds());
+        const DateTime from = task.CYCL_() == CyclePeriodic ? firstMinute.datePart() : firstMinute;
+        fires = date && task.repeatRule()->firstAtOrAfter(start, from).has_value();
+    } else {
+        fires = nextRun(task, firstMinute).has_value();
+    }
+    if (!fires) return QStringLiteral("больше не сработает: его время уже прошло");
     return std::nullopt;
 }
 
@@ -56,6 +68,14 @@ CalendarTask calendarTaskOf(clsTask& task) {
     t.message = task.TEXT_();
     t.program = task.RUNA_();
     if (t.type == TypeDaily) t.date.clear();
+    if (task.hasRule()) {
+        t.rule = task.RULE_();
+        // An exception is a day; the event leaves out that day's occurrence.
+        const std::optional<DateTime> time = parseDateText(t.time);
+        for (const DateTime d : task.repeatRule()->exceptionDates())
+            t.exceptions.push_back(
+                DateTime::fromSeconds(d.datePart().seconds() + (time ? time->seconds() : 0)));
+    }
     return t;
 }
 
@@ -68,24 +88,25 @@ void fillFromCalendar(const CalendarTask& from, clsTask& task) {
     task.WDAY_(from.weekday);
     task.TEXT_(from.message);
     task.RUNA_(from.program);
+    if (!from.rule.isEmpty()) task.setRule(from.rule, exceptionDatesText(from.exceptions));
 }
 
 std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
                                             const std::vector<ImportEntry>& entries,
                                             DateTime firstMinute) {
     std::vector<ImportOutcome> outcomes(entries.size());
-    SqliteDb db = store.open();
     const CalendarUidStore uids(store);
     // The tasks the file holds now, for the UIDs of its own tasks.
     QSet<std::int16_t> present;
     {
         std::vector<std::unique_ptr<clsTask>> read;
-        store.readAll(db, [&]() -> clsTask& {
+        store.readAll([&]() -> clsTask& {
             read.push_back(std::make_unique<clsTask>(store.clock()));
             return *read.back();
         });
         for (const auto& t : read) present.insert(t->ID);
     }
+    SqliteDb db = store.open();
     db.exec("BEGIN IMMEDIATE");
     try {
         const QString identity = uids.fileIdentity(db, false);
@@ -107,6 +128,11 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
             }
             clsTask task(store.clock());
             fillFromCalendar(*e.task, task);
+            if (task.hasRule() && !task.repeatRule()->ok()) {
+                o.skipped =
+                    QStringLiteral("правило повторения не принято: ") % task.repeatRule()->error();
+                continue;
+            }
             if (const std::optional<QString> why = refusal(task, firstMinute)) {
                 o.skipped = *why;
                 continue;

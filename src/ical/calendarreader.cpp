@@ -3,6 +3,7 @@
 
 #include "ical/icalptr.h"
 #include "platform/linebreaks.h"
+#include "tasks/repeatrule.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -732,7 +733,7 @@ CalendarFile readCalendar(QByteArrayView bytes, const ReadOptions& options, Date
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     file.error = refusalOf(bytes);
     if (!file.error.isEmpty()) return file;
-    icalerror_set_errors_are_fatal(0);
+    prepareLibical();
     const QByteArray text = bytes.toByteArray();  // libical reads a C string
     IcalComponentPtr root(icalparser_parse_string(text.constData()));
     icalerror_clear_errno();

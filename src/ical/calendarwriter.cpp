@@ -4,6 +4,7 @@
 #include "ical/icalptr.h"
 #include "platform/linebreaks.h"
 #include "platform/version.h"
+#include "tasks/repeatrule.h"
 
 #include <QStringBuilder>
 
@@ -93,6 +94,7 @@ QString ruleOf(const CalendarTask& t) {
 
 WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime today,
                               std::time_t stamp) {
+    prepareLibical();
     WrittenCalendar written;
     IcalComponentPtr calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));

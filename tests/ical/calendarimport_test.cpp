@@ -34,8 +34,7 @@ QByteArray event(const char* uid, const char* start, const char* summary,
 
 Tasks readTasks(const TaskStore& store) {
     Tasks tasks;
-    SqliteDb db = store.open();
-    store.readAll(db, [&]() -> clsTask& {
+    store.readAll([&]() -> clsTask& {
         tasks.push_back(std::make_shared<clsTask>(store.clock()));
         return *tasks.back();
     });
@@ -107,10 +106,7 @@ TEST_F(CalendarImportTest, ExportedTasksKeepTheirUidsAndComeBackOnlyElsewhere) {
     own.TIME_(QStringLiteral("07:30"));
     own.CYCL_(CycleOnce);
     own.TEXT_(QStringLiteral("Своё"));
-    {
-        SqliteDb c = store.open();
-        store.insert(c, own);
-    }
+    store.insert(own);
     const Tasks tasks = readTasks(store);
     const WrittenCalendar first = exportTasks(store, tasks, Now.datePart(), 0);
     const WrittenCalendar second = exportTasks(store, tasks, Now.datePart(), 0);
@@ -132,6 +128,24 @@ TEST_F(CalendarImportTest, ExportedTasksKeepTheirUidsAndComeBackOnlyElsewhere) {
     const QByteArray back = exportTasks(other, readTasks(other), Now.datePart(), 0).text;
     for (const ImportEntry& e : readCalendar(first.text, {}, Now.datePart()).entries)
         EXPECT_TRUE(back.contains("UID:" + e.uid.toUtf8())) << e.uid.toStdString();
+}
+
+TEST_F(CalendarImportTest, ARuleAndItsLeftOutDaysReachTheTaskFileAndComeBack) {
+    const std::vector<ImportOutcome> outcomes = import(
+        store,
+        calendar(event("r@x", "20270104T093000", "Отчёт",
+                       "RRULE:FREQ=MONTHLY;BYDAY=1MO\r\nEXDATE:20270301T093000\r\n") +
+                 event("bad@x", "20270104T093000", "Часы", "RRULE:FREQ=DAILY;BYHOUR=9,17\r\n")));
+    ASSERT_TRUE(outcomes[0].id) << outcomes[0].skipped.toStdString();
+    EXPECT_TRUE(outcomes[1].skipped.startsWith(QStringLiteral("правило повторения не принято: ")))
+        << outcomes[1].skipped.toStdString();
+    const Tasks tasks = readTasks(store);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->RULE_(), QStringLiteral("FREQ=MONTHLY;BYDAY=1MO"));
+    EXPECT_EQ(tasks[0]->EXDATE_(), QStringLiteral("20270301"));
+    const QByteArray back = exportTasks(store, tasks, Now.datePart(), 0).text;
+    EXPECT_TRUE(back.contains("\r\nRRULE:FREQ=MONTHLY;BYDAY=1MO\r\n")) << back.toStdString();
+    EXPECT_TRUE(back.contains("\r\nEXDATE:20270301T093000\r\n"));
 }
 
 TEST_F(CalendarImportTest, AFailureAddsNothing) {
