@@ -90,6 +90,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption history(QStringLiteral("history"));
     const QCommandLineOption add(QStringLiteral("add"));
     const QCommandLineOption remove(QStringLiteral("remove"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption pause(QStringLiteral("pause"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption resume(QStringLiteral("resume"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption skip(QStringLiteral("skip"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption ahead(QStringLiteral("ahead"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption onDate(QStringLiteral("on-date"));
     const QCommandLineOption onWeekday(QStringLiteral("on-weekday"));
     const QCommandLineOption daily(QStringLiteral("daily"));
@@ -102,8 +106,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
 
     QCommandLineParser parser;
-    parser.addOptions({help, version, list, next, history, add, remove, onDate, onWeekday, daily,
-                       fromDate, date, time, weekday, every, message, run});
+    parser.addOptions({help,  version, list,    next,   history,   add,   remove,
+                       pause, resume,  skip,    onDate, onWeekday, daily, fromDate,
+                       date,  time,    weekday, every,  message,   run,   ahead});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -126,14 +131,16 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     for (const auto& [option, kind] :
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
-          std::pair{&remove, Kind::Remove}}) {
+          std::pair{&remove, Kind::Remove}, std::pair{&pause, Kind::Choice},
+          std::pair{&resume, Kind::Choice}, std::pair{&skip, Kind::Choice}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --history, --add или --remove"));
+            QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
+                           "--pause, --resume или --skip"));
 
     const QStringList positional = parser.positionalArguments();
     if (command.kind == Kind::History) command.count = 20;
@@ -154,8 +161,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&onWeekday, TypeOnWeekday},
                                                                         {&daily, TypeDaily},
                                                                         {&fromDate, TypeFromDate}};
-    const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
-                                           &time,   &weekday,   &every, &message,  &run};
+    const QCommandLineOption* addOnly[] = {&onDate,  &onWeekday, &daily,   &fromDate, &date, &time,
+                                           &weekday, &every,     &message, &run,      &ahead};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -167,11 +174,20 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     switch (command.kind) {
         case Kind::Run:
             return usageError(QStringLiteral("не указано действие"));
-        case Kind::Remove: {
+        case Kind::Remove:
+        case Kind::Choice: {
+            const QCommandLineOption* given = &remove;
+            for (const auto& [option, choice] :
+                 {std::pair{&pause, TaskChoice::Pause}, std::pair{&resume, TaskChoice::Resume},
+                  std::pair{&skip, TaskChoice::Skip}}) {
+                if (!parser.isSet(*option)) continue;
+                given = option;
+                command.choice = choice;
+            }
             bool ok = false;
-            command.id = parser.value(remove).toShort(&ok);
+            command.id = parser.value(*given).toShort(&ok);
             if (!ok)
-                return usageError(QStringLiteral("«") % parser.value(remove) %
+                return usageError(QStringLiteral("«") % parser.value(*given) %
                                   QStringLiteral("» - не номер задачи"));
             return command;
         }
@@ -211,6 +227,13 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         r.every = parser.value(every).toShort(&ok);
         if (!ok)
             return usageError(QStringLiteral("«") % parser.value(every) %
+                              QStringLiteral("» - не число минут"));
+    }
+    if (parser.isSet(ahead)) {
+        bool ok = false;
+        r.ahead = parser.value(ahead).toShort(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("«") % parser.value(ahead) %
                               QStringLiteral("» - не число минут"));
     }
     r.message = parser.value(message);

@@ -5,6 +5,7 @@
 
 #include "platform/datetime.h"
 #include "tasks/clstask.h"
+#include "tasks/taskchoice.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -26,6 +27,8 @@ struct AddRequest {
     std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
     QString message;
     QString run;
+    // Minutes of the warning ahead; 0 for none.
+    std::int16_t ahead = 0;
 
     bool operator==(const AddRequest&) const = default;
 };
@@ -51,6 +54,8 @@ struct InstanceReply {
 // line carries the request as one compact JSON object after "add ".
 QByteArray addRequestLine(const AddRequest& request);
 QByteArray removeRequestLine(std::int16_t id);
+// The request line of a task choice: its word and the ID ("pause 7").
+QByteArray choiceRequestLine(TaskChoice choice, std::int16_t id);
 // The request of an add line's JSON; nothing for anything malformed.
 std::optional<AddRequest> parseAddRequest(QByteArrayView json);
 

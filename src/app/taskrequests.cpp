@@ -11,6 +11,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
+#include "tasks/taskchoice.h"
 #include "tasks/taskstore.h"
 
 #include <QTimer>
@@ -81,6 +82,12 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
     if (!nextRun(task, firstMinute))
         return QStringLiteral("она больше не запустится: её время уже прошло");
+    if (request.ahead < 0 || request.ahead > TaskOptions::MaxAheadMinutes)
+        return QStringLiteral("предупреждение заранее: от 0 до %1 минут")
+            .arg(TaskOptions::MaxAheadMinutes);
+    TaskOptions options = task.OPTIONS();
+    options.aheadMinutes = request.ahead;
+    task.OPTIONS(options);
     return std::nullopt;
 }
 
@@ -100,6 +107,10 @@ DateTime TaskRequests::firstMinute() const {
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (const qsizetype blank = line.indexOf(' '); blank > 0) {
+        if (const auto choice = taskChoiceFromWord(QString::fromLatin1(line.left(blank))))
+            return choose(*choice, QByteArrayView(line).sliced(blank + 1));
+    }
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
 }
@@ -120,13 +131,45 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     return "ok " + QByteArray::number(id);
 }
 
-QByteArray TaskRequests::remove(QByteArrayView text) {
-    // Decimal digits with an optional minus and nothing else (no blanks, no NUL).
+namespace {
+
+// An ID of a request line: decimal digits with an optional minus and nothing
+// else (no blanks, no NUL).
+std::optional<std::int16_t> requestId(QByteArrayView text) {
     const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
     bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
                                                [](char c) { return c >= '0' && c <= '9'; });
     const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
-    if (!ok) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+QByteArray TaskRequests::choose(TaskChoice choice, QByteArrayView text) {
+    const std::optional<std::int16_t> id = requestId(text);
+    if (!id) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    const int index = tasks_.indexOfId(*id);
+    if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(*id));
+    clsTask& task = *tasks_.task(static_cast<std::int16_t>(index));
+    const TaskOptions before = task.OPTIONS();
+    if (const auto refusal =
+            applyTaskChoice(task, choice, firstMinute(), tasks_.store().clock().now()))
+        return errorAnswer(*refusal);
+    try {
+        tasks_.store().update(task);
+    } catch (const AppError& e) {
+        task.OPTIONS(before);
+        return errorAnswer(describeError(e));
+    }
+    if (changed_) changed_();
+    return "ok";
+}
+
+QByteArray TaskRequests::remove(QByteArrayView text) {
+    const std::optional<std::int16_t> given = requestId(text);
+    if (!given) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    const std::int16_t id = *given;
     const int index = tasks_.indexOfId(id);
     if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
     try {

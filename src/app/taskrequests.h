@@ -3,6 +3,7 @@
 
 #include "app/requestformat.h"
 #include "tasks/clstask.h"
+#include "tasks/taskchoice.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,6 +37,8 @@ QString describeError(const AppError& error);
 // program's collection. Answers:
 //   "add {...}"  -> "ok ID" or "error TEXT"
 //   "remove ID"  -> "ok" or "error TEXT"
+//   "pause ID", "resume ID", "skip ID", "unskip ID" -> "ok" or "error TEXT"
+//     (applyTaskChoice on the collection's task, saved; no re-reading)
 //   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
@@ -56,6 +59,7 @@ class TaskRequests {
   private:
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
+    QByteArray choose(TaskChoice choice, QByteArrayView id);
     void reload(const QString& done);
 
     DateTime firstMinute() const;

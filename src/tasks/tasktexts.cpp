@@ -36,11 +36,20 @@ QString actionText(const clsTask& t) {
     return m % QLatin1Char(' ') % r;
 }
 
-QString repeatText(clsTask& t) {
+namespace {
+
+QString scheduleRepeatText(clsTask& t) {
     static const QString once = QStringLiteral("Один раз");
     if (t.CYCL_() == CyclePeriodic)
         return QStringLiteral("Каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.");
     return once;
+}
+
+}  // namespace
+
+QString repeatText(clsTask& t) {
+    if (t.OPTIONS().paused) return scheduleRepeatText(t) % QStringLiteral(" (приостановлена)");
+    return scheduleRepeatText(t);
 }
 
 }  // namespace velmora

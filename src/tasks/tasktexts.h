@@ -15,7 +15,8 @@ QString whenText(clsTask& t);
 // Column 2: "Сообщение: " and the message, a blank, "Запустить: " and the
 // program; each part only when there is one, the blank always.
 QString actionText(const clsTask& t);
-// Column 3: "Каждые N мин." or "Один раз".
+// Column 3: "Каждые N мин." or "Один раз", then " (приостановлена)" for a
+// paused task.
 QString repeatText(clsTask& t);
 
 }  // namespace velmora
