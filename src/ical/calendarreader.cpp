@@ -6,6 +6,7 @@
 #include "tasks/repeatrule.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QStringBuilder>
 
@@ -726,6 +727,25 @@ QString reportText(const QString& text, qsizetype max) {
             out += ch;
     }
     return out.trimmed();
+}
+
+QString readCalendarBytes(const QString& path, QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("не удалось открыть файл %1 (%2)").arg(path, file.errorString());
+    const QString tooLarge =
+        QStringLiteral("файл %1 больше %2 МБ — это слишком много для файла календаря")
+            .arg(path)
+            .arg(MaxCalendarBytes / (1024 * 1024));
+    if (!file.isSequential() && file.size() > MaxCalendarBytes) return tooLarge;
+    bytes = file.read(MaxCalendarBytes + 1);
+    if (bytes.size() > MaxCalendarBytes) {
+        bytes.clear();
+        return tooLarge;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("не удалось прочитать файл %1 (%2)").arg(path, file.errorString());
+    return {};
 }
 
 CalendarFile readCalendar(QByteArrayView bytes, const ReadOptions& options, DateTime today) {
