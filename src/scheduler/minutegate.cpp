@@ -16,6 +16,7 @@ DateTime minuteAt(std::int64_t minute) {
 
 MinuteCheck MinuteGate::startupCheck(std::int64_t nowMsecs) {
     lastMinute_ = floorDiv(nowMsecs, 60000);
+    lastSeen_ = lastMinute_;
     return {DateTime::fromSeconds(secondsFromMsecs(nowMsecs)), true, std::nullopt};
 }
 
@@ -26,6 +27,7 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
         const DateTime now = DateTime::fromSeconds(secondsFromMsecs(nowMsecs));
         if (firstMinuteToCheck(now, lastChecked()) > check.at) return std::nullopt;
         lastMinute_ = minute;  // a new start
+        lastSeen_ = minute;
         return check;
     }
     if (lastMinute_ && minute > *lastMinute_ + 1) {
@@ -33,7 +35,15 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
         check.skipped = SkippedMinutes{minuteAt(first), minuteAt(minute - 1)};
     }
     lastMinute_ = minute;
+    lastSeen_ = minute;
     return check;
+}
+
+std::optional<DateTime> MinuteGate::repeatedMinute(std::int64_t nowMsecs) {
+    const std::int64_t minute = floorDiv(nowMsecs, 60000);
+    if (!lastMinute_ || minute > *lastMinute_ || lastSeen_ == minute) return std::nullopt;
+    lastSeen_ = minute;
+    return minuteAt(minute);
 }
 
 std::optional<DateTime> MinuteGate::lastChecked() const {

@@ -5,7 +5,6 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/messageboxes.h"
-#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
@@ -50,10 +49,7 @@ clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store, MessageBo
 
 void clsTask::Save() {
     if (!store_ || !boxes_) return;
-    reportingErrors(*boxes_, [&] {
-        SqliteDb db = store_->open();
-        store_->update(db, *this);
-    });
+    reportingErrors(*boxes_, [&] { store_->update(*this); });
 }
 
 void clsTask::CopyInfoFrom(clsTask& source) {
@@ -65,14 +61,42 @@ void clsTask::CopyInfoFrom(clsTask& source) {
     WDAY_(source.WDAY_());
     TEXT_(source.TEXT_());
     RUNA_(source.RUNA_());
+    setRule(source.RULE_(), source.EXDATE_());
+}
+
+void clsTask::RULE_(const QString& v) {
+    setRule(v, rule_ ? rule_->rule.exceptionDatesText() : QString());
+}
+
+QString clsTask::RULE_() {
+    return hasRule() ? rule_->rule.text() : QString();
+}
+
+void clsTask::EXDATE_(const QString& v) {
+    // Exception dates without a rule are nothing to keep.
+    if (rule_) setRule(rule_->rule.text(), v);
+}
+
+QString clsTask::EXDATE_() {
+    return hasRule() ? rule_->rule.exceptionDatesText() : QString();
+}
+
+void clsTask::setRule(const QString& rule, const QString& exceptionDates) {
+    if (rule.isEmpty()) {
+        rule_.reset();
+        return;
+    }
+    rule_ = std::make_unique<RuleState>(RuleState{RepeatRule::read(rule, exceptionDates), {}});
 }
 
 void clsTask::DATE_(const QString& v) {
+    if (rule_) rule_->cursor = RuleCursor();
     date_ = v;
     dateValue_ = parseDateText(date_);
 }
 
 void clsTask::TIME_(const QString& v) {
+    if (rule_) rule_->cursor = RuleCursor();
     time_ = v;
     timeValue_ = parseDateText(time_);
 }

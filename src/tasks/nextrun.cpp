@@ -350,6 +350,7 @@ std::optional<NextFiring> nextFiring(clsTask& task, DateTime from) {
 
 std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGaps& gaps) {
     std::int64_t minute = ceilDiv(from.seconds(), 60);
+    if (task.hasRule()) return std::nullopt;
     if (task.CYCL_() == CycleOnce) {
         const std::optional<OnceFiring> n = firstOnceFiring(task, minute, gaps);
         if (!n) return std::nullopt;
