@@ -134,9 +134,7 @@ void TaskCheck::bringBackSnoozed(DateTime moment) {
             balloonText_ += lines;
             // The lines may be those of several tasks: the entry names none.
             // It keeps them as a task's entry does, without the last break.
-            noteSnoozedReturn(0, lines.endsWith(ProgramLineBreak)
-                                     ? lines.chopped(ProgramLineBreak.size())
-                                     : lines);
+            noteSnoozedReturn(0, withoutTrailingBreaks(lines));
             if (snoozeReturned) snoozeReturned(moment, lines);
         }
     } catch (const AppError& e) {
