@@ -334,6 +334,7 @@ void readAlarms(icalcomponent* c, ImportEntry& entry, CalendarTask& task, const 
         }
         icalproperty* tp = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
         if (!tp) continue;
+        if (kind == ICAL_ACTION_AUDIO) task.sound = true;
         const icaltriggertype trigger = icalproperty_get_trigger(tp);
         std::int64_t seconds = 0;
         if (!icaltime_is_null_time(trigger.time)) {

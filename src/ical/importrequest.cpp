@@ -21,6 +21,7 @@ QJsonObject toJson(const ImportEntry& e) {
                   {"message", t.message}, {"program", t.program},
                   {"rule", t.rule},       {"exceptions", exceptions}};
     if (t.aheadMinutes) o.insert("ahead", *t.aheadMinutes);
+    if (t.sound) o.insert("sound", true);
     return o;
 }
 
@@ -59,10 +60,13 @@ std::optional<ImportEntry> fromJson(const QJsonValue& value) {
         t.exceptions.push_back(DateTime::fromSeconds(static_cast<std::int64_t>(x.toDouble())));
     }
     if (o.contains("ahead")) {
-        const auto ahead = int16Of(o.value("ahead"));
+        const auto ahead = o.value("ahead").isDouble()
+                               ? std::optional<int>(o.value("ahead").toInt())
+                               : std::nullopt;
         if (!ahead) return std::nullopt;
         t.aheadMinutes = *ahead;
     }
+    t.sound = o.value("sound").toBool();
     e.task = t;
     return e;
 }
