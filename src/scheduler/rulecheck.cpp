@@ -10,10 +10,6 @@ namespace velmora {
 
 namespace {
 
-std::int64_t minuteOf(DateTime t) {
-    return floorDiv(t.seconds(), 60);
-}
-
 // The task's cursor, started afresh when what it was found for changed;
 // nothing for a rule that cannot be read, reported once.
 clsTask::RuleCursor* cursorOf(clsTask& task, RuleDue& unreadable) {
@@ -65,7 +61,7 @@ RuleDue ruleDueAtStartup(clsTask& task, DateTime now) {
     RuleDue unreadable;
     clsTask::RuleCursor* c = cursorOf(task, unreadable);
     if (!c) return unreadable;
-    const std::int64_t minute = minuteOf(now);
+    const std::int64_t minute = now.minuteNumber();
     if (task.CYCL_() == CycleOnce) {
         const std::int64_t today = floorDiv(minute, MinutesPerDay) * MinutesPerDay;
         const std::optional<std::int64_t> occ = ruleOccurrenceIn(task, today, minute);
@@ -81,7 +77,7 @@ RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int6
     RuleDue unreadable;
     clsTask::RuleCursor* c = cursorOf(task, unreadable);
     if (!c) return unreadable;
-    if (!ruleOccurrenceIn(task, minuteOf(skipped.first), minuteOf(skipped.last)))
+    if (!ruleOccurrenceIn(task, skipped.first.minuteNumber(), skipped.last.minuteNumber()))
         return RuleDue::No;
     c->caughtUpAt = checkMinute;
     return RuleDue::Fire;

@@ -120,7 +120,7 @@ void TaskCheck::catchUp(const SkippedMinutes& skipped) {
     walk([&](clsTask& task) {
         fired_ = false;
         if (task.hasRule()) {
-            onRuleDue(task, ruleDueInCatchUp(task, skipped, floorDiv(moment_.seconds(), 60)));
+            onRuleDue(task, ruleDueInCatchUp(task, skipped, moment_.minuteNumber()));
             return;
         }
         for (DateTime day = firstDay; day <= lastDay && !fired_;
@@ -140,9 +140,7 @@ void TaskCheck::bringBackSnoozed(DateTime moment) {
             balloonText_ += lines;
             // The lines may be those of several tasks: the entry names none.
             // It keeps them as a task's entry does, without the last break.
-            noteSnoozedReturn(0, lines.endsWith(ProgramLineBreak)
-                                     ? lines.chopped(ProgramLineBreak.size())
-                                     : lines);
+            noteSnoozedReturn(0, withoutTrailingBreaks(lines));
             if (snoozeReturned) snoozeReturned(moment, lines);
         }
     } catch (const AppError& e) {
@@ -205,7 +203,7 @@ void TaskCheck::checkRuleTask(clsTask& task) {
         onRuleDue(task, ruleDueAtStartup(task, moment_));
     else
         onRuleDue(task,
-                  ruleDueInMinute(task, floorDiv(today_.seconds() + checkTime_.seconds(), 60)));
+                  ruleDueInMinute(task, minuteOfSecond(today_.seconds() + checkTime_.seconds())));
 }
 
 void TaskCheck::onRuleDue(clsTask& task, RuleDue due) {

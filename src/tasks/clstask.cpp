@@ -18,9 +18,9 @@ namespace {
 // "HH:MM" for each minute of the day, made once: the store creates a task for
 // every row it reads, and these shared copies allocate nothing.
 const QString& hourMinuteText(int hour, int minute) {
-    static const std::array<QString, 24 * 60> texts = [] {
-        std::array<QString, 24 * 60> t;
-        for (int i = 0; i < 24 * 60; ++i)
+    static const std::array<QString, MinutesPerDay> texts = [] {
+        std::array<QString, MinutesPerDay> t;
+        for (int i = 0; i < MinutesPerDay; ++i)
             t[static_cast<std::size_t>(i)] =
                 twoDigits(i / 60) + QLatin1Char(':') + twoDigits(i % 60);
         return t;

@@ -21,9 +21,9 @@ std::optional<DateTime> ruleStart(clsTask& task) {
 std::optional<std::int64_t> occurrenceFrom(const RepeatRule& rule, DateTime start,
                                            std::int64_t minute) {
     const std::optional<DateTime> t =
-        rule.firstAtOrAfter(start, DateTime::fromSeconds(minute * 60));
+        rule.firstAtOrAfter(start, DateTime::fromMinuteNumber(minute));
     if (!t) return std::nullopt;
-    return floorDiv(t->seconds(), 60);
+    return t->minuteNumber();
 }
 
 }  // namespace
