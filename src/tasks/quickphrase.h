@@ -41,7 +41,7 @@ struct QuickReading {
 
 // Writes the settings into a task (a fresh one): the type, date, time, the
 // repeat (once, or periodic every so many minutes), the weekday, the message
-// with its line breaks as the editor stores them, and the program.
+// with its line breaks as the editor stores them, the program and the rule.
 void writeQuickTask(const QuickTask& settings, clsTask& task);
 
 // Reads a phrase in plain Russian at the local moment `now`:
