@@ -801,11 +801,21 @@ TEST_F(TaskListWindow, QuickLineReadsAddsAndClears) {
     EXPECT_EQ(again.task(0)->TYPE_(), TypeOnDate);
     EXPECT_EQ(again.task(0)->TEXT_(), u"Врач!"_qs);
 
+    // A phrase that needs a rule: the rule is stored with the task.
+    type(u"каждый второй вторник в 15 совет"_qs);
+    QTest::keyClick(quickLine(), Qt::Key_Return);
+    ASSERT_EQ(rows(), 4);
+    clsTasks withRule(db.directory(), clock, boxes);
+    withRule.Load();
+    EXPECT_EQ(withRule.task(0)->TYPE_(), TypeFromDate);
+    EXPECT_EQ(withRule.task(0)->DATE_(), u"08.01.2008"_qs);
+    EXPECT_EQ(withRule.task(0)->RULE_(), u"FREQ=MONTHLY;BYDAY=2TU"_qs);
+
     type(u"каждый день в 7"_qs);
     QTest::keyClick(quickLine(), Qt::Key_Escape);
     EXPECT_TRUE(quickLine()->text().isEmpty());
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 4);
     QTest::keyClick(quickLine(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
 }
