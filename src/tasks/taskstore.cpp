@@ -228,9 +228,11 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
 
 // Runs write under one write lock when the task has a rule or the file has
 // rules (two tables change together); else as the one statement it is.
+// Inside the caller's transaction (an import adding many tasks at once) it
+// is part of that one.
 template <typename F>
 void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
-    if (!task.hasRule() && !rulestore::present(db)) {
+    if ((!task.hasRule() && !rulestore::present(db)) || !sqlite3_get_autocommit(db.handle())) {
         write();
         return;
     }
@@ -246,6 +248,10 @@ void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
 
 std::int16_t TaskStore::insert(clsTask& task) const {
     SqliteDb db = open();
+    return insert(db, task);
+}
+
+std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
     // A row with an ID above 32767 could never be loaded again (the ID is
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.

@@ -70,6 +70,9 @@ class TaskStore {
     // by the table's AUTOINCREMENT counter or seen in its rows. Returns the
     // new row's ID.
     std::int16_t insert(clsTask& task) const;
+    // The same on the caller's connection, inside its transaction when one
+    // is open (an import adds all its tasks or none).
+    std::int16_t insert(SqliteDb& db, clsTask& task) const;
     // Marks the row with this ID deleted.
     void markDeleted(std::int16_t id) const;
     // Writes the task's eight settings, read through its readers, to the row
