@@ -25,6 +25,14 @@ void clsTasks::addNewTask() {
     if (inserted) Load();
 }
 
+std::int16_t clsTasks::addTask(clsTask& task) {
+    std::int16_t id = 0;
+    const bool inserted = reportingErrors(boxes_, [&] { id = store_->insert(task); });
+    if (!inserted) return 0;
+    Load();
+    return id;
+}
+
 void clsTasks::removeTask(std::int16_t index) {
     if (index < 0 || index > Count() - 1) return;
     const bool marked = reportingErrors(

@@ -44,6 +44,9 @@ class clsTasks {
 
     // Inserts one task with the creation values, then reloads.
     void addNewTask();
+    // Inserts one row with the settings of `task` (the quick line's), then
+    // reloads; the new row's ID, or 0 when the store refused it (reported).
+    std::int16_t addTask(clsTask& task);
     // Marks the row of the task at index deleted, then reloads. An index
     // outside 0..Count-1 does nothing.
     void removeTask(std::int16_t index);
