@@ -117,6 +117,11 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --pause ID           приостановить задачу: не запускается, пока не возобновлена\n"
         "  --resume ID          возобновить задачу (пропущенное за паузу не наверстывается)\n"
         "  --skip ID            пропустить следующий запуск задачи\n"
+        "  --export ФАЙЛ [ID…]  выгрузить задачи (все или с этими номерами) в файл\n"
+        "                       iCalendar (.ics); «-» - на стандартный вывод\n"
+        "  --import ФАЙЛ        добавить задачи из событий файла iCalendar; по строке\n"
+        "                       отчёта на событие: добавлено или почему пропущено\n"
+        "  --import-programs    с --import: перенести и программы задач Velmora\n"
         "\n"
         "Тип задачи для --add, ровно один:\n"
         "  --on-date            в определенную дату (--date)\n"
@@ -138,8 +143,8 @@ QString commandLineHelp(const QString& tasksFile) {
     return options % QStringLiteral("  ") % tasksFile %
            QStringLiteral(
                "\n"
-               "Когда Velmora с этим файлом запущена, --add, --remove, --pause, --resume\n"
-               "и --skip передаются ей,\n"
+               "Когда Velmora с этим файлом запущена, --add, --remove, --import, --pause,\n"
+               "--resume и --skip передаются ей,\n"
                "и она сразу видит изменение.\n"
                "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка,\n"
                "3 - запущенная Velmora не ответила вовремя, итог неизвестен (смотрите --list).\n");

@@ -2,6 +2,7 @@
 #include "app/taskrequests.h"
 
 #include "app/requestformat.h"
+#include "ical/importrequest.h"
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
@@ -12,6 +13,7 @@
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
 #include "tasks/taskchoice.h"
+#include "tasks/taskid.h"
 #include "tasks/taskstore.h"
 
 #include <QTimer>
@@ -111,6 +113,7 @@ QByteArray TaskRequests::answer(const QByteArray& line) {
         if (const auto choice = taskChoiceFromWord(QString::fromLatin1(line.left(blank))))
             return choose(*choice, QByteArrayView(line).sliced(blank + 1));
     }
+    if (line.startsWith("import ")) return import(QByteArrayView(line).sliced(7));
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
 }
@@ -131,23 +134,8 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     return "ok " + QByteArray::number(id);
 }
 
-namespace {
-
-// An ID of a request line: decimal digits with an optional minus and nothing
-// else (no blanks, no NUL).
-std::optional<std::int16_t> requestId(QByteArrayView text) {
-    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
-    bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
-                                               [](char c) { return c >= '0' && c <= '9'; });
-    const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
-    if (!ok) return std::nullopt;
-    return id;
-}
-
-}  // namespace
-
 QByteArray TaskRequests::choose(TaskChoice choice, QByteArrayView text) {
-    const std::optional<std::int16_t> id = requestId(text);
+    const std::optional<std::int16_t> id = parseTaskId(text);
     if (!id) return errorAnswer(QStringLiteral("неверный номер задачи"));
     const int index = tasks_.indexOfId(*id);
     if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(*id));
@@ -166,18 +154,30 @@ QByteArray TaskRequests::choose(TaskChoice choice, QByteArrayView text) {
     return "ok";
 }
 
-QByteArray TaskRequests::remove(QByteArrayView text) {
-    const std::optional<std::int16_t> given = requestId(text);
-    if (!given) return errorAnswer(QStringLiteral("неверный номер задачи"));
-    const std::int16_t id = *given;
-    const int index = tasks_.indexOfId(id);
-    if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
+QByteArray TaskRequests::import(QByteArrayView json) {
+    const auto entries = parseImportRequest(json);
+    if (!entries) return errorAnswer(QStringLiteral("неверный запрос на импорт"));
+    std::vector<ImportOutcome> outcomes;
     try {
-        tasks_.store().markDeleted(id);
+        outcomes = addImportedTasks(tasks_.store(), *entries, firstMinute());
     } catch (const AppError& e) {
         return errorAnswer(describeError(e));
     }
-    reload(QStringLiteral("Задача %1 удалена").arg(id));
+    const ImportCounts counts = importCounts(outcomes);
+    if (counts.added > 0) reload(QStringLiteral("Импортировано задач: %1").arg(counts.added));
+    return importAnswer(outcomes);
+}
+
+QByteArray TaskRequests::remove(QByteArrayView text) {
+    const std::optional<std::int16_t> id = parseTaskId(text);
+    if (!id) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    try {
+        if (!tasks_.store().remove(*id))
+            return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(*id));
+    } catch (const AppError& e) {
+        return errorAnswer(describeError(e));
+    }
+    reload(QStringLiteral("Задача %1 удалена").arg(*id));
     return "ok";
 }
 

@@ -39,6 +39,7 @@ QString describeError(const AppError& error);
 //   "remove ID"  -> "ok" or "error TEXT"
 //   "pause ID", "resume ID", "skip ID", "unskip ID" -> "ok" or "error TEXT"
 //     (applyTaskChoice on the collection's task, saved; no re-reading)
+//   "import [...]" -> "ok [...]" or "error TEXT" (ical/importrequest.h)
 //   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
@@ -60,6 +61,7 @@ class TaskRequests {
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
     QByteArray choose(TaskChoice choice, QByteArrayView id);
+    QByteArray import(QByteArrayView json);
     void reload(const QString& done);
 
     DateTime firstMinute() const;
