@@ -100,10 +100,12 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
+    const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
     parser.addOptions({help, version, list, next, history, add, remove, onDate, onWeekday, daily,
-                       fromDate, date, time, weekday, every, message, run});
+                       fromDate, date, time, weekday, every, message, run, quick, dryRun});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -126,14 +128,17 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     for (const auto& [option, kind] :
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
-          std::pair{&remove, Kind::Remove}}) {
+          std::pair{&remove, Kind::Remove}, std::pair{&quick, Kind::Quick}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --history, --add или --remove"));
+            QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove или "
+                           "--quick"));
+    if (parser.isSet(dryRun) && command.kind != Kind::Quick)
+        return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
     const QStringList positional = parser.positionalArguments();
     if (command.kind == Kind::History) command.count = 20;
@@ -177,6 +182,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         }
         case Kind::Add:
             break;
+        case Kind::Quick:
+            command.phrase = parser.value(quick);
+            command.dryRun = parser.isSet(dryRun);
+            return command;
         default:
             return command;
     }

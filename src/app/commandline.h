@@ -25,11 +25,13 @@ struct CommandLineResult {
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
 struct Command {
-    enum class Kind { Run, Help, Version, List, Next, History, Add, Remove };
+    enum class Kind { Run, Help, Version, List, Next, History, Add, Remove, Quick };
     Kind kind = Kind::Run;
     int count = 10;       // Next (History: 20)
     std::int16_t id = 0;  // Remove
     AddRequest add;       // Add
+    QString phrase;       // Quick: the phrase to read
+    bool dryRun = false;  // Quick: only say what it would add
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result
