@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/runcommand.h"
 
+#include "app/calendarcommands.h"
 #include "app/commandoutput.h"
 #include "app/taskrequests.h"
 #include "platform/apperror.h"
@@ -46,16 +47,6 @@ DateTime firstMinute(const CommandLineContext& c, QString& warning) {
             c.shownTwiceUntil ? c.shownTwiceUntil() : std::nullopt)
         lastChecked = DateTime::fromSeconds(until->seconds() - 60);
     return firstMinuteToCheck(now, lastChecked);
-}
-
-// Every undeleted task of the file, newest first. Throws AppError.
-Tasks readTasks(const TaskStore& store) {
-    Tasks tasks;
-    store.readAll([&]() -> clsTask& {
-        tasks.push_back(std::make_shared<clsTask>(store.clock()));
-        return *tasks.back();
-    });
-    return tasks;
 }
 
 CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
@@ -109,10 +100,7 @@ CommandLineResult quickAdd(const Command& command, const CommandLineContext& c,
 
 CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
     if (c.program.running()) return askToRemove(c.program, id);
-    const Tasks tasks = readTasks(store);
-    if (clsTasks::indexOfId(tasks, id) < 0)
-        return commandFailure(QStringLiteral("нет задачи с номером %1").arg(id));
-    store.markDeleted(id);
+    if (!store.remove(id)) return commandFailure(QStringLiteral("нет задачи с номером %1").arg(id));
     return {0, {}, {}};
 }
 
@@ -141,6 +129,10 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return addTask(command.add, c, store);
             case Kind::Remove:
                 return removeTask(command.id, c, store);
+            case Kind::Export:
+                return exportCalendar(command, c, store);
+            case Kind::Import:
+                return importCalendar(command, c, store);
             case Kind::Quick:
                 return quickAdd(command, c, store);
             case Kind::Help:
