@@ -50,9 +50,6 @@ struct MinuteCheck {
 // it stops while the machine sleeps.
 class MinuteGate {
   public:
-    // Skipped minutes less than this many minutes before the checked one are
-    // caught up, so a time of day comes at most once in a check.
-    static constexpr std::int64_t CatchUpMinutes = 24 * 60;
     // The start-up check at nowMsecs: it covers the minute of its reading.
     MinuteCheck startupCheck(std::int64_t nowMsecs);
     // The check for a tick at nowMsecs, or nothing when no minute is due.

@@ -45,8 +45,7 @@ std::optional<DateTime> SnoozeQueue::snooze(const QString& lines) {
     }
     while (!kept.isEmpty() && kept.back().trimmed().isEmpty()) kept.pop_back();
     if (kept.join(QString()).trimmed().isEmpty()) return std::nullopt;
-    const std::int64_t now = clock_.now().seconds();
-    const DateTime due = DateTime::fromSeconds(now - now % 60 + SnoozeMinutes * 60);
+    const DateTime due = DateTime::fromMinuteNumber(clock_.now().minuteNumber() + SnoozeMinutes);
     store_.add(due, programLineBreaks(kept.join(QLatin1Char('\n')) + QLatin1Char('\n')));
     if (earliest_ && (!*earliest_ || due < **earliest_)) *earliest_ = due;
     return due;

@@ -134,9 +134,7 @@ void TaskCheck::bringBackSnoozed(DateTime moment) {
             balloonText_ += lines;
             // The lines may be those of several tasks: the entry names none.
             // It keeps them as a task's entry does, without the last break.
-            noteSnoozedReturn(0, lines.endsWith(ProgramLineBreak)
-                                     ? lines.chopped(ProgramLineBreak.size())
-                                     : lines);
+            noteSnoozedReturn(0, withoutTrailingBreaks(lines));
             if (snoozeReturned) snoozeReturned(moment, lines);
         }
     } catch (const AppError& e) {
@@ -174,6 +172,8 @@ void TaskCheck::checkTask(clsTask& task) {
             return;
         }
         case TypeFromDate: {
+            // A task with a repeat rule is due by its rule alone.
+            if (task.hasRule()) return;
             const std::optional<DateTime> parsed = task.parsedDATE_();
             if (!parsed) return;  // an empty date text
             const DateTime date = *parsed;
