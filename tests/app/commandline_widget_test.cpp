@@ -443,6 +443,11 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
         {words("--add --on-date --time 09:00"), "больше не запустится"},
         {words("--add --on-date --time 09:05"), "больше не запустится"},
         {words("--add --on-date --time 08:00 --every 1440"), "больше не запустится"},
+        // A weekday's grid counts from its time of day on day zero (a
+        // Saturday): a week from there is never a Monday; it has not passed.
+        {words("--add --on-weekday --weekday 1 --time 00:00 --every 10080"),
+         "никогда не запустится: интервал 10080 мин, отсчитанный от её времени, ни разу не "
+         "приходится на её день недели"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
