@@ -109,12 +109,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
     const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
+    const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,    version,  list,   next,     history,    add,
-                       remove,  pause,    resume, skip,     onDate,     onWeekday,
-                       daily,   fromDate, date,   time,     weekday,    every,
-                       message, run,      ahead,  exportTo, importFrom, importPrograms});
+    parser.addOptions({help,     version,    list,           next,   history,   add,   remove,
+                       pause,    resume,     skip,           onDate, onWeekday, daily, fromDate,
+                       date,     time,       weekday,        every,  message,   run,   ahead,
+                       exportTo, importFrom, importPrograms, quick,  dryRun});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -138,8 +140,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
           std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
-          std::pair{&importFrom, Kind::Import}, std::pair{&pause, Kind::Choice},
-          std::pair{&resume, Kind::Choice}, std::pair{&skip, Kind::Choice}}) {
+          std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
+          std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
+          std::pair{&skip, Kind::Choice}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -147,7 +150,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     if (actions > 1)
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
-                           "--export, --import, --pause, --resume или --skip"));
+                           "--export, --import, --quick, --pause, --resume или --skip"));
+    if (parser.isSet(dryRun) && command.kind != Kind::Quick)
+        return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(importPrograms) && command.kind != Kind::Import)
@@ -215,6 +220,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         }
         case Kind::Add:
             break;
+        case Kind::Quick:
+            command.phrase = parser.value(quick);
+            command.dryRun = parser.isSet(dryRun);
+            return command;
         default:
             return command;
     }

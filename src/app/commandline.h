@@ -37,6 +37,7 @@ struct Command {
         Remove,
         Export,
         Import,
+        Quick,
         Choice
     };
     Kind kind = Kind::Run;
@@ -47,6 +48,8 @@ struct Command {
     QString file;                           // Export ("-": standard output), Import
     std::vector<std::int16_t> ids;          // Export: these tasks only; none: all
     bool importPrograms = false;            // Import: keep the programs of Velmora's own property
+    QString phrase;                         // Quick: the phrase to read
+    bool dryRun = false;                    // Quick: only say what it would add
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result
