@@ -3,6 +3,7 @@
 
 #include "platform/version.h"
 #include "tasks/clstask.h"
+#include "tasks/taskid.h"
 #include "tasks/weekdaynames.h"
 
 #include <QCommandLineOption>
@@ -168,9 +169,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         case Kind::Run:
             return usageError(QStringLiteral("не указано действие"));
         case Kind::Remove: {
-            bool ok = false;
-            command.id = parser.value(remove).toShort(&ok);
-            if (!ok)
+            const std::optional<std::int16_t> id = parseTaskId(parser.value(remove).toUtf8());
+            command.id = id.value_or(0);
+            if (!id)
                 return usageError(QStringLiteral("«") % parser.value(remove) %
                                   QStringLiteral("» - не номер задачи"));
             return command;

@@ -11,6 +11,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
+#include "tasks/taskid.h"
 #include "tasks/taskstore.h"
 
 #include <QTimer>
@@ -121,20 +122,15 @@ QByteArray TaskRequests::add(QByteArrayView json) {
 }
 
 QByteArray TaskRequests::remove(QByteArrayView text) {
-    // Decimal digits with an optional minus and nothing else (no blanks, no NUL).
-    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
-    bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
-                                               [](char c) { return c >= '0' && c <= '9'; });
-    const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
-    if (!ok) return errorAnswer(QStringLiteral("неверный номер задачи"));
-    const int index = tasks_.indexOfId(id);
-    if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
+    const std::optional<std::int16_t> id = parseTaskId(text);
+    if (!id) return errorAnswer(QStringLiteral("неверный номер задачи"));
     try {
-        tasks_.store().markDeleted(id);
+        if (!tasks_.store().remove(*id))
+            return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(*id));
     } catch (const AppError& e) {
         return errorAnswer(describeError(e));
     }
-    reload(QStringLiteral("Задача %1 удалена").arg(id));
+    reload(QStringLiteral("Задача %1 удалена").arg(*id));
     return "ok";
 }
 

@@ -4,6 +4,7 @@
 #include "platform/apperror.h"
 #include "tasks/calendaruidstore.h"
 #include "tasks/clstask.h"
+#include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
 #include "tasks/repeatrule.h"
@@ -98,14 +99,7 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
     const CalendarUidStore uids(store);
     // The tasks the file holds now, for the UIDs of its own tasks.
     QSet<std::int16_t> present;
-    {
-        std::vector<std::unique_ptr<clsTask>> read;
-        store.readAll([&]() -> clsTask& {
-            read.push_back(std::make_unique<clsTask>(store.clock()));
-            return *read.back();
-        });
-        for (const auto& t : read) present.insert(t->ID);
-    }
+    for (const auto& t : readTasks(store)) present.insert(t->ID);
     SqliteDb db = store.open();
     db.exec("BEGIN IMMEDIATE");
     try {

@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "platform/apperror.h"
 #include "tasks/clstask.h"
+#include "tasks/clstasks.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 
@@ -30,15 +31,6 @@ QByteArray event(const char* uid, const char* start, const char* summary,
                  const QByteArray& more = {}) {
     return QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTART:" + start +
            "\r\nSUMMARY:" + summary + "\r\n" + more + "END:VEVENT\r\n";
-}
-
-Tasks readTasks(const TaskStore& store) {
-    Tasks tasks;
-    store.readAll([&]() -> clsTask& {
-        tasks.push_back(std::make_shared<clsTask>(store.clock()));
-        return *tasks.back();
-    });
-    return tasks;
 }
 
 class CalendarImportTest : public ::testing::Test {
