@@ -2,6 +2,7 @@
 #include "app/taskrequests.h"
 
 #include "app/requestformat.h"
+#include "ical/importrequest.h"
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
@@ -101,6 +102,7 @@ DateTime TaskRequests::firstMinute() const {
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (line.startsWith("import ")) return import(QByteArrayView(line).sliced(7));
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
 }
@@ -119,6 +121,20 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     }
     reload(QStringLiteral("Задача %1 добавлена").arg(id));
     return "ok " + QByteArray::number(id);
+}
+
+QByteArray TaskRequests::import(QByteArrayView json) {
+    const auto entries = parseImportRequest(json);
+    if (!entries) return errorAnswer(QStringLiteral("неверный запрос на импорт"));
+    std::vector<ImportOutcome> outcomes;
+    try {
+        outcomes = addImportedTasks(tasks_.store(), *entries, firstMinute());
+    } catch (const AppError& e) {
+        return errorAnswer(describeError(e));
+    }
+    const ImportCounts counts = importCounts(outcomes);
+    if (counts.added > 0) reload(QStringLiteral("Импортировано задач: %1").arg(counts.added));
+    return importAnswer(outcomes);
 }
 
 QByteArray TaskRequests::remove(QByteArrayView text) {
