@@ -81,8 +81,17 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     }
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
-    if (!nextRun(task, firstMinute))
+    if (!nextRun(task, firstMinute)) {
+        // A weekday task comes every week: it has no time that passes. One
+        // with an interval whose grid, counted from its time of day, never
+        // falls on its weekday can never fire at all.
+        if (request.type == TypeOnWeekday)
+            return QStringLiteral(
+                       "она никогда не запустится: интервал %1 мин, отсчитанный от её времени, "
+                       "ни разу не приходится на её день недели")
+                .arg(task.FREQ_());
         return QStringLiteral("она больше не запустится: её время уже прошло");
+    }
     return std::nullopt;
 }
 
