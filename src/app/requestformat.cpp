@@ -37,6 +37,8 @@ QByteArray addRequestLine(const AddRequest& r) {
     if (r.weekday) o[QStringLiteral("weekday")] = *r.weekday;
     o[QStringLiteral("message")] = r.message;
     o[QStringLiteral("run")] = r.run;
+    if (r.rule) o[QStringLiteral("rule")] = *r.rule;
+    if (r.exceptions) o[QStringLiteral("except")] = *r.exceptions;
     return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -54,7 +56,9 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
     if (!type) return std::nullopt;
     r.type = *type;
     for (const auto& [key, into] :
-         {std::pair{QStringLiteral("date"), &r.date}, std::pair{QStringLiteral("time"), &r.time}}) {
+         {std::pair{QStringLiteral("date"), &r.date}, std::pair{QStringLiteral("time"), &r.time},
+          std::pair{QStringLiteral("rule"), &r.rule},
+          std::pair{QStringLiteral("except"), &r.exceptions}}) {
         const QJsonValue v = o.value(key);
         if (v.isUndefined()) continue;
         if (!v.isString()) return std::nullopt;

@@ -26,6 +26,10 @@ struct AddRequest {
     std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
     QString message;
     QString run;
+    // A repeat rule (RRULE text) and its exception dates in the kept form
+    // (parseExceptionDates); a rule makes the task one from its date.
+    std::optional<QString> rule;
+    std::optional<QString> exceptions;
 
     bool operator==(const AddRequest&) const = default;
 };

@@ -49,7 +49,16 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     // Line breaks as the editor stores them.
     task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
+    if (request.rule) {
+        task.TYPE_(TypeFromDate);
+        task.setRule(*request.rule, request.exceptions.value_or(QString()));
+    }
 
+    if (request.rule && (request.type != TypeFromDate || request.weekday))
+        return QStringLiteral("правило повторения бывает только у задачи с датой начала");
+    if (request.rule && !task.repeatRule()->ok())
+        return QStringLiteral("правило повторения ") + quoted(*request.rule) +
+               QStringLiteral(" не читается: ") + task.repeatRule()->error();
     if (request.type < TypeOnDate || request.type > TypeFromDate)
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
@@ -80,8 +89,16 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     }
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
-    if (!nextRun(task, firstMinute))
+    if (!nextRun(task, firstMinute)) {
+        if (task.hasRule())
+            return QStringLiteral(
+                       "она больше не запустится: правило повторения %1 с первым разом %2 %3 "
+                       "не даёт ни одного раза начиная с %4 %5")
+                .arg(quoted(task.RULE_()), task.DATE_(), task.TIME_(), shortDateText(firstMinute),
+                     QStringLiteral("%1:%2").arg(twoDigits(firstMinute.hour()),
+                                                 twoDigits(firstMinute.minute())));
         return QStringLiteral("она больше не запустится: её время уже прошло");
+    }
     return std::nullopt;
 }
 
