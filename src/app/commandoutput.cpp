@@ -106,6 +106,11 @@ QString commandLineHelp(const QString& tasksFile) {
         "                       номер, что сделано, результат\n"
         "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"
         "  --remove ID          удалить задачу с номером ID\n"
+        "  --export ФАЙЛ [ID…]  выгрузить задачи (все или с этими номерами) в файл\n"
+        "                       iCalendar (.ics); «-» - на стандартный вывод\n"
+        "  --import ФАЙЛ        добавить задачи из событий файла iCalendar; по строке\n"
+        "                       отчёта на событие: добавлено или почему пропущено\n"
+        "  --import-programs    с --import: перенести и программы задач Velmora\n"
         "\n"
         "Тип задачи для --add, ровно один:\n"
         "  --on-date            в определенную дату (--date)\n"
@@ -132,7 +137,7 @@ QString commandLineHelp(const QString& tasksFile) {
     return options % QStringLiteral("  ") % tasksFile %
            QStringLiteral(
                "\n"
-               "Когда Velmora с этим файлом запущена, --add и --remove передаются ей,\n"
+               "Когда Velmora с этим файлом запущена, --add, --remove и --import передаются ей,\n"
                "и она сразу видит изменение.\n"
                "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка,\n"
                "3 - запущенная Velmora не ответила вовремя, итог неизвестен (смотрите --list).\n"

@@ -41,12 +41,16 @@ struct InstanceReply {
         // is held by another user's program): nothing was done.
         NotDelivered,
         NotDeliveredOtherUser,
+        // A program holds the folder, but this user has no usable runtime
+        // folder to reach it through (another user made it first): line
+        // holds the reason. Nothing was done.
+        Unreachable,
         // Sent, but no answer came in time: it may have been done or not.
         NoAnswer,
         Answered,
     };
     Outcome outcome = Outcome::NotDelivered;
-    QByteArray line;  // Answered: the answer line without "\n"
+    QByteArray line;  // Answered: the answer line without "\n"; Unreachable: why
 
     bool answered() const { return outcome == Outcome::Answered; }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/runcommand.h"
 
+#include "app/calendarcommands.h"
 #include "app/commandoutput.h"
 #include "app/taskrequests.h"
 #include "platform/apperror.h"
@@ -102,6 +103,10 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return addTask(command.add, c, store);
             case Kind::Remove:
                 return removeTask(command.id, c, store);
+            case Kind::Export:
+                return exportCalendar(command, c, store);
+            case Kind::Import:
+                return importCalendar(command, c, store);
             case Kind::Help:
                 return {0, commandLineHelp(store.databasePath()), {}};
             case Kind::Version:

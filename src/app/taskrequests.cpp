@@ -2,6 +2,7 @@
 #include "app/taskrequests.h"
 
 #include "app/requestformat.h"
+#include "ical/importrequest.h"
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
@@ -97,6 +98,14 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
                 .arg(quoted(task.RULE_()), task.DATE_(), task.TIME_(), shortDateText(firstMinute),
                      QStringLiteral("%1:%2").arg(twoDigits(firstMinute.hour()),
                                                  twoDigits(firstMinute.minute())));
+        // A weekday task comes every week: it has no time that passes. One
+        // with an interval whose grid, counted from its time of day, never
+        // falls on its weekday can never fire at all.
+        if (request.type == TypeOnWeekday)
+            return QStringLiteral(
+                       "она никогда не запустится: интервал %1 мин, отсчитанный от её времени, "
+                       "ни разу не приходится на её день недели")
+                .arg(task.FREQ_());
         return QStringLiteral("она больше не запустится: её время уже прошло");
     }
     return std::nullopt;
@@ -118,6 +127,7 @@ DateTime TaskRequests::firstMinute() const {
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (line.startsWith("import ")) return import(QByteArrayView(line).sliced(7));
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
 }
@@ -136,6 +146,20 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     }
     reload(QStringLiteral("Задача %1 добавлена").arg(id));
     return "ok " + QByteArray::number(id);
+}
+
+QByteArray TaskRequests::import(QByteArrayView json) {
+    const auto entries = parseImportRequest(json);
+    if (!entries) return errorAnswer(QStringLiteral("неверный запрос на импорт"));
+    std::vector<ImportOutcome> outcomes;
+    try {
+        outcomes = addImportedTasks(tasks_.store(), *entries, firstMinute());
+    } catch (const AppError& e) {
+        return errorAnswer(describeError(e));
+    }
+    const ImportCounts counts = importCounts(outcomes);
+    if (counts.added > 0) reload(QStringLiteral("Импортировано задач: %1").arg(counts.added));
+    return importAnswer(outcomes);
 }
 
 QByteArray TaskRequests::remove(QByteArrayView text) {

@@ -67,12 +67,14 @@ class InProcessProgram final : public RunningProgram {
     InstanceReply ask(const QByteArray& request, int timeoutMs) override {
         sent.push_back(request);
         timeouts.push_back(timeoutMs);
-        if (!requests_) return {silence_, {}};
+        if (!requests_) return {silence_, why};
         return {InstanceReply::Outcome::Answered, requests_->answer(request)};
     }
     std::vector<QByteArray> sent;
     std::vector<int> timeouts;
     int changes = 0;
+    // What a silent program's reply carries (the reason it is unreachable).
+    QByteArray why;
 
   private:
     std::unique_ptr<TaskRequests> requests_;
@@ -465,6 +467,11 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
         {words("--add --on-date --time 09:00"), "больше не запустится"},
         {words("--add --on-date --time 09:05"), "больше не запустится"},
         {words("--add --on-date --time 08:00 --every 1440"), "больше не запустится"},
+        // A weekday's grid counts from its time of day on day zero (a
+        // Saturday): a week from there is never a Monday; it has not passed.
+        {words("--add --on-weekday --weekday 1 --time 00:00 --every 10080"),
+         "никогда не запустится: интервал 10080 мин, отсчитанный от её времени, ни разу не "
+         "приходится на её день недели"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -633,10 +640,14 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
         {InstanceReply::Outcome::NotDelivered, 1, "не отвечает; ничего не изменено"},
         {InstanceReply::Outcome::NotDeliveredOtherUser, 1, "другого пользователя"},
         {InstanceReply::Outcome::NoAnswer, 3, "неизвестно: посмотрите velmora --list"},
+        {InstanceReply::Outcome::Unreachable, 1,
+         "недоступна для команд: папка /tmp/velmora-7 — не ваша (nobody, uid 65534); ничего не "
+         "изменено"},
     };
     for (const auto& c : silences) {
         SCOPED_TRACE(c.says);
         InProcessProgram silent(nullptr, c.outcome);
+        silent.why = "папка /tmp/velmora-7 — не ваша (nobody, uid 65534)";
         for (const char* line : {"--remove 1", "--add --daily --time 10:00"}) {
             const CommandLineResult r = run(line, silent);
             EXPECT_EQ(r.exitCode, c.exitCode);
