@@ -108,12 +108,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
     const QCommandLineOption rule(QStringLiteral("rule"), QString(), QStringLiteral("rule"));
     const QCommandLineOption except(QStringLiteral("except"), QString(), QStringLiteral("dates"));
+    const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
     parser.addOptions({help,       version,        list,      next,    history,  add,
                        remove,     onDate,         onWeekday, daily,   fromDate, date,
                        time,       weekday,        every,     message, run,      exportTo,
-                       importFrom, importPrograms, rule,      except});
+                       importFrom, importPrograms, quick,     dryRun,  rule,     except});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -137,7 +139,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
           std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
-          std::pair{&importFrom, Kind::Import}}) {
+          std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -145,7 +147,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     if (actions > 1)
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
-                           "--export или --import"));
+                           "--export, --import или --quick"));
+    if (parser.isSet(dryRun) && command.kind != Kind::Quick)
+        return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(importPrograms) && command.kind != Kind::Import)
@@ -206,6 +210,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         }
         case Kind::Add:
             break;
+        case Kind::Quick:
+            command.phrase = parser.value(quick);
+            command.dryRun = parser.isSet(dryRun);
+            return command;
         default:
             return command;
     }
@@ -230,7 +238,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         r.rule = parser.value(rule);
     }
     if (parser.isSet(except)) {
-        if (!r.rule) return usageError(QStringLiteral("--except нужен только с --rule"));
+        if (r.rule.isEmpty()) return usageError(QStringLiteral("--except нужен только с --rule"));
         std::vector<DateTime> dates;
         for (const QString& item : parser.value(except).split(QLatin1Char(','))) {
             const std::optional<DateTime> d = parseDateText(item);

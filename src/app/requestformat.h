@@ -26,10 +26,10 @@ struct AddRequest {
     std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
     QString message;
     QString run;
-    // A repeat rule (RRULE text) and its exception dates in the kept form
-    // (parseExceptionDates); a rule makes the task one from its date.
-    std::optional<QString> rule;
-    std::optional<QString> exceptions;
+    // A repeat rule (an RRULE's value, for a from-date task) and its
+    // exception dates in the kept form (parseExceptionDates); empty for none.
+    QString rule;
+    QString exceptions;
 
     bool operator==(const AddRequest&) const = default;
 };

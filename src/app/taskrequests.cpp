@@ -50,18 +50,15 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     // Line breaks as the editor stores them.
     task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
-    if (request.rule) {
-        task.TYPE_(TypeFromDate);
-        task.setRule(*request.rule, request.exceptions.value_or(QString()));
-    }
+    if (!request.rule.isEmpty()) task.setRule(request.rule, request.exceptions);
 
-    if (request.rule && (request.type != TypeFromDate || request.weekday))
-        return QStringLiteral("правило повторения бывает только у задачи с датой начала");
-    if (request.rule && !task.repeatRule()->ok())
-        return QStringLiteral("правило повторения ") + quoted(*request.rule) +
-               QStringLiteral(" не читается: ") + task.repeatRule()->error();
     if (request.type < TypeOnDate || request.type > TypeFromDate)
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
+    if (!request.rule.isEmpty() && request.type != TypeFromDate)
+        return QStringLiteral("правило повторения бывает только у задачи с даты");
+    if (!request.rule.isEmpty() && !task.repeatRule()->ok())
+        return QStringLiteral("правило повторения ") + quoted(request.rule) +
+               QStringLiteral(" не читается: ") + task.repeatRule()->error();
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
         return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
     if (request.type == TypeOnWeekday && !request.weekday)
