@@ -26,6 +26,7 @@ struct AddRequest {
     std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
     QString message;
     QString run;
+    QString rule;  // an RRULE's value for a from-date task, or empty (quick add's)
 
     bool operator==(const AddRequest&) const = default;
 };

@@ -50,9 +50,12 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     // Line breaks as the editor stores them.
     task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
+    if (!request.rule.isEmpty()) task.RULE_(request.rule);
 
     if (request.type < TypeOnDate || request.type > TypeFromDate)
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
+    if (!request.rule.isEmpty() && request.type != TypeFromDate)
+        return QStringLiteral("правило повторения бывает только у задачи с даты");
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
         return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
     if (request.type == TypeOnWeekday && !request.weekday)
