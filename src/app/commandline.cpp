@@ -3,6 +3,7 @@
 
 #include "platform/version.h"
 #include "tasks/clstask.h"
+#include "tasks/repeatrule.h"
 #include "tasks/taskid.h"
 #include "tasks/weekdaynames.h"
 
@@ -101,10 +102,20 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
+    const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
+    const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
+                                        QStringLiteral("file"));
+    const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
+    const QCommandLineOption rule(QStringLiteral("rule"), QString(), QStringLiteral("rule"));
+    const QCommandLineOption except(QStringLiteral("except"), QString(), QStringLiteral("dates"));
+    const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
-    parser.addOptions({help, version, list, next, history, add, remove, onDate, onWeekday, daily,
-                       fromDate, date, time, weekday, every, message, run});
+    parser.addOptions({help,       version,        list,      next,    history,  add,
+                       remove,     onDate,         onWeekday, daily,   fromDate, date,
+                       time,       weekday,        every,     message, run,      exportTo,
+                       importFrom, importPrograms, quick,     dryRun,  rule,     except});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -127,16 +138,35 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     for (const auto& [option, kind] :
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
-          std::pair{&remove, Kind::Remove}}) {
+          std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
+          std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --history, --add или --remove"));
+            QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
+                           "--export, --import или --quick"));
+    if (parser.isSet(dryRun) && command.kind != Kind::Quick)
+        return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(importPrograms) && command.kind != Kind::Import)
+        return usageError(
+            QStringLiteral("параметр --import-programs нужен только вместе с --import"));
+    if (command.kind == Kind::Export) {
+        command.file = parser.value(exportTo);
+        for (const QString& id : positional) {
+            bool ok = false;
+            command.ids.push_back(id.toShort(&ok));
+            if (!ok)
+                return usageError(QStringLiteral("«") % id % QStringLiteral("» - не номер задачи"));
+        }
+    } else if (command.kind == Kind::Import) {
+        command.file = parser.value(importFrom);
+        command.importPrograms = parser.isSet(importPrograms);
+    }
     if (command.kind == Kind::History) command.count = 20;
     if ((command.kind == Kind::Next || command.kind == Kind::History) && positional.size() == 1) {
         bool ok = false;
@@ -146,7 +176,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                               (command.kind == Kind::Next
                                    ? QStringLiteral("» - не число запусков (целое от 1)")
                                    : QStringLiteral("» - не число записей (целое от 1)")));
-    } else if (!positional.isEmpty()) {
+    } else if (!positional.isEmpty() && command.kind != Kind::Export) {
         return usageError(QStringLiteral("лишний аргумент «") % positional.last() %
                           QStringLiteral("»"));
     }
@@ -154,9 +184,11 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const std::pair<const QCommandLineOption*, std::int16_t> types[] = {{&onDate, TypeOnDate},
                                                                         {&onWeekday, TypeOnWeekday},
                                                                         {&daily, TypeDaily},
-                                                                        {&fromDate, TypeFromDate}};
-    const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
-                                           &time,   &weekday,   &every, &message,  &run};
+                                                                        {&fromDate, TypeFromDate},
+                                                                        {&rule, TypeFromDate}};
+    const QCommandLineOption* addOnly[] = {&onDate,  &onWeekday, &daily,   &fromDate,
+                                           &date,    &time,      &weekday, &every,
+                                           &message, &run,       &rule,    &except};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -178,6 +210,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         }
         case Kind::Add:
             break;
+        case Kind::Quick:
+            command.phrase = parser.value(quick);
+            command.dryRun = parser.isSet(dryRun);
+            return command;
         default:
             return command;
     }
@@ -191,11 +227,33 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     if (typesGiven != 1)
         return usageError(
-            QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily или "
-                           "--from-date"));
+            QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily, "
+                           "--from-date или --rule"));
+    if (parser.isSet(rule)) {
+        // What libical cannot read is bad usage, in its words.
+        const RepeatRule read = RepeatRule::read(parser.value(rule));
+        if (!read.ok())
+            return usageError(QStringLiteral("правило повторения «") % parser.value(rule) %
+                              QStringLiteral("» не читается: ") % read.error());
+        r.rule = parser.value(rule);
+    }
+    if (parser.isSet(except)) {
+        if (r.rule.isEmpty()) return usageError(QStringLiteral("--except нужен только с --rule"));
+        std::vector<DateTime> dates;
+        for (const QString& item : parser.value(except).split(QLatin1Char(','))) {
+            const std::optional<DateTime> d = parseDateText(item);
+            // A text with a colon is a time of day, or a date with one.
+            if (!d || item.contains(QLatin1Char(':')))
+                return usageError(QStringLiteral("«") % item.trimmed() %
+                                  QStringLiteral("» - не дата исключения (ДД.ММ.ГГГГ)"));
+            dates.push_back(*d);
+        }
+        r.exceptions = exceptionDatesText(dates);
+    }
     if (parser.isSet(date)) {
         if (r.type != TypeOnDate && r.type != TypeFromDate)
-            return usageError(QStringLiteral("--date нужен только с --on-date или --from-date"));
+            return usageError(
+                QStringLiteral("--date нужен только с --on-date, --from-date или --rule"));
         r.date = parser.value(date);
     }
     if (parser.isSet(weekday)) {

@@ -2,6 +2,7 @@
 #include "app/taskrequests.h"
 
 #include "app/requestformat.h"
+#include "ical/importrequest.h"
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
@@ -49,9 +50,15 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     // Line breaks as the editor stores them.
     task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
+    if (!request.rule.isEmpty()) task.setRule(request.rule, request.exceptions);
 
     if (request.type < TypeOnDate || request.type > TypeFromDate)
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
+    if (!request.rule.isEmpty() && request.type != TypeFromDate)
+        return QStringLiteral("правило повторения бывает только у задачи с даты");
+    if (!request.rule.isEmpty() && !task.repeatRule()->ok())
+        return QStringLiteral("правило повторения ") + quoted(request.rule) +
+               QStringLiteral(" не читается: ") + task.repeatRule()->error();
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
         return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
     if (request.type == TypeOnWeekday && !request.weekday)
@@ -80,8 +87,24 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     }
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
-    if (!nextRun(task, firstMinute))
+    if (!nextRun(task, firstMinute)) {
+        if (task.hasRule())
+            return QStringLiteral(
+                       "она больше не запустится: правило повторения %1 с первым разом %2 %3 "
+                       "не даёт ни одного раза начиная с %4 %5")
+                .arg(quoted(task.RULE_()), task.DATE_(), task.TIME_(), shortDateText(firstMinute),
+                     QStringLiteral("%1:%2").arg(twoDigits(firstMinute.hour()),
+                                                 twoDigits(firstMinute.minute())));
+        // A weekday task comes every week: it has no time that passes. One
+        // with an interval whose grid, counted from its time of day, never
+        // falls on its weekday can never fire at all.
+        if (request.type == TypeOnWeekday)
+            return QStringLiteral(
+                       "она никогда не запустится: интервал %1 мин, отсчитанный от её времени, "
+                       "ни разу не приходится на её день недели")
+                .arg(task.FREQ_());
         return QStringLiteral("она больше не запустится: её время уже прошло");
+    }
     return std::nullopt;
 }
 
@@ -101,6 +124,7 @@ DateTime TaskRequests::firstMinute() const {
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (line.startsWith("import ")) return import(QByteArrayView(line).sliced(7));
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
 }
@@ -119,6 +143,20 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     }
     reload(QStringLiteral("Задача %1 добавлена").arg(id));
     return "ok " + QByteArray::number(id);
+}
+
+QByteArray TaskRequests::import(QByteArrayView json) {
+    const auto entries = parseImportRequest(json);
+    if (!entries) return errorAnswer(QStringLiteral("неверный запрос на импорт"));
+    std::vector<ImportOutcome> outcomes;
+    try {
+        outcomes = addImportedTasks(tasks_.store(), *entries, firstMinute());
+    } catch (const AppError& e) {
+        return errorAnswer(describeError(e));
+    }
+    const ImportCounts counts = importCounts(outcomes);
+    if (counts.added > 0) reload(QStringLiteral("Импортировано задач: %1").arg(counts.added));
+    return importAnswer(outcomes);
 }
 
 QByteArray TaskRequests::remove(QByteArrayView text) {

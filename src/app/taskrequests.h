@@ -26,7 +26,9 @@ class clsTasks;
 // task), and nothing that would never fire: a time with seconds (checks come
 // at second 0), a date with a time of day, a weekday task without its
 // weekday, or a task whose next run from firstMinute (the first minute still
-// to check) is none.
+// to check) is none. A repeat rule (a from-date task's only) must be one
+// that can be read; a rule that never fires again is refused with its first
+// occurrence and the minute it was asked from.
 std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute);
 
 // An error as the command line and the socket report it: "ошибка N: description".
@@ -36,6 +38,7 @@ QString describeError(const AppError& error);
 // program's collection. Answers:
 //   "add {...}"  -> "ok ID" or "error TEXT"
 //   "remove ID"  -> "ok" or "error TEXT"
+//   "import [...]" -> "ok [...]" or "error TEXT" (ical/importrequest.h)
 //   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
@@ -56,6 +59,7 @@ class TaskRequests {
   private:
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
+    QByteArray import(QByteArrayView json);
     void reload(const QString& done);
 
     DateTime firstMinute() const;
