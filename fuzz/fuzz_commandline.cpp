@@ -13,6 +13,7 @@
 // its symbolizer.
 #include "fuzzclock.h"
 #include "platform/apperror.h"
+#include "platform/commandwords.h"
 #include "platform/posixprogramstarter.h"
 
 #include <QFile>

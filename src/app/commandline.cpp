@@ -1,30 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
-#include "app/commandoutput.h"
-
-#include "app/singleinstance.h"
-#include "platform/apperror.h"
-#include "platform/clock.h"
-#include "platform/clockgaps.h"
 #include "platform/version.h"
 #include "tasks/clstask.h"
-#include "tasks/clstasks.h"
-#include "tasks/journalstore.h"
-#include "tasks/nextrun.h"
-#include "tasks/snoozestore.h"
-#include "tasks/sqlitedb.h"
-#include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QStringBuilder>
-
-#include <ctime>
-#include <memory>
-#include <vector>
 
 namespace velmora {
 
@@ -49,20 +33,6 @@ bool isToolkitOption(const QString& arg) {
     QString name = arg.mid(1);
     name = name.left(name.indexOf(QLatin1Char('=')) < 0 ? name.size() : name.indexOf('='));
     return names.contains(name);
-}
-
-CommandLineResult usageError(const QString& message) {
-    return {
-        2,
-        {},
-        QStringLiteral("velmora: ") % message % QStringLiteral("\nПодробнее: velmora --help\n")};
-}
-
-// The exit status of a request whose outcome is unknown.
-constexpr int UnknownOutcome = 3;
-
-CommandLineResult failure(const QString& message) {
-    return {1, {}, QStringLiteral("velmora: ") % message % QLatin1Char('\n')};
 }
 
 QString dashed(const QString& name) {
@@ -97,118 +67,17 @@ std::optional<std::int16_t> weekdayOf(const QString& text) {
     return std::nullopt;
 }
 
-// The first minute still to check for the folder: the running program's, as
-// its minute gate tells it (after the clock went back it checks nothing
-// until it passes the last minute checked); with none running, that of a
-// program started now, whose start-up check covers the current minute. Of a
-// running program that does not tell, what the zone's rules let one know:
-// that it ran through the hour the clock now shows again; it is taken as one
-// started now otherwise, and the warning says so.
-DateTime firstMinute(const CommandLineContext& c, QString& warning) {
-    const DateTime now = c.clock.now();
-    if (!c.program.running()) return firstMinuteToCheck(now, std::nullopt);
-    const InstanceReply reply =
-        c.program.ask(firstMinuteRequestLine(), SingleInstance::QuestionTimeoutMs);
-    if (reply.answered()) {
-        if (const std::optional<DateTime> minute = parseFirstMinuteAnswer(reply.line))
-            return *minute;
-    }
-    warning = QStringLiteral(
-        "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
-        "следующие запуски посчитаны по часам и правилам часового пояса\n");
-    std::optional<DateTime> lastChecked;
-    if (const std::optional<DateTime> until =
-            c.shownTwiceUntil ? c.shownTwiceUntil() : std::nullopt)
-        lastChecked = DateTime::fromSeconds(until->seconds() - 60);
-    return firstMinuteToCheck(now, lastChecked);
-}
-
-// Every undeleted task of the file, newest first. Throws AppError.
-Tasks readTasks(const TaskStore& store) {
-    Tasks tasks;
-    SqliteDb db = store.open();
-    store.readAll(db, [&]() -> clsTask& {
-        tasks.push_back(std::make_shared<clsTask>(store.clock()));
-        return *tasks.back();
-    });
-    return tasks;
-}
-
-CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
-    QString warning;
-    const DateTime from = firstMinute(c, warning);
-    return {0, taskListText(tasks, from, c.nextRun), warning};
-}
-
-CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
-    const Tasks tasks = readTasks(store);
-    QString warning;
-    const DateTime from = firstMinute(c, warning);
-    return {0, nextFiringsText(tasks, count, from, c.nextRun, SnoozeStore(store).readAll()),
-            warning};
-}
-
-// An answer of the running program: "ok[ ...]" or "error TEXT".
-CommandLineResult fromAnswer(const InstanceReply& reply, bool printId) {
-    using Outcome = InstanceReply::Outcome;
-    if (reply.outcome == Outcome::NotDeliveredOtherUser)
-        return failure(
-            QStringLiteral("папку задач обслуживает другая Velmora (другого пользователя или "
-                           "открытая под другим путём); ничего не изменено"));
-    if (reply.outcome == Outcome::NotDelivered)
-        return failure(QStringLiteral("запущенная Velmora не отвечает; ничего не изменено"));
-    if (reply.outcome == Outcome::NoAnswer)
-        return {UnknownOutcome,
-                {},
-                QStringLiteral("velmora: запущенная Velmora приняла команду, но не ответила "
-                               "вовремя; выполнена ли она, неизвестно: посмотрите velmora "
-                               "--list, прежде чем повторять\n")};
-    const QByteArray& answer = reply.line;
-    if (answer.startsWith("error ")) return failure(QString::fromUtf8(answer.mid(6)));
-    if (answer == "ok" && !printId) return {0, {}, {}};
-    if (answer.startsWith("ok ") && printId)
-        return {0, QString::fromUtf8(answer.mid(3)) % QLatin1Char('\n'), {}};
-    return failure(QStringLiteral("непонятный ответ запущенной Velmora: ") %
-                   QString::fromUtf8(answer));
-}
-
-CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,
-                          const TaskStore& store) {
-    if (c.program.running()) {
-        const QByteArray line = addRequestLine(request);
-        if (line.size() > SingleInstance::MaxRequest)
-            return failure(QStringLiteral("сообщение и программа вместе длиннее %1 байт")
-                               .arg(SingleInstance::MaxRequest));
-        return fromAnswer(c.program.ask(line, SingleInstance::AnswerTimeoutMs), true);
-    }
-    clsTask task(c.clock);
-    if (const auto refusal =
-            fillTask(request, task, firstMinuteToCheck(c.clock.now(), std::nullopt)))
-        return failure(QStringLiteral("задача не принята: ") % *refusal);
-    const std::int64_t id = insertTask(store, task);
-    return {0, QString::number(id) % QLatin1Char('\n'), {}};
-}
-
-CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
-    if (c.program.running())
-        return fromAnswer(c.program.ask(removeRequestLine(id), SingleInstance::AnswerTimeoutMs),
-                          false);
-    const Tasks tasks = readTasks(store);
-    if (clsTasks::indexOfId(tasks, id) < 0)
-        return failure(QStringLiteral("нет задачи с номером %1").arg(id));
-    SqliteDb db = store.open();
-    store.markDeleted(db, id);
-    return {0, {}, {}};
-}
-
 }  // namespace
 
-std::optional<DateTime> zoneShownTwiceUntilNow() {
-    return shownTwiceUntil(static_cast<std::int64_t>(std::time(nullptr)));
+CommandLineResult usageError(const QString& message) {
+    return {
+        2,
+        {},
+        QStringLiteral("velmora: ") % message % QStringLiteral("\nПодробнее: velmora --help\n")};
 }
 
-NextRunFunction programNextRun() {
-    return [](clsTask& task, DateTime from) { return nextFiring(task, from); };
+CommandLineResult commandFailure(const QString& message) {
+    return {1, {}, QStringLiteral("velmora: ") % message % QLatin1Char('\n')};
 }
 
 std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments) {
@@ -347,33 +216,6 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     r.message = parser.value(message);
     r.run = parser.value(run);
     return command;
-}
-
-CommandLineResult runCommand(const Command& command, const CommandLineContext& c) {
-    fillWeekdayNames();
-    const TaskStore store(c.folder, c.clock);
-    try {
-        switch (command.kind) {
-            case Kind::List:
-                return listTasks(readTasks(store), c);
-            case Kind::Next:
-                return nextFirings(store, command.count, c);
-            case Kind::History:
-                return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
-            case Kind::Add:
-                return addTask(command.add, c, store);
-            case Kind::Remove:
-                return removeTask(command.id, c, store);
-            case Kind::Help:
-                return {0, commandLineHelp(store.databasePath()), {}};
-            case Kind::Version:
-            case Kind::Run:
-                break;
-        }
-    } catch (const AppError& e) {
-        return failure(describeError(e));
-    }
-    return usageError(QStringLiteral("не указано действие"));
 }
 
 }  // namespace velmora

@@ -2,7 +2,8 @@
 // The composition root: answers the command line, or builds the real
 // services, makes sure only one program runs per folder, runs the start-up
 // and then the event loop.
-#include "app/commandline.h"
+#include "app/displaygiven.h"
+#include "app/runcommand.h"
 #include "app/singleinstance.h"
 #include "app/taskrequests.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QTranslator>
 
 #include <cstdio>
@@ -79,14 +81,6 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     return result.exitCode;
 }
 
-// Whether the window toolkit has a display to open: without one it would
-// abort the program.
-bool displayGiven(const QStringList& arguments) {
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!qEnvironmentVariableIsEmpty(variable)) return true;
-    return arguments.contains(QStringLiteral("-platform"));
-}
-
 // A start without a display (a text console, ssh): the running program of
 // this user's folder opens its task list on its own screen; with none running
 // there is nothing to show the tray icon on, and the message says what works.
@@ -117,7 +111,8 @@ int main(int argc, char** argv) {
     }
     const auto& command = std::get<velmora::Command>(parsed);
     if (command.kind != velmora::Command::Kind::Run) return runCommandLine(argc, argv, command);
-    if (!displayGiven(arguments)) return runWithoutDisplay(argc, argv);
+    if (!velmora::displayGiven(arguments, QProcessEnvironment::systemEnvironment()))
+        return runWithoutDisplay(argc, argv);
 
     QApplication app(argc, argv);
     // Desktops tie the program's windows to its launcher velmora.desktop

@@ -11,7 +11,6 @@
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
-#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 
 #include <QTimer>
@@ -89,11 +88,6 @@ QString describeError(const AppError& e) {
     return QStringLiteral("ошибка %1: %2").arg(e.number()).arg(e.description());
 }
 
-std::int16_t insertTask(const TaskStore& store, clsTask& task) {
-    SqliteDb db = store.open();
-    return store.insert(db, task);
-}
-
 TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed,
                            std::function<DateTime()> firstMinute)
     : tasks_(tasks), changed_(std::move(changed)), firstMinute_(std::move(firstMinute)) {}
@@ -118,7 +112,7 @@ QByteArray TaskRequests::add(QByteArrayView json) {
         return errorAnswer(QStringLiteral("задача не принята: ") + *refusal);
     std::int64_t id = 0;
     try {
-        id = insertTask(tasks_.store(), task);
+        id = tasks_.store().insert(task);
     } catch (const AppError& e) {
         return errorAnswer(describeError(e));
     }
@@ -136,8 +130,7 @@ QByteArray TaskRequests::remove(QByteArrayView text) {
     const int index = tasks_.indexOfId(id);
     if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
     try {
-        SqliteDb db = tasks_.store().open();
-        tasks_.store().markDeleted(db, id);
+        tasks_.store().markDeleted(id);
     } catch (const AppError& e) {
         return errorAnswer(describeError(e));
     }

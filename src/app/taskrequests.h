@@ -29,9 +29,6 @@ class clsTasks;
 // to check) is none.
 std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute);
 
-// Inserts the task as a new row and returns the row's ID. Throws AppError.
-std::int16_t insertTask(const TaskStore& store, clsTask& task);
-
 // An error as the command line and the socket report it: "ошибка N: description".
 QString describeError(const AppError& error);
 

@@ -5,7 +5,6 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/messageboxes.h"
-#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
@@ -50,10 +49,7 @@ clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store, MessageBo
 
 void clsTask::Save() {
     if (!store_ || !boxes_) return;
-    reportingErrors(*boxes_, [&] {
-        SqliteDb db = store_->open();
-        store_->update(db, *this);
-    });
+    reportingErrors(*boxes_, [&] { store_->update(*this); });
 }
 
 void clsTask::CopyInfoFrom(clsTask& source) {

@@ -4,7 +4,6 @@
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
 #include "tasks/clstask.h"
-#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 
 #include <algorithm>
@@ -20,19 +19,16 @@ clsTasks::~clsTasks() = default;
 
 void clsTasks::addNewTask() {
     const bool inserted = reportingErrors(boxes_, [&] {
-        SqliteDb db = store_->open();
         clsTask fresh(store_->clock());
-        store_->insert(db, fresh);
+        store_->insert(fresh);
     });
     if (inserted) Load();
 }
 
 void clsTasks::removeTask(std::int16_t index) {
     if (index < 0 || index > Count() - 1) return;
-    const bool marked = reportingErrors(boxes_, [&] {
-        SqliteDb db = store_->open();
-        store_->markDeleted(db, tasks_[static_cast<std::size_t>(index)]->ID);
-    });
+    const bool marked = reportingErrors(
+        boxes_, [&] { store_->markDeleted(tasks_[static_cast<std::size_t>(index)]->ID); });
     if (marked) Load();
 }
 
@@ -59,8 +55,7 @@ void clsTasks::Load() {
 std::optional<AppError> clsTasks::reload() {
     tasks_.clear();
     try {
-        SqliteDb db = store_->open();
-        store_->readAll(db, [this]() -> clsTask& {
+        store_->readAll([this]() -> clsTask& {
             appendTask();
             return *tasks_.back();
         });

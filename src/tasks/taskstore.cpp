@@ -190,7 +190,8 @@ SqliteDb TaskStore::open() const {
     });
 }
 
-void TaskStore::readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
+void TaskStore::readAll(const std::function<clsTask&()>& newTask) const {
+    SqliteDb db = open();
     describingFailures("Не удалось прочитать файл задач %1", databasePath(),
                        [&] { readRows(db, newTask); });
 }
@@ -213,7 +214,8 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     } while (st.step());
 }
 
-std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
+std::int16_t TaskStore::insert(clsTask& task) const {
+    SqliteDb db = open();
     // A row with an ID above 32767 could never be loaded again (the ID is
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.
@@ -233,7 +235,8 @@ std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
     return static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
 }
 
-void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
+void TaskStore::markDeleted(std::int16_t id) const {
+    SqliteDb db = open();
     describingFailures("Не удалось удалить задачу из файла задач %1", databasePath(), [&] {
         SqliteStatement st(db, DeleteSql);
         st.bind(1, std::int64_t{id});
@@ -241,9 +244,10 @@ void TaskStore::markDeleted(SqliteDb& db, std::int16_t id) const {
     });
 }
 
-void TaskStore::update(SqliteDb& db, clsTask& task) const {
+void TaskStore::update(clsTask& task) const {
     const Settings values(task);
     const std::int16_t id = task.ID;
+    SqliteDb db = open();
     describingFailures("Не удалось сохранить задачу в файле задач %1", databasePath(), [&] {
         SqliteStatement st(db, UpdateSql);
         values.bindTo(st);

@@ -48,7 +48,8 @@ class TaskStore {
     QString databasePath() const;
     const Clock& clock() const { return clock_; }
 
-    // Opens a connection to the database file.
+    // Opens a connection to the database file, for the stores of the other
+    // tables of the file.
     SqliteDb open() const;
 
     // Reads the undeleted rows, ID descending. For each row newTask() hands
@@ -57,18 +58,18 @@ class TaskStore {
     // Integer columns convert to 16 bits: out of range 6, a text that is no
     // number or a blob 13; NULL is 94 in every column. On a failure the task
     // being filled keeps the fields set before it.
-    void readAll(SqliteDb& db, const std::function<clsTask&()>& newTask) const;
+    void readAll(const std::function<clsTask&()>& newTask) const;
     // Inserts one row with the task's eight settings, read through its
     // readers; ID is left to the database and DELT_ to its default. Refused
     // with 6 (nothing written) once ID 32767 has been handed out, as counted
     // by the table's AUTOINCREMENT counter or seen in its rows. Returns the
     // new row's ID.
-    std::int16_t insert(SqliteDb& db, clsTask& task) const;
+    std::int16_t insert(clsTask& task) const;
     // Marks the row with this ID deleted.
-    void markDeleted(SqliteDb& db, std::int16_t id) const;
+    void markDeleted(std::int16_t id) const;
     // Writes the task's eight settings, read through its readers, to the row
     // whose ID equals the task's ID; no matching row changes nothing.
-    void update(SqliteDb& db, clsTask& task) const;
+    void update(clsTask& task) const;
 
   private:
     void readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const;

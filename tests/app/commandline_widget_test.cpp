@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/commandline.h"
+#include "app/runcommand.h"
 
 #include "app/singleinstance.h"
 #include "app/taskrequests.h"

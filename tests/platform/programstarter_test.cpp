@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/commandwords.h"
 #include "platform/posixprogramstarter.h"
 
 #include "platform/apperror.h"

@@ -6,15 +6,6 @@
 namespace velmora {
 namespace {
 
-TEST(QtNotificationAreaTest, ActivationsBecomeTheCallbackMessages) {
-    using V = std::vector<std::int32_t>;
-    EXPECT_EQ(QtNotificationArea::messagesFor(QSystemTrayIcon::Context), (V{516, 517}));
-    EXPECT_EQ(QtNotificationArea::messagesFor(QSystemTrayIcon::Trigger), (V{513, 514}));
-    EXPECT_EQ(QtNotificationArea::messagesFor(QSystemTrayIcon::DoubleClick), (V{515}));
-    EXPECT_EQ(QtNotificationArea::messagesFor(QSystemTrayIcon::MiddleClick), (V{519, 520}));
-    EXPECT_EQ(QtNotificationArea::messagesFor(QSystemTrayIcon::Unknown), V{});
-}
-
 TEST(QtNotificationAreaTest, AnswersTheShellVersionQueryWithSix) {
     QtNotificationArea area;
     std::int32_t handle = -1;

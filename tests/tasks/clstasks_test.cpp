@@ -7,7 +7,6 @@
 #include "qtprinters.h"
 #include "storefailure.h"
 #include "tasks/clstask.h"
-#include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
@@ -135,9 +134,8 @@ TEST_F(Store, RemoveTaskMarksTheRowAndReloads) {
     EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM TBL_TASKS"), 4);
     // The store hands back the ID it gave the row.
     tasks.removeTask(0);
-    SqliteDb connection = tasks.store().open();
     clsTask added(clock);
-    EXPECT_EQ(tasks.store().insert(connection, added), 5);
+    EXPECT_EQ(tasks.store().insert(added), 5);
     EXPECT_EQ(boxesText(boxes), "");
 }
 

@@ -5,44 +5,23 @@
 #include "platform/notify/balloonwindow.h"
 #include "platform/notify/callbackposition.h"
 #include "platform/notify/freedesktopnotifier.h"
+#include "platform/notify/mirrormenu.h"
 #include "platform/notify/notifyrequest.h"
 #include "platform/notify/shellversion.h"
 #include "platform/notify/traybuswatch.h"
+#include "platform/notify/traymessages.h"
 #include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 
-#include <QActionEvent>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace velmora {
 
 namespace {
-
-// We read the whole 952-byte record, so we answer as the sixth version.
-constexpr std::int16_t ShellMajor = 6;
-
-bool isShellModule(const char* fileName) {
-    return fileName && QByteArray(fileName).compare(ShellModule, Qt::CaseInsensitive) == 0;
-}
-
-QSystemTrayIcon::MessageIcon balloonIcon(std::int32_t infoFlags) {
-    switch (infoFlags & 3) {
-        case nid::NIIF_INFO:
-            return QSystemTrayIcon::Information;
-        case nid::NIIF_WARNING:
-            return QSystemTrayIcon::Warning;
-        case nid::NIIF_ERROR:
-            return QSystemTrayIcon::Critical;
-        default:
-            return QSystemTrayIcon::NoIcon;
-    }
-}
 
 // The program's icon in the icon theme, where it is installed; elsewhere a
 // notification carries the tray icon's picture at this size.
@@ -52,57 +31,6 @@ constexpr int NotificationImageSize = 64;
 // The notification area keeps a balloon for at least this long.
 constexpr int MinimumBalloonMsecs = 10000;
 
-// The mouse-down event the host window's toolkit makes of a callback
-// message: 513, 516 and 519 are the button-down messages.
-std::int16_t buttonOf(std::int32_t callbackMessage) {
-    switch (callbackMessage) {
-        case wm::WM_LBUTTONDOWN:
-            return 1;
-        case wm::WM_RBUTTONDOWN:
-            return 2;
-        case wm::WM_MBUTTONDOWN:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-// A menu that holds the same actions as its source, in the same order, and
-// follows it as actions are added or removed: a host that draws the menu
-// shows the source's items, and choosing one triggers the source's action.
-class MirrorMenu final : public QMenu {
-  public:
-    explicit MirrorMenu(QMenu& source) : source_(&source) {
-        addActions(source.actions());
-        source.installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == source_) {
-            if (event->type() == QEvent::ActionAdded) {
-                auto* e = static_cast<QActionEvent*>(event);
-                insertAction(e->before(), e->action());
-            } else if (event->type() == QEvent::ActionRemoved) {
-                removeAction(static_cast<QActionEvent*>(event)->action());
-            }
-        }
-        return QMenu::eventFilter(watched, event);
-    }
-
-  private:
-    QPointer<QMenu> source_;
-};
-
-// Qt exports a tray icon's menu over D-Bus only where the icon itself went
-// that way; there the menu is given a D-Bus platform menu. An XEmbed icon
-// keeps the menu for its own right-click, which would show it twice.
-bool exportedOverDBus(QMenu& menu) {
-    // A QPlatformMenu is a QObject; its header is one of the platform's.
-    const QObject* platformMenu = reinterpret_cast<const QObject*>(menu.platformMenu());
-    return platformMenu && platformMenu->inherits("QDBusPlatformMenu");
-}
-
 }  // namespace
 
 QtNotificationArea::QtNotificationArea(std::function<float()> twipsPerPixelX)
@@ -110,22 +38,6 @@ QtNotificationArea::QtNotificationArea(std::function<float()> twipsPerPixelX)
 
 QtNotificationArea::~QtNotificationArea() {
     if (notifier_ && notifierOwner_) notifier_->closeNow();
-}
-
-std::vector<std::int32_t> QtNotificationArea::messagesFor(
-    QSystemTrayIcon::ActivationReason reason) {
-    switch (reason) {
-        case QSystemTrayIcon::Context:
-            return {wm::WM_RBUTTONDOWN, wm::WM_RBUTTONUP};
-        case QSystemTrayIcon::Trigger:
-            return {wm::WM_LBUTTONDOWN, wm::WM_LBUTTONUP};
-        case QSystemTrayIcon::DoubleClick:
-            return {wm::WM_LBUTTONDBLCLK};
-        case QSystemTrayIcon::MiddleClick:
-            return {wm::WM_MBUTTONDOWN, wm::WM_MBUTTONUP};
-        default:
-            return {};
-    }
 }
 
 std::int32_t QtNotificationArea::Shell_NotifyIconW(std::int32_t message,
@@ -144,7 +56,7 @@ std::int32_t QtNotificationArea::Shell_NotifyIconW(std::int32_t message,
             QObject::connect(tray, &QSystemTrayIcon::activated, &context_,
                              [this, key](QSystemTrayIcon::ActivationReason reason) {
                                  if (icons_.count(key) == 0) return;
-                                 for (std::int32_t m : messagesFor(reason)) post(key, m);
+                                 for (std::int32_t m : callbackMessages(reason)) post(key, m);
                              });
             apply(key, icon, r);
             watch();
@@ -370,26 +282,18 @@ void QtNotificationArea::deliver(Key key, std::int32_t message) {
 
 std::int32_t QtNotificationArea::GetFileVersionInfoSizeA(const char* fileName,
                                                          std::int32_t* handle) {
-    if (handle) *handle = 0;
-    return isShellModule(fileName) ? static_cast<std::int32_t>(FixedFileInfoSize) : 0;
+    return shellVersionInfoSize(fileName, handle);
 }
 
 std::int32_t QtNotificationArea::GetFileVersionInfoA(const char* fileName, std::int32_t,
                                                      std::int32_t length, std::uint8_t* data) {
-    if (!isShellModule(fileName) || !data || length <= 0) return 0;
-    const std::vector<std::uint8_t> block = fixedFileInfoBlock(ShellMajor, 0, 0, 0);
-    std::memcpy(data, block.data(),
-                std::min<std::size_t>(block.size(), static_cast<std::size_t>(length)));
-    return 1;
+    return shellVersionInfo(fileName, length, data);
 }
 
 std::int32_t QtNotificationArea::VerQueryValueA(const std::uint8_t* block, const char* subBlock,
                                                 const std::uint8_t** buffer,
                                                 std::uint32_t* length) {
-    if (!block || !subBlock || std::strcmp(subBlock, "\\") != 0) return 0;
-    if (buffer) *buffer = block;
-    if (length) *length = FixedFileInfoSize;
-    return 1;
+    return shellVersionRoot(block, subBlock, buffer, length);
 }
 
 std::int32_t QtNotificationArea::SetForegroundWindow(std::int32_t hwnd) {

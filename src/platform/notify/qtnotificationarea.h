@@ -76,9 +76,6 @@ class QtNotificationArea final : public NotificationArea {
     // The icon for a window and identifier, while it is there.
     QSystemTrayIcon* trayIcon(std::int32_t hwnd, std::int32_t id) const;
 
-    // The messages the notification area sends for one activation of the icon.
-    static std::vector<std::int32_t> messagesFor(QSystemTrayIcon::ActivationReason reason);
-
   private:
     struct Icon {
         // The copy of the window's menu that a D-Bus host draws; made before

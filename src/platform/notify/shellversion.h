@@ -18,4 +18,14 @@ std::vector<std::uint8_t> fixedFileInfoBlock(std::int16_t major, std::int16_t mi
 
 inline constexpr std::uint32_t FixedFileInfoSize = 52;
 
+// The real notification area's answers to the version query of
+// ShellModule (another file has no version here): the sixth version, as it
+// reads the whole 952-byte record. The size of the block and its handle 0;
+// the block, cut to length; the VS_FIXEDFILEINFO at the block's start for
+// the root "\\". 0 for anything else, else 1 (the size for the first).
+std::int32_t shellVersionInfoSize(const char* fileName, std::int32_t* handle);
+std::int32_t shellVersionInfo(const char* fileName, std::int32_t length, std::uint8_t* data);
+std::int32_t shellVersionRoot(const std::uint8_t* block, const char* subBlock,
+                              const std::uint8_t** buffer, std::uint32_t* length);
+
 }  // namespace velmora

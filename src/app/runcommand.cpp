@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/runcommand.h"
+
+#include "app/commandoutput.h"
+#include "app/taskrequests.h"
+#include "platform/apperror.h"
+#include "platform/clock.h"
+#include "platform/clockgaps.h"
+#include "tasks/clstask.h"
+#include "tasks/clstasks.h"
+#include "tasks/journalstore.h"
+#include "tasks/nextrun.h"
+#include "tasks/snoozestore.h"
+#include "tasks/taskstore.h"
+#include "tasks/weekdaynames.h"
+
+#include <QStringBuilder>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+using Kind = Command::Kind;
+
+// The first minute still to check for the folder: the running program's, as
+// its minute gate tells it (after the clock went back it checks nothing
+// until it passes the last minute checked); with none running, that of a
+// program started now, whose start-up check covers the current minute. Of a
+// running program that does not tell, what the zone's rules let one know:
+// that it ran through the hour the clock now shows again; it is taken as one
+// started now otherwise, and the warning says so.
+DateTime firstMinute(const CommandLineContext& c, QString& warning) {
+    const DateTime now = c.clock.now();
+    if (!c.program.running()) return firstMinuteToCheck(now, std::nullopt);
+    if (const std::optional<DateTime> minute = askFirstMinute(c.program)) return *minute;
+    warning = QStringLiteral(
+        "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
+        "следующие запуски посчитаны по часам и правилам часового пояса\n");
+    std::optional<DateTime> lastChecked;
+    if (const std::optional<DateTime> until =
+            c.shownTwiceUntil ? c.shownTwiceUntil() : std::nullopt)
+        lastChecked = DateTime::fromSeconds(until->seconds() - 60);
+    return firstMinuteToCheck(now, lastChecked);
+}
+
+// Every undeleted task of the file, newest first. Throws AppError.
+Tasks readTasks(const TaskStore& store) {
+    Tasks tasks;
+    store.readAll([&]() -> clsTask& {
+        tasks.push_back(std::make_shared<clsTask>(store.clock()));
+        return *tasks.back();
+    });
+    return tasks;
+}
+
+CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
+    QString warning;
+    const DateTime from = firstMinute(c, warning);
+    return {0, taskListText(tasks, from, c.nextRun), warning};
+}
+
+CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
+    const Tasks tasks = readTasks(store);
+    QString warning;
+    const DateTime from = firstMinute(c, warning);
+    return {0, nextFiringsText(tasks, count, from, c.nextRun, SnoozeStore(store).readAll()),
+            warning};
+}
+
+CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,
+                          const TaskStore& store) {
+    if (c.program.running()) return askToAdd(c.program, request);
+    clsTask task(c.clock);
+    if (const auto refusal =
+            fillTask(request, task, firstMinuteToCheck(c.clock.now(), std::nullopt)))
+        return commandFailure(QStringLiteral("задача не принята: ") % *refusal);
+    const std::int64_t id = store.insert(task);
+    return {0, QString::number(id) % QLatin1Char('\n'), {}};
+}
+
+CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
+    if (c.program.running()) return askToRemove(c.program, id);
+    const Tasks tasks = readTasks(store);
+    if (clsTasks::indexOfId(tasks, id) < 0)
+        return commandFailure(QStringLiteral("нет задачи с номером %1").arg(id));
+    store.markDeleted(id);
+    return {0, {}, {}};
+}
+
+}  // namespace
+
+std::optional<DateTime> zoneShownTwiceUntilNow() {
+    return shownTwiceUntil(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+NextRunFunction programNextRun() {
+    return [](clsTask& task, DateTime from) { return nextFiring(task, from); };
+}
+
+CommandLineResult runCommand(const Command& command, const CommandLineContext& c) {
+    fillWeekdayNames();
+    const TaskStore store(c.folder, c.clock);
+    try {
+        switch (command.kind) {
+            case Kind::List:
+                return listTasks(readTasks(store), c);
+            case Kind::Next:
+                return nextFirings(store, command.count, c);
+            case Kind::History:
+                return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
+            case Kind::Add:
+                return addTask(command.add, c, store);
+            case Kind::Remove:
+                return removeTask(command.id, c, store);
+            case Kind::Help:
+                return {0, commandLineHelp(store.databasePath()), {}};
+            case Kind::Version:
+            case Kind::Run:
+                break;
+        }
+    } catch (const AppError& e) {
+        return commandFailure(describeError(e));
+    }
+    return usageError(QStringLiteral("не указано действие"));
+}
+
+}  // namespace velmora

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Runs what the command line asks for (commandline.h reads the words).
+
+#include "app/commandline.h"
+#include "app/commandoutput.h"
+#include "app/runningprogram.h"
+#include "platform/datetime.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+class Clock;
+
+// The program's own calculation.
+NextRunFunction programNextRun();
+// The system zone's shownTwiceUntil (platform/clockgaps.h) now.
+std::optional<DateTime> zoneShownTwiceUntilNow();
+
+struct CommandLineContext {
+    QString folder;  // the folder of tasks.mdb
+    const Clock& clock;
+    RunningProgram& program;
+    NextRunFunction nextRun = programNextRun();
+    // Where the clock shows times again after the zone put it back, until
+    // when; what the command line knows of a running program that does not
+    // tell its first minute still to check.
+    std::function<std::optional<DateTime>()> shownTwiceUntil = zoneShownTwiceUntilNow;
+};
+
+// Runs a command other than Run. List and Next read the file, and count the
+// next runs from the first minute still to check: the running program's,
+// asked through its socket, else the next minute; for a running program that
+// does not tell, the end of the hour shown twice (that the zone's rules know)
+// while the clock shows it again, with a warning. Add and Remove go to the
+// running program when there is one, else to the file.
+// Lines of List: ID, the list's three column texts, the next run
+// ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by tabs. Lines of
+// Next: the time, the ID and the message, separated by tabs. History prints
+// the journal's newest count entries, oldest first (historyText). Line breaks and
+// tabs inside texts are printed as blanks, so that each task is one line.
+CommandLineResult runCommand(const Command& command, const CommandLineContext& context);
+
+}  // namespace velmora
