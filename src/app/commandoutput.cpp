@@ -19,7 +19,7 @@ namespace {
 
 // One line of output for a text that may hold line breaks or tabs.
 QString oneLine(const QString& text) {
-    QString line = eachLineBreakAs(text, u' ');
+    QString line = asOneLine(text);
     line.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return line;
 }
@@ -31,11 +31,6 @@ enum class BalloonPart { CaughtUp, Snoozed, Own };
 
 BalloonPart partOf(const NextFiring& f) {
     return f.caughtUp ? BalloonPart::CaughtUp : BalloonPart::Own;
-}
-
-QString momentText(DateTime t) {
-    return shortDateText(t.datePart()) % QLatin1Char(' ') % twoDigits(t.hour()) % QLatin1Char(':') %
-           twoDigits(t.minute());
 }
 
 }  // namespace
@@ -88,7 +83,7 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
 QString historyText(const std::vector<JournalEntry>& entries) {
     QString out;
     for (const JournalEntry& e : entries) {
-        out += journalMomentText(e.moment) % QLatin1Char('\t') % QString::number(e.taskId) %
+        out += momentTextWithSeconds(e.moment) % QLatin1Char('\t') % QString::number(e.taskId) %
                QLatin1Char('\t') % oneLine(journalWhatText(e)) % QLatin1Char('\t') %
                oneLine(journalResultText(e)) % QLatin1Char('\n');
     }

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
                 },
                 [&startup, &clock] {
                     if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
-                    return velmora::firstMinuteToCheck(clock.now(), std::nullopt);
+                    return velmora::firstMinuteOfNewStart(clock.now());
                 });
         }
         return requests->answer(line);

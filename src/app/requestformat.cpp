@@ -91,8 +91,10 @@ std::optional<DateTime> parseFirstMinuteAnswer(QByteArrayView answer) {
         return std::nullopt;
     bool ok = false;
     const qlonglong seconds = digits.toLongLong(&ok);
-    if (!ok || seconds % 60 != 0) return std::nullopt;
-    return DateTime::fromSeconds(seconds);
+    if (!ok) return std::nullopt;
+    const DateTime minute = DateTime::fromSeconds(seconds);
+    if (minute.minuteStart() != minute) return std::nullopt;
+    return minute;
 }
 
 }  // namespace velmora

@@ -35,7 +35,7 @@ using Kind = Command::Kind;
 // started now otherwise, and the warning says so.
 DateTime firstMinute(const CommandLineContext& c, QString& warning) {
     const DateTime now = c.clock.now();
-    if (!c.program.running()) return firstMinuteToCheck(now, std::nullopt);
+    if (!c.program.running()) return firstMinuteOfNewStart(now);
     if (const std::optional<DateTime> minute = askFirstMinute(c.program)) return *minute;
     warning = QStringLiteral(
         "velmora: запущенная Velmora не сказала, с какой минуты проверяет задачи; "
@@ -75,8 +75,7 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
                           const TaskStore& store) {
     if (c.program.running()) return askToAdd(c.program, request);
     clsTask task(c.clock);
-    if (const auto refusal =
-            fillTask(request, task, firstMinuteToCheck(c.clock.now(), std::nullopt)))
+    if (const auto refusal = fillTask(request, task, firstMinuteOfNewStart(c.clock.now())))
         return commandFailure(QStringLiteral("задача не принята: ") % *refusal);
     const std::int64_t id = store.insert(task);
     return {0, QString::number(id) % QLatin1Char('\n'), {}};

@@ -94,7 +94,7 @@ TaskRequests::TaskRequests(clsTasks& tasks, std::function<void()> changed,
 
 DateTime TaskRequests::firstMinute() const {
     if (firstMinute_) return firstMinute_();
-    return firstMinuteToCheck(tasks_.store().clock().now(), std::nullopt);
+    return firstMinuteOfNewStart(tasks_.store().clock().now());
 }
 
 QByteArray TaskRequests::answer(const QByteArray& line) {

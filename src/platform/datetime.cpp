@@ -4,6 +4,8 @@
 #include "platform/apperror.h"
 #include "platform/numbers.h"
 
+#include <QStringBuilder>
+
 #include <limits>
 
 namespace velmora {
@@ -271,8 +273,17 @@ QString twoDigits(int n) {
     return QString(reinterpret_cast<const QChar*>(buf), 2);
 }
 
+QString momentText(DateTime moment) {
+    return shortDateText(moment.datePart()) % QLatin1Char(' ') % twoDigits(moment.hour()) %
+           QLatin1Char(':') % twoDigits(moment.minute());
+}
+
+QString momentTextWithSeconds(DateTime moment) {
+    return momentText(moment) % QLatin1Char(':') % twoDigits(moment.second());
+}
+
 std::int32_t minuteBoundaries(DateTime a, DateTime b) {
-    const std::int64_t diff = floorDiv(b.seconds(), 60) - floorDiv(a.seconds(), 60);
+    const std::int64_t diff = b.minuteNumber() - a.minuteNumber();
     if (diff < std::numeric_limits<std::int32_t>::min() ||
         diff > std::numeric_limits<std::int32_t>::max())
         throw AppError::overflow();

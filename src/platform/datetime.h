@@ -12,10 +12,30 @@
 
 namespace velmora {
 
+inline constexpr std::int64_t SecondsPerMinute = 60;
 inline constexpr std::int64_t SecondsPerDay = 86400;
 inline constexpr std::int64_t MinutesPerDay = 1440;
 // The Unix epoch, 1 January 1970 00:00, in seconds from day zero.
 inline constexpr std::int64_t UnixEpochSeconds = 25569 * SecondsPerDay;
+
+// Minute numbers: whole minutes counted from day zero, a moment's seconds
+// dropped (rounded down, also before day zero).
+// The minute the second s (from day zero) lies in.
+constexpr std::int64_t minuteOfSecond(std::int64_t s) {
+    return floorDiv(s, SecondsPerMinute);
+}
+// The first minute that starts at or after the second s.
+constexpr std::int64_t minuteFromSecond(std::int64_t s) {
+    return ceilDiv(s, SecondsPerMinute);
+}
+// The second the minute starts at (its second 0).
+constexpr std::int64_t minuteStartSecond(std::int64_t minute) {
+    return minute * SecondsPerMinute;
+}
+// The minute a millisecond count from day zero lies in.
+constexpr std::int64_t minuteOfMsecs(std::int64_t msecs) {
+    return floorDiv(msecs, SecondsPerMinute * 1000);
+}
 
 // A local date and time of day in whole seconds, counted from day zero,
 // 30 December 1899 00:00. A date without a time lies at midnight; a time
@@ -30,6 +50,10 @@ class DateTime {
         return DateTime(std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second);
     }
     static DateTime fromParts(int year, int month, int day, int hour, int minute, int second);
+    // The start of a minute number.
+    static constexpr DateTime fromMinuteNumber(std::int64_t minute) {
+        return DateTime(minuteStartSecond(minute));
+    }
 
     constexpr std::int64_t seconds() const { return s_; }
     // Whole days since day zero (negative before it). Inline: the minute
@@ -39,6 +63,9 @@ class DateTime {
     }
     constexpr DateTime datePart() const { return DateTime(std::int64_t{days()} * SecondsPerDay); }
     constexpr DateTime timePart() const { return DateTime(s_ - datePart().s_); }
+    // The minute number of the minute the moment lies in, and its start.
+    constexpr std::int64_t minuteNumber() const { return minuteOfSecond(s_); }
+    constexpr DateTime minuteStart() const { return fromMinuteNumber(minuteNumber()); }
 
     int year() const;
     int month() const;
@@ -70,6 +97,10 @@ std::optional<DateTime> parseDateText(QStringView text);
 QString shortDateText(DateTime date);
 // 0..99 with two digits.
 QString twoDigits(int n);
+// A moment as the program shows it: «dd.MM.yyyy HH:mm» (seconds dropped),
+// and with the seconds, «dd.MM.yyyy HH:mm:ss».
+QString momentText(DateTime moment);
+QString momentTextWithSeconds(DateTime moment);
 
 // The minute number of b minus that of a, where the minute number is
 // days × MinutesPerDay + hours × 60 + minutes, seconds dropped. Throws the overflow

@@ -24,9 +24,24 @@ QString programLineBreaks(QString text) {
 }
 
 QString eachLineBreakAs(const QString& text, QChar with) {
+    return eachLineBreakAs(text, QStringView(&with, 1));
+}
+
+QString asOneLine(const QString& text, QStringView separator) {
+    return eachLineBreakAs(text, separator);
+}
+
+QString withoutTrailingBreaks(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && isLineBreak(text[end - 1])) --end;
+    text.truncate(end);
+    return text;
+}
+
+QString eachLineBreakAs(const QString& text, QStringView with) {
     if (std::none_of(text.cbegin(), text.cend(), isLineBreak)) return text;
     QString out;
-    out.reserve(text.size());
+    out.reserve(text.size() + text.size() * (with.size() - 1));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (!isLineBreak(c)) {

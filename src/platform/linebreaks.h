@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace velmora {
 
@@ -21,6 +22,12 @@ QString programLineBreaks(QString text);
 // break made one character, with: "\n" for the lines of a tooltip, a blank
 // for a text shown on one line. A text without a break comes back as it
 // is, without a copy.
+QString eachLineBreakAs(const QString& text, QStringView with);
 QString eachLineBreakAs(const QString& text, QChar with);
+// A text shown as one line: each line break, in any of those forms, made
+// the separator (a blank unless another is given).
+QString asOneLine(const QString& text, QStringView separator = u" ");
+// The text without the line breaks at its end, in any of those forms.
+QString withoutTrailingBreaks(QString text);
 
 }  // namespace velmora

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <vector>
 
 namespace velmora {
 
@@ -21,6 +23,21 @@ TasksPlace chooseTasksPlace(const QString& programFolder, bool ownFolder,
     return {QDir::cleanPath(dataHome + QStringLiteral("/velmora")), true};
 }
 
+QString homeFolder() {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty()) return QFile::decodeName(home);
+    // Without HOME (env -i, some cron and service starts) the home is the
+    // one the password database gives this user, not "/".
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (found && found->pw_dir && *found->pw_dir) return QFile::decodeName(found->pw_dir);
+    return {};
+}
+
 TasksPlace tasksPlace(const QString& programFolder, const QString& systemFolder) {
     // Compared as real paths: /bin is /usr/bin on a merged-/usr system.
     const QString real = QFileInfo(programFolder).canonicalFilePath();
@@ -28,7 +45,7 @@ TasksPlace tasksPlace(const QString& programFolder, const QString& systemFolder)
     const bool own =
         !system && ::access(QFile::encodeName(programFolder).constData(), W_OK | X_OK) == 0;
     return chooseTasksPlace(programFolder, own, qEnvironmentVariable("XDG_DATA_HOME"),
-                            QDir::homePath());
+                            homeFolder());
 }
 
 void makeTasksFolder(const TasksPlace& place) {

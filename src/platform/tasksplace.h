@@ -27,6 +27,10 @@ struct TasksPlace {
 TasksPlace chooseTasksPlace(const QString& programFolder, bool ownFolder,
                             const QString& xdgDataHome, const QString& home);
 
+// This user's home folder: HOME when it is set and not empty, else the
+// password database's entry for the real user ID ("" when it has none).
+QString homeFolder();
+
 // The rule for this process: access(2) for the program's folder, compared
 // with systemFolder (the install's program folder, VELMORA_SYSTEM_BINDIR in
 // main), the environment for the rest.

@@ -143,11 +143,14 @@ void frmTimer::tmrTimer_Timer() {
     armTimer();
     if (ending_ || checking_) return;
 
-    const std::optional<MinuteCheck> plan = gate_.tick(services_.clock.nowMsecs());
-    if (!plan) return;
+    const std::int64_t now = services_.clock.nowMsecs();
+    const std::optional<MinuteCheck> plan = gate_.tick(now);
+    std::optional<DateTime> repeated;
+    if (!plan) repeated = gate_.repeatedMinute(now);
+    if (!plan && !repeated) return;
     std::vector<AppError> failures;
     try {
-        failures = checkOnce(*plan);
+        failures = plan ? checkOnce(*plan) : snoozedOnce(*repeated);
     } catch (const std::exception& e) {
         reportError(AppError::fromException(e));
         return;
@@ -168,6 +171,14 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
         checking_ = false;
         throw;
     }
+}
+
+std::vector<AppError> frmTimer::snoozedOnce(DateTime minute) {
+    checking_ = true;
+    check_.CheckSnoozed(minute);
+    checking_ = false;
+    if (journal_ && !check_.journalEntries().empty()) journal_->write(check_.journalEntries());
+    return check_.failures();
 }
 
 std::vector<AppError> frmTimer::runCheck(const MinuteCheck& plan) {

@@ -109,6 +109,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void reportingFailures(F&& handler);
     void startupFailed(const AppError& error);
     std::vector<AppError> checkOnce(const MinuteCheck& plan);
+    // A minute the clock shows again after it went back: the snoozed
+    // reminders due by it come back, no task is checked.
+    std::vector<AppError> snoozedOnce(DateTime minute);
 
     clsTasks& tasks_;
     HostServices services_;

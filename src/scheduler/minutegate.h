@@ -37,7 +37,8 @@ struct MinuteCheck {
 //   the jump also catches up the skipped minutes of the last 24 hours.
 // - The clock moved back by at most 3 hours behind the last minute checked
 //   (the autumn change, a correction): nothing is checked until the clock
-//   reaches the first minute not yet checked.
+//   reaches the first minute not yet checked; each minute it shows on the
+//   way is a repeatedMinute, for the snoozed reminders alone.
 // - The clock moved back further (another day set): a new start, minutes are
 //   checked as they come from there on.
 // The last two are firstMinuteToCheck's rule (tasks/nextrun.h), which the
@@ -49,13 +50,17 @@ struct MinuteCheck {
 // it stops while the machine sleeps.
 class MinuteGate {
   public:
-    // Skipped minutes less than this many minutes before the checked one are
-    // caught up, so a time of day comes at most once in a check.
-    static constexpr std::int64_t CatchUpMinutes = 24 * 60;
     // The start-up check at nowMsecs: it covers the minute of its reading.
     MinuteCheck startupCheck(std::int64_t nowMsecs);
     // The check for a tick at nowMsecs, or nothing when no minute is due.
     std::optional<MinuteCheck> tick(std::int64_t nowMsecs);
+
+    // For a tick that got no check: the minute the clock shows when it shows
+    // a minute already checked again (it went back) and this minute was not
+    // seen before, once; nothing otherwise. No task is checked in it; the
+    // snoozed reminders due by it come back, so that a snooze asked for
+    // after the clock went back keeps to the clock the user sees.
+    std::optional<DateTime> repeatedMinute(std::int64_t nowMsecs);
 
     // Milliseconds from nowMsecs to just after the clock's next whole second,
     // where the next tick is due: 1 to 1000, plus a small margin so that a
@@ -70,6 +75,8 @@ class MinuteGate {
   private:
     // The latest minute checked since the last start (minutes since day zero).
     std::optional<std::int64_t> lastMinute_;
+    // The minute of the latest check or repeated minute.
+    std::optional<std::int64_t> lastSeen_;
 };
 
 }  // namespace velmora

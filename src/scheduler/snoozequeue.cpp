@@ -4,24 +4,58 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
+#include "scheduler/taskcheck.h"
+#include "tasks/taskstore.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
 SnoozeQueue::SnoozeQueue(const TaskStore& store, const Clock& clock)
-    : store_(store), clock_(clock) {}
+    : store_(store), path_(QFile::encodeName(store.databasePath())), clock_(clock) {}
 
-void SnoozeQueue::snooze(const QString& lines) {
-    QString kept = plainLineBreaks(lines);
-    while (kept.endsWith(QLatin1Char('\n'))) kept.chop(1);
-    if (kept.trimmed().isEmpty()) return;
-    const std::int64_t now = clock_.now().seconds();
-    const DateTime due = DateTime::fromSeconds(now - now % 60 + SnoozeMinutes * 60);
-    store_.add(due, programLineBreaks(kept + QLatin1Char('\n')));
+SnoozeQueue::Stamp SnoozeQueue::stamp() const {
+    // SQLite counts each change of the file in its header (bytes 24 to 27,
+    // the file change counter of a rollback-journal database); the file's
+    // identity and times tell a file put in its place.
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    unsigned char counter[4] = {};
+    const bool ok = ::fstat(fd, &st) == 0 && ::pread(fd, counter, sizeof counter, 24) >= 0;
+    ::close(fd);
+    if (!ok) return {};
+    return {
+        {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+         static_cast<std::int64_t>(st.st_size),
+         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+         static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+         (std::int64_t{counter[0]} << 24) | (counter[1] << 16) | (counter[2] << 8) | counter[3]}};
+}
+
+std::optional<DateTime> SnoozeQueue::snooze(const QString& lines) {
+    QStringList kept;
+    for (const QString& line : plainLineBreaks(lines).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(TaskCheck::startLinePrefix())) kept.push_back(line);
+    }
+    while (!kept.isEmpty() && kept.back().trimmed().isEmpty()) kept.pop_back();
+    if (kept.join(QString()).trimmed().isEmpty()) return std::nullopt;
+    const DateTime due = DateTime::fromMinuteNumber(clock_.now().minuteNumber() + SnoozeMinutes);
+    store_.add(due, programLineBreaks(kept.join(QLatin1Char('\n')) + QLatin1Char('\n')));
     if (earliest_ && (!*earliest_ || due < **earliest_)) *earliest_ = due;
+    return due;
 }
 
 std::vector<QString> SnoozeQueue::takeDue(DateTime moment) {
+    const Stamp now = stamp();
+    if (earliest_ && now != readStamp_) earliest_.reset();
     if (!earliest_) {
+        readStamp_ = now;
         std::vector<SnoozedReminder> all;
         try {
             all = store_.readAll();

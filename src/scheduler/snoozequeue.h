@@ -4,7 +4,10 @@
 #include "platform/datetime.h"
 #include "tasks/snoozestore.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <cstdint>
 
 #include <optional>
 #include <vector>
@@ -19,12 +22,12 @@ class TaskStore;
 // check of the minute SnoozeMinutes after the minute it was snoozed in, or
 // in the first check after that when none ran then; once.
 //
-// The file is read at the first check and then only when the earliest
-// reminder is due, so a check with nothing due costs no file access and no
-// allocation. snooze throws AppError, and so does takeDue when the due
-// reminders cannot be taken out; a file that cannot be read at all gives
-// nothing (the task list's load reports it) and is read again at the next
-// check.
+// The file is read at the first check, then when the earliest reminder is
+// due or the file changed since it was read (a snooze of another program for
+// the same file, a restored backup: its change counter or stat(2) differs),
+// so a check with nothing due reads 4 bytes of the file and allocates nothing. snooze throws
+// AppError, and so does takeDue when the due reminders cannot be taken out; a file that cannot be
+// read at all gives nothing (the task list's load reports it) and is read again at the next check.
 class SnoozeQueue {
   public:
     static constexpr int SnoozeMinutes = 10;
@@ -33,16 +36,28 @@ class SnoozeQueue {
     SnoozeQueue(const SnoozeQueue&) = delete;
     SnoozeQueue& operator=(const SnoozeQueue&) = delete;
 
-    // Puts the lines of a balloon off until SnoozeMinutes from now. Line
-    // breaks may be "\n" or "\r\n"; they are kept as a task's message is,
-    // each line ending with "\r\n". Blank lines ask for nothing.
-    void snooze(const QString& lines);
+    // Puts the lines of a balloon off until SnoozeMinutes from now and
+    // returns the minute they come back; nothing when there is nothing to
+    // keep. Line breaks may be "\n" or "\r\n"; they are kept as a task's
+    // message is, each line ending with "\r\n". The «Старт: …» lines of the
+    // programs a check started are left out: a snoozed reminder starts no
+    // program. Blank lines ask for nothing.
+    std::optional<DateTime> snooze(const QString& lines);
     // The lines due at or before moment, earliest first, taken out of the
     // queue.
     std::vector<QString> takeDue(DateTime moment);
 
   private:
+    // The file's device, inode, size, change times and SQLite change counter.
+    struct Stamp {
+        std::int64_t values[6] = {};
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const;
+
     SnoozeStore store_;
+    QByteArray path_;
+    Stamp readStamp_;
     const Clock& clock_;
     // The earliest due minute in the file, once read; nullopt before.
     std::optional<std::optional<DateTime>> earliest_;

@@ -102,6 +102,13 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
     end();
 }
 
+void TaskCheck::CheckSnoozed(DateTime minute) {
+    begin();
+    moment_ = minute;
+    bringBackSnoozed(minute);
+    if (!balloonText_.isEmpty()) end();
+}
+
 void TaskCheck::catchUp(const SkippedMinutes& skipped) {
     const DateTime firstDay = skipped.first.datePart();
     const DateTime lastDay = skipped.last.datePart();
@@ -127,9 +134,7 @@ void TaskCheck::bringBackSnoozed(DateTime moment) {
             balloonText_ += lines;
             // The lines may be those of several tasks: the entry names none.
             // It keeps them as a task's entry does, without the last break.
-            noteSnoozedReturn(0, lines.endsWith(ProgramLineBreak)
-                                     ? lines.chopped(ProgramLineBreak.size())
-                                     : lines);
+            noteSnoozedReturn(0, withoutTrailingBreaks(lines));
             if (snoozeReturned) snoozeReturned(moment, lines);
         }
     } catch (const AppError& e) {
@@ -167,6 +172,8 @@ void TaskCheck::checkTask(clsTask& task) {
             return;
         }
         case TypeFromDate: {
+            // A task with a repeat rule is due by its rule alone.
+            if (task.hasRule()) return;
             const std::optional<DateTime> parsed = task.parsedDATE_();
             if (!parsed) return;  // an empty date text
             const DateTime date = *parsed;
@@ -280,7 +287,7 @@ void TaskCheck::FireTask(clsTask& task) {
         entry.errorText = e.description();
         throw;
     }
-    balloonText_ += QStringLiteral("Старт: ");
+    balloonText_ += startLinePrefix();
     balloonText_ += program;
     balloonText_ += ProgramLineBreak;
 }

@@ -28,6 +28,9 @@ class clsTask;
 // own entry and can be read, never set, from outside.
 class TaskCheck {
   public:
+    // What begins the balloon line a check adds for each program it starts.
+    static QString startLinePrefix() { return QStringLiteral("Старт: "); }
+
     using BalloonFn =
         std::function<void(const QString& title, const QString& text, std::int32_t flags)>;
 
@@ -59,6 +62,11 @@ class TaskCheck {
     // fire. The start-up check brings snoozed reminders back before its
     // tasks, too.
     void CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped = std::nullopt);
+    // A minute the clock shows again after it went back (the gate's
+    // repeatedMinute): only the snoozed reminders due by it come back, in a
+    // balloon of their own; a minute with none shows no balloon, so the last
+    // one stays.
+    void CheckSnoozed(DateTime minute);
 
     // A task that fails (a program that cannot be started) keeps its
     // message line, the walk goes on, and the error is kept here for the

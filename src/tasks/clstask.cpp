@@ -18,9 +18,9 @@ namespace {
 // "HH:MM" for each minute of the day, made once: the store creates a task for
 // every row it reads, and these shared copies allocate nothing.
 const QString& hourMinuteText(int hour, int minute) {
-    static const std::array<QString, 24 * 60> texts = [] {
-        std::array<QString, 24 * 60> t;
-        for (int i = 0; i < 24 * 60; ++i)
+    static const std::array<QString, MinutesPerDay> texts = [] {
+        std::array<QString, MinutesPerDay> t;
+        for (int i = 0; i < MinutesPerDay; ++i)
             t[static_cast<std::size_t>(i)] =
                 twoDigits(i / 60) + QLatin1Char(':') + twoDigits(i % 60);
         return t;
@@ -61,14 +61,42 @@ void clsTask::CopyInfoFrom(clsTask& source) {
     WDAY_(source.WDAY_());
     TEXT_(source.TEXT_());
     RUNA_(source.RUNA_());
+    setRule(source.RULE_(), source.EXDATE_());
+}
+
+void clsTask::RULE_(const QString& v) {
+    setRule(v, rule_ ? rule_->rule.exceptionDatesText() : QString());
+}
+
+QString clsTask::RULE_() {
+    return hasRule() ? rule_->rule.text() : QString();
+}
+
+void clsTask::EXDATE_(const QString& v) {
+    // Exception dates without a rule are nothing to keep.
+    if (rule_) setRule(rule_->rule.text(), v);
+}
+
+QString clsTask::EXDATE_() {
+    return hasRule() ? rule_->rule.exceptionDatesText() : QString();
+}
+
+void clsTask::setRule(const QString& rule, const QString& exceptionDates) {
+    if (rule.isEmpty()) {
+        rule_.reset();
+        return;
+    }
+    rule_ = std::make_unique<RuleState>(RuleState{RepeatRule::read(rule, exceptionDates), {}});
 }
 
 void clsTask::DATE_(const QString& v) {
+    if (rule_) rule_->cursor = RuleCursor();
     date_ = v;
     dateValue_ = parseDateText(date_);
 }
 
 void clsTask::TIME_(const QString& v) {
+    if (rule_) rule_->cursor = RuleCursor();
     time_ = v;
     timeValue_ = parseDateText(time_);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/datetime.h"
+#include "tasks/repeatrule.h"
 
 #include <QString>
 
@@ -33,6 +34,7 @@ inline constexpr std::int16_t CycleOnce = 1;
 //   WDAY_ 0 unless TYPE_ is 1; DATE_ today's text for a daily task, an accepted
 //   date text or "" for types 0 and 3, "" otherwise; TIME_ an accepted text,
 //   "00:00" when the stored one is empty or not accepted.
+//   RULE_ and EXDATE_ "" unless TYPE_ is 3 (see the repeat rule below).
 // Tasks are shared objects (std::shared_ptr); used on the UI thread only.
 class clsTask {
   public:
@@ -45,11 +47,12 @@ class clsTask {
 
     std::int16_t ID = 0;
 
-    // Writes the eight settings to the row whose ID equals this task's ID;
-    // reports a failure in its error box. A task made without a store saves
-    // nothing.
+    // Writes the eight settings to the row whose ID equals this task's ID,
+    // and the repeat rule to its own table (TaskStore::update); reports a
+    // failure in its error box. A task made without a store saves nothing.
     void Save();
-    // Copies the eight settings of source, read through its readers; ID stays.
+    // Copies the eight settings and the repeat rule of source, read through
+    // its readers; ID stays.
     void CopyInfoFrom(clsTask& source);
 
     void TYPE_(std::int16_t v) { type_ = v; }
@@ -84,6 +87,31 @@ class clsTask {
     void RUNA_(const QString& v) { runa_ = v; }
     const QString& RUNA_() const { return runa_; }
 
+    // The repeat rule: an RFC 5545 RRULE text ("FREQ=MONTHLY;BYMONTHDAY=-1",
+    // "" for none) and its exception dates' text (parseExceptionDates' form,
+    // "20270308,20270501"), kept in a table of their own keyed by the ID.
+    // Only a from-date task (TYPE_ 3) has a rule: its date and time are the
+    // rule's first occurrence (RepeatRule). The readers bring them into line
+    // like the others: a task of another type has neither, and a rule's
+    // exception dates go with it. The writers keep any text; the rule is read
+    // (by libical) once, when written.
+    void RULE_(const QString& v);
+    QString RULE_();
+    void EXDATE_(const QString& v);
+    QString EXDATE_();
+    // Both at once, read once.
+    void setRule(const QString& rule, const QString& exceptionDates);
+    // Whether the task repeats by its rule: TYPE_ 3 and a rule text, which
+    // may be one that cannot be read (then it never fires).
+    bool hasRule() {
+        if (!rule_) return false;
+        if (TYPE_() == TypeFromDate) return true;
+        rule_.reset();
+        return false;
+    }
+    // The rule as read, when hasRule().
+    const RepeatRule* repeatRule() { return hasRule() ? &rule_->rule : nullptr; }
+
     // What the date parser gives for the text the DATE_ reader returns, and
     // the same for TIME_ (which always parses): the readers' corrections are
     // made as by the readers themselves, but the texts were parsed once, when
@@ -106,6 +134,27 @@ class clsTask {
 
     const Clock& clock() const { return *clock_; }
 
+    // The minute check's note of a rule task's next firing (its own use
+    // only; nothing when the task has no rule). Any change of the rule, the
+    // date or the time starts it afresh.
+    struct RuleCursor {
+        bool valid = false;
+        // The first firing at or after minute `from` is at minute `at`
+        // (minutes since day zero); none when `never`.
+        std::int64_t from = 0;
+        std::int64_t at = 0;
+        bool never = false;
+        // The task's first occurrence, interval and repeat mode it was found for.
+        std::int64_t start = 0;
+        std::int16_t cycl = 0;
+        std::int16_t freq = 0;
+        // The check's minute whose catch-up fired the task.
+        std::int64_t caughtUpAt = -1;
+        // The unreadable rule has been reported.
+        bool reported = false;
+    };
+    RuleCursor* ruleCursor() { return hasRule() ? &rule_->cursor : nullptr; }
+
   private:
     // The DATE_ reader's corrections; the value of the corrected text.
     std::optional<DateTime> correctedDate();
@@ -117,6 +166,12 @@ class clsTask {
     std::int16_t cycl_ = 0;
     std::int16_t freq_ = 0;
     std::int16_t wday_ = 0;
+    // The repeat rule, read, and the check's cursor; nothing without a rule.
+    struct RuleState {
+        RepeatRule rule;
+        RuleCursor cursor;
+    };
+    std::unique_ptr<RuleState> rule_;
     // The parser's value of date_ and time_ (nothing when it does not accept
     // the text), kept in step by every assignment of date_ and time_.
     std::optional<DateTime> dateValue_;

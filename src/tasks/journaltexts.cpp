@@ -7,12 +7,6 @@
 
 namespace velmora {
 
-QString journalMomentText(DateTime moment) {
-    return shortDateText(moment.datePart()) % QLatin1Char(' ') % twoDigits(moment.hour()) %
-           QLatin1Char(':') % twoDigits(moment.minute()) % QLatin1Char(':') %
-           twoDigits(moment.second());
-}
-
 QString journalWhatText(const JournalEntry& entry) {
     QString what = entry.lines;
     if (!entry.commandLine.isEmpty()) {

@@ -10,8 +10,7 @@ namespace velmora {
 // The texts of a journal entry as the command line and the journal window
 // show them.
 
-// "dd.MM.yyyy HH:mm:ss".
-QString journalMomentText(DateTime moment);
+// The moment of an entry is momentTextWithSeconds (platform/datetime.h).
 // What the firing did: its balloon lines, then «Запуск: » and the command
 // line for a task with a program; "\r\n" between lines.
 QString journalWhatText(const JournalEntry& entry);

@@ -111,14 +111,14 @@ std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
 
     // The minutes of a day in which the task, when due by its date, fires:
     // from its time of day on (the time test).
-    const std::int64_t dueFrom = std::max<std::int64_t>(0, ceilDiv(time.seconds(), 60));
+    const std::int64_t dueFrom = std::max<std::int64_t>(0, minuteFromSecond(time.seconds()));
     const std::int64_t first = dueFrom;
     const std::int64_t last = LastMinute;
     Grid grid;
     grid.every = task.FREQ_();
     // The anchor: the task's date (today for a daily task) at its time of
     // day; a weekday task's is its time on day zero.
-    const std::int64_t timeOfDay = floorDiv(time.timePart().seconds(), 60);
+    const std::int64_t timeOfDay = minuteOfSecond(time.timePart().seconds());
     const std::int64_t fromDay = floorDiv(from, MinutesPerDay);
     switch (type) {
         case TypeOnDate: {
@@ -132,7 +132,7 @@ std::optional<std::int64_t> firstFiring(clsTask& task, std::int64_t from) {
         }
         case TypeOnWeekday: {
             if (dueFrom > LastMinute) return std::nullopt;
-            grid.anchor = floorDiv(time.seconds(), 60);
+            grid.anchor = minuteOfSecond(time.seconds());
             const int fromWeekday =
                 DateTime::fromSeconds(fromDay * SecondsPerDay).weekdayFromMonday();
             const std::int64_t day0 = fromDay + floorMod(weekday - fromWeekday, 7);
@@ -198,11 +198,11 @@ class OnceTimes {
             if (weekday_ < 1 || weekday_ > 7) return;
         }
         time_ = task.parsedTIME_().seconds();
-        valid_ = time_ >= 0 && time_ <= LastMinute * 60;
+        valid_ = time_ >= 0 && time_ <= minuteStartSecond(LastMinute);
     }
 
     bool valid() const { return valid_; }
-    bool wholeMinute() const { return time_ % 60 == 0; }
+    bool wholeMinute() const { return minuteStartSecond(minuteOfSecond(time_)) == time_; }
 
     // The first of its moments at or after the second `s`.
     std::optional<std::int64_t> next(std::int64_t s) const {
@@ -244,18 +244,18 @@ struct SkippedRun {
     std::int64_t check;  // the first minute checked again; the run ends before it
 
     // The first minute the catch-up covers, as the gate sets it.
-    std::int64_t caughtUpFrom() const { return std::max(first, check - (MinutesPerDay - 1)); }
+    std::int64_t caughtUpFrom() const { return std::max(first, check - CatchUpMinutes + 1); }
 };
 
 SkippedRun runOf(const ClockGap& gap) {
     // A minute the clock shows any second of is checked (at its second 0);
     // one the gap covers whole is skipped.
-    return {ceilDiv(gap.begin.seconds(), 60), floorDiv(gap.end.seconds(), 60)};
+    return {minuteFromSecond(gap.begin.seconds()), minuteOfSecond(gap.end.seconds())};
 }
 
 // The run the minute belongs to, when the clock skips it.
 std::optional<SkippedRun> skippedRunAt(const ClockGaps& gaps, std::int64_t minute) {
-    const std::optional<ClockGap> gap = gaps.gapAt(DateTime::fromSeconds(minute * 60));
+    const std::optional<ClockGap> gap = gaps.gapAt(DateTime::fromMinuteNumber(minute));
     if (!gap) return std::nullopt;
     const SkippedRun run = runOf(*gap);
     if (minute >= run.check) return std::nullopt;  // shown for its later seconds
@@ -266,8 +266,8 @@ std::optional<SkippedRun> skippedRunAt(const ClockGaps& gaps, std::int64_t minut
 // lies between second 0 of the first minute caught up and second 0 of the
 // last one skipped, as the catch-up's time test reads them.
 bool caughtUp(const OnceTimes& times, const SkippedRun& run) {
-    const std::optional<std::int64_t> t = times.next(run.caughtUpFrom() * 60);
-    return t && *t <= (run.check - 1) * 60;
+    const std::optional<std::int64_t> t = times.next(minuteStartSecond(run.caughtUpFrom()));
+    return t && *t <= minuteStartSecond(run.check - 1);
 }
 
 // A calendar repeats after 28 years, and so do the rules by which a zone
@@ -295,8 +295,8 @@ std::optional<OnceFiring> firstOnceFiring(clsTask& task, std::int64_t from, cons
     }
     if (!times.wholeMinute()) {
         // Never fired by the regular check, only by a catch-up.
-        const DateTime until = DateTime::fromSeconds((minute + GapHorizonMinutes) * 60);
-        for (std::int64_t after = minute * 60;;) {
+        const DateTime until = DateTime::fromMinuteNumber(minute + GapHorizonMinutes);
+        for (std::int64_t after = minuteStartSecond(minute);;) {
             const std::optional<ClockGap> gap = gaps.nextGap(DateTime::fromSeconds(after), until);
             if (!gap) return std::nullopt;
             if (caughtUp(times, runOf(*gap))) return OnceFiring{runOf(*gap).check, true};
@@ -304,9 +304,9 @@ std::optional<OnceFiring> firstOnceFiring(clsTask& task, std::int64_t from, cons
         }
     }
     for (;;) {
-        const std::optional<std::int64_t> t = times.next(minute * 60);
+        const std::optional<std::int64_t> t = times.next(minuteStartSecond(minute));
         if (!t) return std::nullopt;
-        const std::int64_t at = *t / 60;
+        const std::int64_t at = minuteOfSecond(*t);
         const std::optional<SkippedRun> run = skippedRunAt(gaps, at);
         if (!run) return OnceFiring{at, false};
         if (at >= run->caughtUpFrom()) return OnceFiring{run->check, true};
@@ -324,14 +324,18 @@ const ClockGaps& zoneGaps() {
 }  // namespace
 
 DateTime firstMinuteToCheck(DateTime now, std::optional<DateTime> lastChecked) {
-    const std::int64_t minute = floorDiv(now.seconds(), 60);
+    const std::int64_t minute = now.minuteNumber();
     std::int64_t first = minute + 1;
     if (lastChecked) {
-        const std::int64_t last = floorDiv(lastChecked->seconds(), 60);
+        const std::int64_t last = lastChecked->minuteNumber();
         const bool heldBack = minute <= last && last - minute <= StepBackMinutes;
         first = heldBack ? last + 1 : minute;
     }
-    return DateTime::fromSeconds(first * 60);
+    return DateTime::fromMinuteNumber(first);
+}
+
+DateTime firstMinuteOfNewStart(DateTime now) {
+    return firstMinuteToCheck(now, std::nullopt);
 }
 
 std::optional<DateTime> nextRun(clsTask& task, DateTime from) {
@@ -349,11 +353,12 @@ std::optional<NextFiring> nextFiring(clsTask& task, DateTime from) {
 }
 
 std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGaps& gaps) {
-    std::int64_t minute = ceilDiv(from.seconds(), 60);
+    std::int64_t minute = minuteFromSecond(from.seconds());
+    if (task.hasRule()) return std::nullopt;
     if (task.CYCL_() == CycleOnce) {
         const std::optional<OnceFiring> n = firstOnceFiring(task, minute, gaps);
         if (!n) return std::nullopt;
-        return NextFiring{DateTime::fromSeconds(n->minute * 60), n->caughtUp};
+        return NextFiring{DateTime::fromMinuteNumber(n->minute), n->caughtUp};
     }
     // A periodic task is never caught up: a grid minute the clock skips
     // does not fire, the next one it shows does.
@@ -361,7 +366,7 @@ std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGa
         const std::optional<std::int64_t> n = firstFiring(task, minute);
         if (!n) return std::nullopt;
         const std::optional<SkippedRun> run = skippedRunAt(gaps, *n);
-        if (!run) return NextFiring{DateTime::fromSeconds(*n * 60), false};
+        if (!run) return NextFiring{DateTime::fromMinuteNumber(*n), false};
         minute = run->check;
     }
 }

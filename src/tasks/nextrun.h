@@ -17,6 +17,12 @@ class clsTask;
 // back is a new start, from the minute the clock shows.
 constexpr std::int64_t StepBackMinutes = 3 * 60;
 
+// Skipped minutes less than this many minutes (24 hours) before the minute
+// checked after them are caught up by that check, so a time of day comes at
+// most once in a check. The minute gate catches up by it, and the next runs
+// count by it.
+inline constexpr std::int64_t CatchUpMinutes = MinutesPerDay;
+
 // The start (second 0) of the first minute whose check is still to come at
 // the local moment `now`, for a program whose latest checked minute began at
 // `lastChecked`: the minute after it while the clock has not passed it, or
@@ -26,6 +32,8 @@ constexpr std::int64_t StepBackMinutes = 3 * 60;
 // in, so the next one. The minute gate decides by this rule, and the next runs
 // shown to the user count from it.
 DateTime firstMinuteToCheck(DateTime now, std::optional<DateTime> lastChecked);
+// That of a program started at `now`, which has checked no minute yet.
+DateTime firstMinuteOfNewStart(DateTime now);
 
 // The start of the first minute at or after `from` in which a minute check
 // fires the task, with the clock running all the while; nothing when it

@@ -1028,7 +1028,7 @@ QuickReading Reader::resolve() {
         if (daySaid_.given())
             refuse(QStringLiteral("не сочетаются ") % relativeSaid_.text % QStringLiteral(" и ") %
                    daySaid_.text);
-        DateTime base = DateTime::fromSeconds(now_.seconds() - now_.seconds() % 60);
+        DateTime base = now_.minuteStart();
         if (relMonths_ > 0) {
             const int months = base.month() - 1 + relMonths_;
             const int y = base.year() + months / 12;
@@ -1239,7 +1239,7 @@ QuickReading Reader::resolve() {
     // A time the clock jumps over on the first day.
     const DateTime firstMoment = atMinute(first_, timeOfDay);
     if (const auto gap = gaps_.gapAt(firstMoment); gap && task.type == TypeOnDate) {
-        const DateTime after = DateTime::fromSeconds(ceilDiv(gap->end.seconds(), 60) * 60);
+        const DateTime after = DateTime::fromMinuteNumber(minuteFromSecond(gap->end.seconds()));
         note(dateTimeText(firstMoment) %
              QStringLiteral(" на часах не бывает: их переводят вперёд, напоминание придёт в ") %
              hhmm(minuteOfDay(after)));
@@ -1255,7 +1255,7 @@ QuickReading Reader::resolve() {
         t.CYCL_(task.every > 0 ? CyclePeriodic : CycleOnce);
         t.FREQ_(task.every);
         t.WDAY_(task.weekday);
-        if (!nextRun(t, firstMinuteToCheck(now_, std::nullopt), gaps_))
+        if (!nextRun(t, firstMinuteOfNewStart(now_), gaps_))
             refuse(QStringLiteral("задача больше не запустится: её время уже прошло"));
     }
 

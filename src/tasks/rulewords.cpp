@@ -525,9 +525,8 @@ QStringList ruleWarnings(const QString& rrule, DateTime start, DateTime from,
         const std::optional<ClockGap> gap = gaps.gapAt(t);
         if (!gap) continue;
         // The first minute the clock shows again, whose check fires it.
-        const DateTime at = DateTime::fromSeconds(floorDiv(gap->end.seconds(), 60) * 60);
-        out << shortDateText(t) % QLatin1Char(' ') % minuteText(t) %
-                   QStringLiteral(" пропускается при переводе часов: сработает в ") %
+        const DateTime at = gap->end.minuteStart();
+        out << momentText(t) % QStringLiteral(" пропускается при переводе часов: сработает в ") %
                    minuteText(at);
     }
     return out;

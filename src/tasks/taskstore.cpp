@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/tasksplace.h"
 #include "tasks/clstask.h"
+#include "tasks/rulestore.h"
 #include "tasks/schemasql.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/sqlitestatement.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -200,8 +202,12 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     SqliteStatement st(db, LoadSql);
     if (!st.step()) return;
     const TaskColumns c(st);
+    // The tasks read, for their rules (ID descending, as read).
+    const bool rules = rulestore::present(db);
+    std::vector<clsTask*> read;
     do {
         clsTask& t = newTask();
+        if (rules) read.push_back(&t);
         t.ID = int16Column(st, present(c.id, "ID"));
         t.TYPE_(int16Column(st, present(c.type, "TYPE_")));
         t.DATE_(textColumn(st, present(c.date, "DATE_")));
@@ -212,6 +218,30 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
         t.TEXT_(textColumn(st, present(c.text, "TEXT_")));
         t.RUNA_(textColumn(st, present(c.runa, "RUNA_")));
     } while (st.step());
+    if (!rules) return;
+    rulestore::readAll(db, [&read](std::int64_t id) -> clsTask* {
+        const auto found = std::lower_bound(read.begin(), read.end(), id,
+                                            [](clsTask* t, std::int64_t v) { return t->ID > v; });
+        return found != read.end() && (*found)->ID == id ? *found : nullptr;
+    });
+}
+
+// Runs write under one write lock when the task has a rule or the file has
+// rules (two tables change together); else as the one statement it is.
+template <typename F>
+void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
+    if (!task.hasRule() && !rulestore::present(db)) {
+        write();
+        return;
+    }
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        write();
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 std::int16_t TaskStore::insert(clsTask& task) const {
@@ -227,9 +257,12 @@ std::int16_t TaskStore::insert(clsTask& task) const {
                                .arg(databasePath())
                                .arg(LargestId));
         const Settings values(task);
-        SqliteStatement st(db, InsertSql);
-        values.bindTo(st);
-        st.run();
+        withRule(db, task, [&] {
+            SqliteStatement st(db, InsertSql);
+            values.bindTo(st);
+            st.run();
+            if (task.hasRule()) rulestore::write(db, sqlite3_last_insert_rowid(db.handle()), task);
+        });
     });
     // At most LargestId, as checked above.
     return static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
@@ -249,10 +282,13 @@ void TaskStore::update(clsTask& task) const {
     const std::int16_t id = task.ID;
     SqliteDb db = open();
     describingFailures("Не удалось сохранить задачу в файле задач %1", databasePath(), [&] {
-        SqliteStatement st(db, UpdateSql);
-        values.bindTo(st);
-        st.bind(9, std::int64_t{id});
-        st.run();
+        withRule(db, task, [&] {
+            SqliteStatement st(db, UpdateSql);
+            values.bindTo(st);
+            st.bind(9, std::int64_t{id});
+            st.run();
+            if (sqlite3_changes(db.handle()) > 0) rulestore::write(db, id, task);
+        });
     });
 }
 

@@ -25,11 +25,14 @@ void prepareTasksPlace(const TasksPlace& place);
 // The database file "tasks.mdb" of a directory.
 QString tasksFilePath(const QString& directory);
 
-// Every read and write of TBL_TASKS in "tasks.mdb" of one directory. Each
-// operation opens its own connection (read-write, never creating a missing
-// file, waiting up to BusyTimeoutMs for a lock held elsewhere), binds every
-// value as a parameter and closes everything before it returns. Each write is
-// one statement, so it is atomic: a failed write changes nothing.
+// Every read and write of TBL_TASKS in "tasks.mdb" of one directory, with
+// the tasks' repeat rules in TBL_RULES (rulestore.h): a task's row and its
+// rule are read, written and inserted together. Each operation opens its own
+// connection (read-write, never creating a missing file, waiting up to
+// BusyTimeoutMs for a lock held elsewhere), binds every value as a parameter
+// and closes everything before it returns. Each write is one statement, or
+// one transaction where a rule is involved, so it is atomic: a failed write
+// changes nothing.
 //
 // open, readAll, insert, markDeleted and update throw AppError: for a failure
 // of SQLite its code, and a description that says in Russian what failed and
@@ -57,10 +60,12 @@ class TaskStore {
     // the order ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_.
     // Integer columns convert to 16 bits: out of range 6, a text that is no
     // number or a blob 13; NULL is 94 in every column. On a failure the task
-    // being filled keeps the fields set before it.
+    // being filled keeps the fields set before it. Then each task's repeat
+    // rule, through setRule, when the file has rules.
     void readAll(const std::function<clsTask&()>& newTask) const;
     // Inserts one row with the task's eight settings, read through its
-    // readers; ID is left to the database and DELT_ to its default. Refused
+    // readers, and its repeat rule under the new ID; ID is left to the
+    // database and DELT_ to its default. Refused
     // with 6 (nothing written) once ID 32767 has been handed out, as counted
     // by the table's AUTOINCREMENT counter or seen in its rows. Returns the
     // new row's ID.
@@ -68,11 +73,14 @@ class TaskStore {
     // Marks the row with this ID deleted.
     void markDeleted(std::int16_t id) const;
     // Writes the task's eight settings, read through its readers, to the row
-    // whose ID equals the task's ID; no matching row changes nothing.
+    // whose ID equals the task's ID, and keeps its repeat rule for that ID
+    // (or removes the one it had); no matching row changes nothing.
     void update(clsTask& task) const;
 
   private:
     void readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const;
+    template <typename F>
+    void withRule(SqliteDb& db, clsTask& task, F&& write) const;
 
     QString directory_;
     const Clock& clock_;

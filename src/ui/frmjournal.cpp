@@ -2,6 +2,8 @@
 #include "ui/frmjournal.h"
 
 #include "platform/clock.h"
+#include "platform/datetime.h"
+#include "platform/linebreaks.h"
 #include "platform/messageboxes.h"
 #include "tasks/journalstore.h"
 #include "tasks/journaltexts.h"
@@ -22,12 +24,11 @@ namespace velmora {
 namespace {
 
 // A reminder can be snoozed from the journal for this long after it fired.
-constexpr std::int64_t SnoozeWindowSeconds = 24 * 60 * 60;
+constexpr std::int64_t SnoozeWindowSeconds = SecondsPerDay;
 
 // Several lines in one row: separated by a slash.
-QString rowText(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
-    return text;
+QString rowText(const QString& text) {
+    return asOneLine(text, u" / ");
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ void frmJournal::RefreshList() {
     rows.reserve(static_cast<qsizetype>(entries_.size()));
     for (const JournalEntry& e : entries_) {
         auto* row = new QTreeWidgetItem(
-            QStringList{journalMomentText(e.moment), QString::number(e.taskId),
+            QStringList{momentTextWithSeconds(e.moment), QString::number(e.taskId),
                         rowText(journalWhatText(e)), rowText(journalResultText(e))});
         row->setToolTip(2, journalWhatText(e));
         row->setToolTip(3, journalResultText(e));

@@ -35,8 +35,7 @@ QString taskToolTip(clsTask& task, DateTime firstMinute) {
         lines << QStringLiteral("Сообщение: ") % eachLineBreakAs(task.TEXT_(), u'\n');
     if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
     if (const std::optional<DateTime> next = nextRun(task, firstMinute)) {
-        lines << QStringLiteral("Следующий запуск: ") % shortDateText(*next) % QLatin1Char(' ') %
-                     twoDigits(next->hour()) % QLatin1Char(':') % twoDigits(next->minute());
+        lines << QStringLiteral("Следующий запуск: ") % momentText(*next);
     } else {
         lines << QStringLiteral("Больше не запустится");
     }
@@ -45,7 +44,7 @@ QString taskToolTip(clsTask& task, DateTime firstMinute) {
 
 TaskListModel::TaskListModel(const Clock& clock, QObject* parent)
     : QAbstractTableModel(parent),
-      firstMinute_([&clock] { return firstMinuteToCheck(clock.now(), std::nullopt); }) {
+      firstMinute_([&clock] { return firstMinuteOfNewStart(clock.now()); }) {
     for (int i = 1; i < static_cast<int>(pictures_.size()); ++i)
         pictures_[static_cast<std::size_t>(i)] = QIcon(smallPicture(i));
 }
@@ -67,7 +66,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const Row& r = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return eachLineBreakAs(r.text[static_cast<std::size_t>(index.column())], u' ');
+            return asOneLine(r.text[static_cast<std::size_t>(index.column())]);
         case Qt::ToolTipRole:
             if (!r.task) return {};
             return richToolTip(taskToolTip(*r.task, firstMinute_()));  // current when shown

@@ -160,6 +160,32 @@ TEST(DateTime, MinuteBoundaries) {
     }
 }
 
+// Minute numbers round down (also before day zero); the first minute from a
+// second rounds up.
+TEST(DateTime, MinuteNumbersAndMomentTexts) {
+    const struct {
+        std::int64_t second, minute, from;
+    } cases[] = {
+        {0, 0, 0},  {1, 0, 1},   {59, 0, 1},    {60, 1, 1},
+        {61, 1, 2}, {-1, -1, 0}, {-60, -1, -1}, {-61, -2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        EXPECT_EQ(minuteOfSecond(c.second), c.minute);
+        EXPECT_EQ(minuteFromSecond(c.second), c.from);
+        EXPECT_EQ(minuteOfMsecs(c.second * 1000 + 999), c.minute);
+        EXPECT_EQ(DateTime::fromSeconds(c.second).minuteNumber(), c.minute);
+        EXPECT_EQ(DateTime::fromSeconds(c.second).minuteStart().seconds(), c.minute * 60);
+        EXPECT_EQ(DateTime::fromMinuteNumber(c.minute).seconds(), minuteStartSecond(c.minute));
+    }
+    EXPECT_EQ(minuteOfMsecs(-1), -1);
+    const DateTime t = DateTime::fromParts(2007, 1, 2, 3, 4, 5);
+    EXPECT_EQ(momentText(t), QStringLiteral("02.01.2007 03:04"));
+    EXPECT_EQ(momentTextWithSeconds(t), QStringLiteral("02.01.2007 03:04:05"));
+    EXPECT_EQ(momentText(DateTime::fromParts(2007, 12, 31, 23, 59, 59)),
+              QStringLiteral("31.12.2007 23:59"));
+}
+
 // The forms the program writes (dd.MM.yyyy, HH:mm, H:mm) are read by a
 // short path; a leading blank sends the same text through the general one.
 // Both must agree on every text.

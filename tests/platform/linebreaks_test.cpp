@@ -51,5 +51,29 @@ TEST(LineBreaks, EachBreakOfAnyFormBecomesOneCharacter) {
     EXPECT_EQ(eachLineBreakAs(QStringLiteral("a\r\nb\rc"), u'\n'), QStringLiteral("a\nb\nc"));
 }
 
+TEST(LineBreaks, OneLineAndNoTrailingBreaks) {
+    const QString sep = QString(QChar::LineSeparator), par = QString(QChar::ParagraphSeparator);
+    const struct {
+        QString text, oneLine, withoutTrailing;
+    } cases[] = {
+        {QString(), QString(), QString()},
+        {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")},
+        {QStringLiteral("a\r\nb\nc\rd") + sep + QStringLiteral("e"),
+         QStringLiteral("a / b / c / d / e"),
+         QStringLiteral("a\r\nb\nc\rd") + sep + QStringLiteral("e")},
+        {QStringLiteral("a\r\n"), QStringLiteral("a / "), QStringLiteral("a")},
+        {QStringLiteral("\na\n\r\n\r") + par, QStringLiteral(" / a /  /  /  / "),
+         QStringLiteral("\na")},
+        {QStringLiteral("\r\n\n"), QStringLiteral(" /  / "), QString()},
+        {QStringLiteral("a \t"), QStringLiteral("a \t"), QStringLiteral("a \t")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(asOneLine(c.text, u" / "), c.oneLine);
+        EXPECT_EQ(withoutTrailingBreaks(c.text), c.withoutTrailing);
+    }
+    EXPECT_EQ(asOneLine(QStringLiteral("a\nb")), QStringLiteral("a b"));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -84,16 +84,23 @@ TEST(MinuteGateTest, WhichMinuteEachTickChecksAndWhatItCatchesUp) {
          {at(2026, 10, 25, 2, 59, 0, 300), at(2026, 10, 25, 2, 0, 0, 200),
           at(2026, 10, 25, 2, 30, 0, 100), at(2026, 10, 25, 2, 59, 59, 900),
           at(2026, 10, 25, 3, 0, 0, 200)},
-         {"25.10 02:59:00", "", "", "", "25.10 03:00:00"}},
+         {"25.10 02:59:00", "25.10 02:00:00 s", "25.10 02:30:00 s", "25.10 02:59:00 s",
+          "25.10 03:00:00"}},
         {"set back 5 minutes: the first minute not yet checked comes next",
          at(10, 29, 40),
          {at(10, 30, 0, 100), at(10, 25, 20, 500), at(10, 26, 0, 200), at(10, 30, 59),
           at(10, 31, 0, 100)},
-         {"17.12 10:30:00", "", "", "", "17.12 10:31:00"}},
+         {"17.12 10:30:00", "17.12 10:25:00 s", "17.12 10:26:00 s", "17.12 10:30:00 s",
+          "17.12 10:31:00"}},
+        {"set back within a minute: each minute shown again is looked at once",
+         at(10, 29, 40),
+         {at(10, 30, 0, 100), at(10, 29, 10), at(10, 29, 11), at(10, 30, 0, 50), at(10, 30, 30),
+          at(10, 31, 0, 100)},
+         {"17.12 10:30:00", "17.12 10:29:00 s", "", "17.12 10:30:00 s", "", "17.12 10:31:00"}},
         {"set back exactly 3 hours: still no minute twice",
          at(10, 29, 40),
          {at(10, 30, 0, 100), at(7, 30, 10), at(7, 31, 0, 100)},
-         {"17.12 10:30:00", "", ""}},
+         {"17.12 10:30:00", "17.12 07:30:00 s", "17.12 07:31:00 s"}},
         {"set back 4 hours: a new start, minutes are checked as they come",
          at(14, 7, 35),
          {at(14, 8, 0, 100), at(10, 8, 0, 200), at(10, 9, 0, 100), at(10, 9, 30)},
@@ -101,7 +108,8 @@ TEST(MinuteGateTest, WhichMinuteEachTickChecksAndWhatItCatchesUp) {
         {"set back, then forward past the last checked minute: caught up from there",
          at(10, 29, 40),
          {at(10, 30, 0, 100), at(9, 0, 0, 100), at(11, 0, 0, 100)},
-         {"17.12 10:30:00", "", "17.12 11:00:00 [17.12 10:31:00 - 17.12 10:59:00]"}},
+         {"17.12 10:30:00", "17.12 09:00:00 s",
+          "17.12 11:00:00 [17.12 10:31:00 - 17.12 10:59:00]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,7 +119,14 @@ TEST(MinuteGateTest, WhichMinuteEachTickChecksAndWhatItCatchesUp) {
         EXPECT_EQ(startup.at, DateTime::fromSeconds(c.startup / 1000));
         EXPECT_FALSE(startup.skipped);
         V out;
-        for (std::int64_t t : c.ticks) out.push_back(text(gate.tick(t)));
+        // A tick without a check asks for a repeated minute, as the host
+        // does; one is shown with " s".
+        for (std::int64_t t : c.ticks) {
+            out.push_back(text(gate.tick(t)));
+            if (out.back().empty())
+                if (const std::optional<DateTime> m = gate.repeatedMinute(t))
+                    out.back() = minuteText(*m) + " s";
+        }
         EXPECT_EQ(out, c.expected);
     }
 }

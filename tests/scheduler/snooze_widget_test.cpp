@@ -8,6 +8,7 @@
 #include "platform/notify/qtnotificationarea.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
+#include "tasks/clstasks.h"
 #include "tray/trayiconandballoon.h"
 
 #include "busstandins.h"
@@ -108,16 +109,16 @@ TEST(SnoozeTest, ASnoozedReminderComesBackTenMinutesLaterAlsoAfterARestart) {
     EXPECT_EQ(snoozedRows(), 1);
 
     // Ten minutes after the minute it was snoozed in: a new notification
-    // beside the first, with the same lines; its program is not started again.
+    // beside the first, with the message; its program is not started again,
+    // nor said to be.
     clock.set(at(9, 13));
     startup.host()->tmrTimer_Timer();
     ASSERT_TRUE(eventually([&] { return service->count() == 2; }));
     EXPECT_EQ(service->calls()[1].member, QStringLiteral("Notify"));
-    EXPECT_EQ(service->calls()[1].body, body);
+    EXPECT_EQ(service->calls()[1].body, QStringLiteral("Позвонить маме"));
     EXPECT_EQ(starter.started.size(), 1);
     ASSERT_EQ(returned.size(), 1u);
-    EXPECT_EQ(returned[0],
-              std::make_pair(at(9, 13), QStringLiteral("Позвонить маме\r\nСтарт: /bin/true\r\n")));
+    EXPECT_EQ(returned[0], std::make_pair(at(9, 13), QStringLiteral("Позвонить маме\r\n")));
     EXPECT_EQ(snoozedRows(), 0);
     EXPECT_TRUE(boxes.shown.empty());
 
@@ -135,6 +136,59 @@ TEST(SnoozeTest, ASnoozedReminderComesBackTenMinutesLaterAlsoAfterARestart) {
     service->stop();
     serviceThread.quit();
     serviceThread.wait();
+}
+
+// The snooze through the real host window and minute gate on a settable
+// clock: it comes back in the minute ten minutes after the one it was asked
+// in, by the clock the user sees, whatever the clock did before; with the
+// message alone.
+TEST(SnoozeTest, ASnoozeKeepsToTheClockAfterTheClockWentBackOrJumped) {
+    const struct {
+        const char* what;
+        DateTime snoozedAt;  // the clock is set here, then the snooze is asked for
+        DateTime returns;
+    } cases[] = {
+        {"plain", at(12, 0, 50), at(12, 10)},
+        {"after a step back from 12:00 to 11:00", at(11, 0, 50), at(11, 10)},
+        {"after a jump forward from 12:00 to 14:00", at(14, 0, 50), at(14, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDatabase db;
+        db.exec(insertRow(QStringLiteral("1, 2, '', '12:00', 1, 0, 0, 'Обед', '/bin/true'")));
+        ManualClock clock{at(11, 59, 30)};
+        ScriptedMessageBoxes boxes;
+        RecordingNotificationArea area;
+        RecordingProgramStarter starter;
+        ScriptedRandom random;
+        RecordingProgramEnd programEnd;
+        const HostServices services{
+            clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+        clsTasks tasks(db.directory(), clock, boxes);
+        tasks.Load();
+        frmTimer host(tasks, services);
+        host.Form_Load();
+        std::vector<std::pair<DateTime, QString>> returned;
+        host.check().snoozeReturned = [&](DateTime moment, const QString& lines) {
+            returned.emplace_back(moment, lines);
+        };
+        const auto tickAt = [&](DateTime t) {
+            clock.set(t);
+            host.tmrTimer_Timer();
+        };
+        tickAt(at(12, 0));
+        const QString balloon = host.check().balloonText();
+        ASSERT_EQ(balloon, QStringLiteral("Обед\r\nСтарт: /bin/true\r\n"));
+        tickAt(c.snoozedAt);
+        host.snooze(balloon);
+        // Every second for the next twenty minutes of the clock.
+        for (std::int64_t s = c.snoozedAt.seconds() + 1; s <= c.snoozedAt.seconds() + 20 * 60; ++s)
+            tickAt(DateTime::fromSeconds(s));
+        ASSERT_EQ(returned.size(), 1u);
+        EXPECT_EQ(returned[0], std::make_pair(c.returns, QStringLiteral("Обед\r\n")));
+        EXPECT_EQ(starter.started, QStringList{QStringLiteral("/bin/true")});
+        EXPECT_TRUE(boxes.shown.empty());
+    }
 }
 
 }  // namespace

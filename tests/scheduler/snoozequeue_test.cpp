@@ -2,6 +2,7 @@
 #include "scheduler/snoozequeue.h"
 
 #include "fakes.h"
+#include "tasks/snoozestore.h"
 #include "tasks/taskstore.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,27 @@
 namespace velmora {
 namespace {
 
+using testing::fileBytes;
 using testing::ManualClock;
 using testing::TempDatabase;
+using testing::writeFileBytes;
 
 DateTime at(int h, int m, int s = 0) {
     return DateTime::fromParts(2007, 12, 17, h, m, s);
 }
 
 // Lines come back as a task's message is kept, in the minute ten minutes
-// after the one they were snoozed in.
+// after the one they were snoozed in, without the lines of the programs the
+// check started (a snoozed reminder starts none).
 TEST(SnoozeQueueTest, LinesComeBackInTheMinuteTenMinutesOn) {
     const struct {
         const char* lines;
         const char* back;  // "" for nothing kept
     } cases[] = {
-        {"Обед\nСтарт: x\n", "Обед\r\nСтарт: x\r\n"},
-        {"Обед\r\nСтарт: x\r\n", "Обед\r\nСтарт: x\r\n"},
+        {"Обед\nСтарт: x\n", "Обед\r\n"},
+        {"Обед\r\nСтарт: x\r\nЧай\r\nСтарт: y z\r\n", "Обед\r\nЧай\r\n"},
         {"без перевода строки", "без перевода строки\r\n"},
+        {"Старт: только программа\r\n", ""},
         {"  \n\n", ""},
     };
     for (const auto& c : cases) {
@@ -37,12 +42,39 @@ TEST(SnoozeQueueTest, LinesComeBackInTheMinuteTenMinutesOn) {
         const TaskStore tasks(db.directory(), clock);
         SnoozeQueue queue(tasks, clock);
         EXPECT_TRUE(queue.takeDue(at(9, 4)).empty());
-        queue.snooze(QString::fromUtf8(c.lines));
+        EXPECT_EQ(queue.snooze(QString::fromUtf8(c.lines)),
+                  *c.back ? std::optional<DateTime>(at(9, 13)) : std::nullopt);
         EXPECT_TRUE(queue.takeDue(at(9, 12)).empty());
         const std::vector<QString> back = queue.takeDue(at(9, 13));
         EXPECT_EQ(back, *c.back ? std::vector<QString>{QString::fromUtf8(c.back)}
                                 : std::vector<QString>{});
         EXPECT_TRUE(queue.takeDue(at(9, 14)).empty());
+    }
+}
+
+// Reminders the file gets while the queue runs (another program's snooze,
+// a restored backup) come back at the queue's next check, not after a
+// restart.
+TEST(SnoozeQueueTest, RemindersWrittenByOthersComeBackAtTheNextCheck) {
+    for (const bool restored : {false, true}) {
+        SCOPED_TRACE(restored ? "a backup restored" : "another program's snooze");
+        TempDatabase db;
+        ManualClock clock{at(9, 0, 30)};
+        const TaskStore tasks(db.directory(), clock);
+        SnoozeQueue queue(tasks, clock);
+        queue.snooze(QStringLiteral("Поздно"));  // due 09:10
+        EXPECT_TRUE(queue.takeDue(at(9, 1)).empty());
+        if (restored) {
+            TempDatabase backup;
+            SnoozeStore(TaskStore(backup.directory(), clock))
+                .add(at(9, 2), QStringLiteral("Из копии\r\n"));
+            ASSERT_TRUE(writeFileBytes(db.path(), fileBytes(backup.path())));
+        } else {
+            SnoozeStore(tasks).add(at(9, 2), QStringLiteral("Другая\r\n"));
+        }
+        EXPECT_EQ(queue.takeDue(at(9, 2)),
+                  std::vector<QString>{restored ? QStringLiteral("Из копии\r\n")
+                                                : QStringLiteral("Другая\r\n")});
     }
 }
 

@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <optional>
 
 namespace velmora {
@@ -167,6 +170,62 @@ TEST(TasksPlaceTest, TheProcessReadsItsFolderAndEnvironment) {
     for (const TasksPlace& away : {missing, system}) {
         EXPECT_EQ(away.folder, scratch.path() + QStringLiteral("/velmora"));
         EXPECT_TRUE(away.userData);
+    }
+}
+
+// Sets an environment variable (or unsets it, for a null value) for as long
+// as the guard lives.
+class EnvGuard {
+  public:
+    EnvGuard(const char* name, const char* value) : name_(name), saved_(qgetenv(name)) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvGuard() {
+        if (saved_.isNull())
+            qunsetenv(name_);
+        else
+            qputenv(name_, saved_);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+  private:
+    const char* name_;
+    QByteArray saved_;
+};
+
+// Without HOME, or with an empty one (env -i, cron), the data folder is in
+// the home the password database names, never below "/".
+TEST(TasksPlaceTest, TheHomeComesFromThePasswordDatabaseWhenHomeIsUnsetOrEmpty) {
+    QTemporaryDir scratch;
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const QString databaseHome = QFile::decodeName(user->pw_dir);
+    ASSERT_FALSE(databaseHome.isEmpty());
+    const QByteArray setHome = QFile::encodeName(scratch.path() + QStringLiteral("/home"));
+    const struct {
+        const char* what;
+        const char* home;
+        const char* xdg;
+        QString expected;
+    } cases[] = {
+        {"HOME set", setHome.constData(), nullptr, scratch.path() + "/home/.local/share/velmora"},
+        {"HOME unset", nullptr, nullptr, databaseHome + "/.local/share/velmora"},
+        {"HOME empty", "", nullptr, databaseHome + "/.local/share/velmora"},
+        {"HOME unset, XDG_DATA_HOME relative", nullptr, "data",
+         databaseHome + "/.local/share/velmora"},
+    };
+    const QString away = scratch.path() + QStringLiteral("/no/bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EnvGuard home("HOME", c.home);
+        const EnvGuard xdg("XDG_DATA_HOME", c.xdg);
+        const TasksPlace place = tasksPlace(away, away);
+        EXPECT_EQ(place.folder, QDir::cleanPath(c.expected));
+        EXPECT_TRUE(place.userData);
     }
 }
 

@@ -94,6 +94,45 @@ TEST_F(JournalWindow, SnoozeHandsTheLinesOfARecentEntryOn) {
     EXPECT_EQ(snoozed, QStringList{QStringLiteral("Первая\r\nВторая\r\nТретья.")});
 }
 
+// The last 24 hours end before 24:00:00 have passed since the entry.
+TEST_F(JournalWindow, SnoozeEndsAtTwentyFourHours) {
+    const auto entry = [](int hour, int minute, int second) {
+        JournalEntry e;
+        e.moment = DateTime::fromParts(2007, 12, 16, hour, minute, second);
+        e.taskId = 4;
+        e.lines = QStringLiteral("Граница");
+        return e;
+    };
+    store.write({entry(9, 5, 40), entry(9, 5, 41)});  // 24:00:00 and 23:59:59 ago
+    form->snooze = [](const QString&) {};
+    form->RefreshList();
+    ASSERT_EQ(form->ListView()->topLevelItemCount(), 5);
+    const struct {
+        const char* moment;
+        bool enabled;
+    } cases[] = {{"16.12.2007 09:05:41", true}, {"16.12.2007 09:05:40", false}};
+    for (int r = 0; r < form->ListView()->topLevelItemCount(); ++r) {
+        for (const auto& c : cases) {
+            if (cell(r, 0) != QString::fromUtf8(c.moment)) continue;
+            SCOPED_TRACE(c.moment);
+            select(r);
+            EXPECT_EQ(form->cmdSnooze()->isEnabled(), c.enabled);
+        }
+    }
+}
+
+// A message may break its lines in any form (a row written by hand, a
+// command line's text): each row still shows on one line.
+TEST_F(JournalWindow, LinesBrokenInAnyFormShowOnOneRowLine) {
+    JournalEntry e;
+    e.moment = DateTime::fromParts(2007, 12, 17, 9, 5, 0);
+    e.taskId = 5;
+    e.lines = QStringLiteral("один\nдва") + QChar::LineSeparator + QStringLiteral("три\rчетыре");
+    store.write({e});
+    form->RefreshList();
+    EXPECT_EQ(cell(0, 2), QStringLiteral("один / два / три / четыре"));
+}
+
 TEST_F(JournalWindow, AJournalThatCannotBeReadIsReportedAndShowsNothing) {
     ASSERT_TRUE(QFile::remove(db.path()));
     form->RefreshList();

@@ -71,9 +71,7 @@ QVariant imageHint(const QImage& picture) {
 
 // The body as the service shows it: "\n" line breaks, none at the end.
 QString bodyText(const QString& text) {
-    QString body = plainLineBreaks(text);
-    while (body.endsWith(QLatin1Char('\n'))) body.chop(1);
-    return body;
+    return plainLineBreaks(withoutTrailingBreaks(text));
 }
 
 }  // namespace

@@ -1,0 +1,431 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tasks/repeatrule.h"
+
+#include <QList>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace velmora {
+
+namespace {
+
+// libical's lists end with this value unless they are full.
+constexpr short ListEnd = ICAL_RECURRENCE_ARRAY_MAX;
+
+template <std::size_t N>
+std::vector<int> listOf(const short (&list)[N]) {
+    std::vector<int> v;
+    for (std::size_t i = 0; i < N && list[i] != ListEnd; ++i) v.push_back(list[i]);
+    return v;
+}
+
+template <std::size_t N>
+bool hasAny(const short (&list)[N]) {
+    return list[0] != ListEnd;
+}
+
+template <std::size_t N>
+void fill(short (&list)[N], const std::vector<int>& values) {
+    std::size_t i = 0;
+    for (; i < values.size() && i < N; ++i) list[i] = static_cast<short>(values[i]);
+    if (i < N) list[i] = ListEnd;
+}
+
+icaltimetype icalMoment(DateTime t) {
+    icaltimetype v = icaltime_null_time();
+    v.year = t.year();
+    v.month = t.month();
+    v.day = t.day();
+    v.hour = t.hour();
+    v.minute = t.minute();
+    v.second = t.second();
+    v.is_date = 0;
+    v.zone = nullptr;  // floating: local wall time
+    return v;
+}
+
+DateTime fromIcal(const icaltimetype& v) {
+    return DateTime::fromParts(v.year, v.month, v.day, v.hour, v.minute, v.second);
+}
+
+// libical works with years 1 to 9999; our dates may lie outside.
+bool icalYear(DateTime t) {
+    const int y = t.year();
+    return y >= 1 && y <= 9998;
+}
+
+DateTime addYears(DateTime t, int years) {
+    const int y = std::min(t.year() + years, 9998);
+    const int d = std::min(t.day(), 28);
+    return DateTime::fromParts(y, t.month(), d, t.hour(), t.minute(), t.second());
+}
+
+// An iterator of libical's, freed with the object.
+class Iterator {
+  public:
+    Iterator(const icalrecurrencetype& rule, DateTime start)
+        : it_(icalrecur_iterator_new(rule, icalMoment(start))) {}
+    ~Iterator() {
+        if (it_) icalrecur_iterator_free(it_);
+    }
+    Iterator(const Iterator&) = delete;
+    Iterator& operator=(const Iterator&) = delete;
+
+    bool valid() const { return it_ != nullptr; }
+    bool setStart(DateTime from) { return icalrecur_iterator_set_start(it_, icalMoment(from)); }
+    std::optional<DateTime> next() {
+        const icaltimetype t = icalrecur_iterator_next(it_);
+        if (icaltime_is_null_time(t)) return std::nullopt;
+        return fromIcal(t);
+    }
+
+  private:
+    icalrecur_iterator* it_;
+};
+
+QString libicalWords() {
+    const icalerrorenum e = icalerrno;
+    return QString::fromUtf8(icalerror_strerror(e == ICAL_NO_ERROR ? ICAL_MALFORMEDDATA_ERROR : e));
+}
+
+}  // namespace
+
+void prepareLibical() {
+    static const bool prepared = [] {
+        icalerror_set_errors_are_fatal(0);
+        return true;
+    }();
+    (void)prepared;
+}
+
+std::optional<std::vector<DateTime>> parseExceptionDates(QStringView text) {
+    std::vector<DateTime> dates;
+    if (text.trimmed().isEmpty()) return dates;
+    for (QStringView item : text.split(u',')) {
+        item = item.trimmed();
+        if (item.size() != 8) return std::nullopt;
+        int parts[3] = {0, 0, 0};
+        const int widths[3] = {4, 2, 2};
+        qsizetype at = 0;
+        for (int p = 0; p < 3; ++p) {
+            for (int i = 0; i < widths[p]; ++i, ++at) {
+                const char16_t c = item[at].unicode();
+                if (c < u'0' || c > u'9') return std::nullopt;
+                parts[p] = parts[p] * 10 + (c - u'0');
+            }
+        }
+        const std::optional<DateTime> d = parseDateText(QStringLiteral("%1-%2-%3")
+                                                            .arg(parts[0], 4, 10, QLatin1Char('0'))
+                                                            .arg(parts[1])
+                                                            .arg(parts[2]));
+        if (!d || parts[0] < 1) return std::nullopt;
+        dates.push_back(*d);
+    }
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    return dates;
+}
+
+QString exceptionDatesText(std::vector<DateTime> dates) {
+    for (DateTime& d : dates) d = d.datePart();
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    QString text;
+    for (const DateTime d : dates) {
+        if (!text.isEmpty()) text += QLatin1Char(',');
+        text += QStringLiteral("%1%2%3")
+                    .arg(d.year(), 4, 10, QLatin1Char('0'))
+                    .arg(d.month(), 2, 10, QLatin1Char('0'))
+                    .arg(d.day(), 2, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+
+struct RepeatRule::Impl {
+    QString text;
+    QString exceptionText;
+    QString error;
+    std::vector<DateTime> exceptions;
+    RuleParts parts;
+    icalrecurrencetype rule{};
+    // The end of the rule as a local moment (UNTIL), if it has one.
+    std::optional<DateTime> until;
+
+    bool excepted(DateTime t) const {
+        return std::binary_search(exceptions.begin(), exceptions.end(), t.datePart());
+    }
+    std::optional<DateTime> first(DateTime start, DateTime from) const;
+    std::optional<DateTime> firstCounted(DateTime start, DateTime from, DateTime horizon) const;
+    std::optional<DateTime> firstUncounted(DateTime from, DateTime start, DateTime horizon) const;
+};
+
+// Reads text into impl; the reason when it cannot be read.
+QString RepeatRule::readRule(Impl& impl, QStringView source) {
+    QStringView text = source.trimmed();
+    if (text.startsWith(u"RRULE:", Qt::CaseInsensitive)) text = text.mid(6);
+    if (text.isEmpty()) return QStringLiteral("пустое правило");
+    if (text.size() > RepeatRule::MaxTextLength)
+        return QStringLiteral("правило длиннее %1 знаков").arg(RepeatRule::MaxTextLength);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return QStringLiteral("в правиле есть знак, которого не может быть в нём: U+%1")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+    }
+    prepareLibical();
+    icalerrno = ICAL_NO_ERROR;
+    const QByteArray bytes = text.toLatin1();
+    icalrecurrencetype& r = impl.rule;
+    r = icalrecurrencetype_from_string(bytes.constData());
+    if (r.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
+        if (r.rscale) {
+            std::free(r.rscale);
+            r.rscale = nullptr;
+        }
+        return libicalWords();
+    }
+    if (r.rscale) {
+        std::free(r.rscale);
+        r.rscale = nullptr;
+        return QStringLiteral("другой календарь (RSCALE) не поддерживается");
+    }
+    switch (r.freq) {
+        case ICAL_DAILY_RECURRENCE:
+            impl.parts.frequency = RuleParts::Frequency::Daily;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            impl.parts.frequency = RuleParts::Frequency::Weekly;
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            impl.parts.frequency = RuleParts::Frequency::Monthly;
+            break;
+        case ICAL_YEARLY_RECURRENCE:
+            impl.parts.frequency = RuleParts::Frequency::Yearly;
+            break;
+        default:
+            return QStringLiteral(
+                "правило повторяет чаще раза в день: повторение в течение дня задаётся "
+                "интервалом задачи, в правиле FREQ может быть DAILY, WEEKLY, MONTHLY или YEARLY");
+    }
+    if (hasAny(r.by_hour) || hasAny(r.by_minute) || hasAny(r.by_second))
+        return QStringLiteral(
+            "время дня берётся из задачи: BYHOUR, BYMINUTE и BYSECOND в правиле не нужны");
+    RuleParts& p = impl.parts;
+    p.interval = r.interval;
+    p.count = r.count;
+    if (!icaltime_is_null_time(r.until)) {
+        if (r.until.year < 1 || r.until.year > 9998) return libicalWords();
+        if (r.until.is_date) {
+            // A date: the whole day, as "until 30 May" says.
+            impl.until = DateTime::fromParts(r.until.year, r.until.month, r.until.day, 23, 59, 59);
+            p.until = DateTime::fromDate(r.until.year, r.until.month, r.until.day);
+        } else {
+            impl.until = fromIcal(r.until);
+            p.until = impl.until;
+        }
+    }
+    // An ordinal weekday the period cannot hold: libical would search the
+    // calendar for a long time before it refused it.
+    const int largestPosition = r.freq == ICAL_MONTHLY_RECURRENCE  ? 5
+                                : r.freq == ICAL_YEARLY_RECURRENCE ? 53
+                                                                   : 0;
+    for (std::size_t i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ListEnd; ++i) {
+        if (std::abs(icalrecurrencetype_day_position(r.by_day[i])) > largestPosition)
+            return QStringLiteral(
+                "в BYDAY номер дня недели (как 2TU или -1FR) может быть от 1 до 5 для "
+                "MONTHLY, до 53 для YEARLY, а для DAILY и WEEKLY его нет");
+    }
+    for (std::size_t i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ListEnd; ++i) {
+        p.byDay.push_back({static_cast<int>(icalrecurrencetype_day_day_of_week(r.by_day[i])),
+                           icalrecurrencetype_day_position(r.by_day[i])});
+        // libical counts Sunday 1 ... Saturday 7.
+        int& w = p.byDay.back().weekday;
+        w = w == 1 ? 7 : w - 1;
+    }
+    p.byMonthDay = listOf(r.by_month_day);
+    p.byMonth = listOf(r.by_month);
+    p.bySetPos = listOf(r.by_set_pos);
+    p.otherParts =
+        hasAny(r.by_year_day) || hasAny(r.by_week_no) || r.week_start != ICAL_MONDAY_WEEKDAY;
+    // libical refuses some rules only when it is asked to expand them.
+    const Iterator probe(r, DateTime::fromDate(2000, 1, 1));
+    if (!probe.valid()) return libicalWords();
+    return QString();
+}
+
+RepeatRule::RepeatRule() : RepeatRule(read(QStringView())) {}
+
+RepeatRule::RepeatRule(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+
+RepeatRule RepeatRule::read(QStringView rule, QStringView exceptionDates) {
+    auto impl = std::make_shared<Impl>();
+    impl->text = rule.toString();
+    impl->exceptionText = exceptionDates.toString();
+    impl->error = readRule(*impl, rule);
+    if (impl->error.isEmpty()) {
+        if (const auto dates = parseExceptionDates(exceptionDates))
+            impl->exceptions = *dates;
+        else
+            impl->error =
+                QStringLiteral("даты исключений не читаются: «%1»").arg(exceptionDates.toString());
+    }
+    if (!impl->error.isEmpty()) impl->parts = RuleParts();
+    return RepeatRule(std::move(impl));
+}
+
+bool RepeatRule::ok() const {
+    return impl_->error.isEmpty();
+}
+
+const QString& RepeatRule::error() const {
+    return impl_->error;
+}
+
+const QString& RepeatRule::text() const {
+    return impl_->text;
+}
+
+const QString& RepeatRule::exceptionDatesText() const {
+    return impl_->exceptionText;
+}
+
+const std::vector<DateTime>& RepeatRule::exceptionDates() const {
+    return impl_->exceptions;
+}
+
+const RuleParts& RepeatRule::parts() const {
+    return impl_->parts;
+}
+
+std::optional<DateTime> RepeatRule::firstAtOrAfter(DateTime start, DateTime from) const {
+    if (!ok()) return std::nullopt;
+    return impl_->first(start, from);
+}
+
+std::vector<DateTime> RepeatRule::occurrences(DateTime start, DateTime from, int n) const {
+    std::vector<DateTime> found;
+    for (int i = 0; i < n; ++i) {
+        const std::optional<DateTime> t = firstAtOrAfter(start, from);
+        if (!t) break;
+        found.push_back(*t);
+        from = DateTime::fromSeconds(t->seconds() + 1);
+    }
+    return found;
+}
+
+std::optional<DateTime> RepeatRule::Impl::first(DateTime start, DateTime from) const {
+    if (!icalYear(start)) return std::nullopt;
+    if (from <= start) {
+        // DTSTART is always the first occurrence.
+        if (!excepted(start) && (!until || start <= *until)) return start;
+        from = DateTime::fromSeconds(start.seconds() + 1);
+    }
+    if (!icalYear(from)) return std::nullopt;
+    DateTime horizon = addYears(from, HorizonYears);
+    if (until) horizon = std::min(horizon, *until);
+    if (from > horizon) return std::nullopt;
+    return rule.count > 0 ? firstCounted(start, from, horizon)
+                          : firstUncounted(from, start, horizon);
+}
+
+std::optional<DateTime> RepeatRule::Impl::firstCounted(DateTime start, DateTime from,
+                                                       DateTime horizon) const {
+    // COUNT counts from DTSTART, so the iteration starts there (set_start
+    // refuses a rule with COUNT); the count bounds the work.
+    icalrecurrencetype r = rule;
+    r.until = icalMoment(horizon);
+    r.count = 0;
+    Iterator it(r, start);
+    if (!it.valid()) return std::nullopt;
+    int counted = 1;  // DTSTART
+    while (counted < rule.count) {
+        const std::optional<DateTime> t = it.next();
+        if (!t || *t > horizon) return std::nullopt;
+        if (*t <= start) continue;
+        ++counted;
+        if (*t >= from && !excepted(*t)) return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<DateTime> RepeatRule::Impl::firstUncounted(DateTime from, DateTime start,
+                                                         DateTime horizon) const {
+    // libical's search for a rule whose days seldom or never come (the 31st
+    // of April) runs through the calendar to UNTIL: it is asked in windows
+    // that grow, so a near occurrence costs little and none costs a bounded
+    // search.
+    int years = 1;
+    for (DateTime windowFrom = from; windowFrom <= horizon;) {
+        const DateTime windowEnd = std::min(addYears(windowFrom, years), horizon);
+        icalrecurrencetype r = rule;
+        r.until = icalMoment(windowEnd);
+        Iterator it(r, start);
+        if (!it.valid()) return std::nullopt;
+        if (windowFrom > start && !it.setStart(windowFrom)) return std::nullopt;
+        for (;;) {
+            const std::optional<DateTime> t = it.next();
+            if (!t || *t > windowEnd) break;
+            if (*t < windowFrom || *t <= start) continue;
+            if (!excepted(*t)) return t;
+        }
+        if (windowEnd >= horizon) break;
+        windowFrom = DateTime::fromSeconds(windowEnd.seconds() + 1);
+        years *= 4;
+    }
+    return std::nullopt;
+}
+
+QString ruleText(const RuleParts& p) {
+    prepareLibical();
+    icalrecurrencetype r;
+    icalrecurrencetype_clear(&r);
+    switch (p.frequency) {
+        case RuleParts::Frequency::Daily:
+            r.freq = ICAL_DAILY_RECURRENCE;
+            break;
+        case RuleParts::Frequency::Weekly:
+            r.freq = ICAL_WEEKLY_RECURRENCE;
+            break;
+        case RuleParts::Frequency::Monthly:
+            r.freq = ICAL_MONTHLY_RECURRENCE;
+            break;
+        case RuleParts::Frequency::Yearly:
+            r.freq = ICAL_YEARLY_RECURRENCE;
+            break;
+    }
+    r.interval = static_cast<short>(std::clamp(p.interval, 1, 32767));
+    r.count = std::max(p.count, 0);
+    if (p.until && r.count == 0) {
+        const DateTime u = *p.until;
+        r.until = icaltime_null_time();
+        r.until.year = u.year();
+        r.until.month = u.month();
+        r.until.day = u.day();
+        if (u == u.datePart()) {
+            r.until.is_date = 1;
+        } else {
+            r.until.hour = u.hour();
+            r.until.minute = u.minute();
+            r.until.second = u.second();
+        }
+    }
+    std::vector<int> days;
+    for (const RuleParts::WeekdayPosition& d : p.byDay) {
+        // libical counts Sunday 1 ... Saturday 7, and codes the position by 8.
+        const int w = d.weekday == 7 ? 1 : d.weekday + 1;
+        days.push_back(d.position < 0 ? -(-d.position * 8 + w) : d.position * 8 + w);
+    }
+    fill(r.by_day, days);
+    fill(r.by_month_day, p.byMonthDay);
+    fill(r.by_month, p.byMonth);
+    fill(r.by_set_pos, p.bySetPos);
+    char* s = icalrecurrencetype_as_string_r(&r);
+    if (!s) return QString();
+    QString text = QString::fromLatin1(s);
+    icalmemory_free_buffer(s);
+    return text;
+}
+
+}  // namespace velmora
