@@ -62,6 +62,7 @@ void clsTask::CopyInfoFrom(clsTask& source) {
     TEXT_(source.TEXT_());
     RUNA_(source.RUNA_());
     setRule(source.RULE_(), source.EXDATE_());
+    OPTIONS(source.OPTIONS());
 }
 
 void clsTask::RULE_(const QString& v) {

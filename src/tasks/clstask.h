@@ -3,6 +3,7 @@
 
 #include "platform/datetime.h"
 #include "tasks/repeatrule.h"
+#include "tasks/taskoptions.h"
 
 #include <QString>
 
@@ -48,12 +49,18 @@ class clsTask {
     std::int16_t ID = 0;
 
     // Writes the eight settings to the row whose ID equals this task's ID,
-    // and the repeat rule to its own table (TaskStore::update); reports a
-    // failure in its error box. A task made without a store saves nothing.
+    // the repeat rule and the options to their own tables (TaskStore::update),
+    // in one transaction; reports a failure in its error box. A task made without a store saves
+    // nothing.
     void Save();
-    // Copies the eight settings and the repeat rule of source, read through
-    // its readers; ID stays.
+    // Copies the eight settings, the repeat rule and the options of source,
+    // read through its readers; ID stays.
     void CopyInfoFrom(clsTask& source);
+
+    // The task's own choices (pause, skip, warning ahead, sound), read with
+    // the task and saved with it; the default for a task without any.
+    const TaskOptions& OPTIONS() const { return options_; }
+    void OPTIONS(const TaskOptions& v) { options_ = v; }
 
     void TYPE_(std::int16_t v) { type_ = v; }
     std::int16_t TYPE_() {
@@ -180,6 +187,7 @@ class clsTask {
     QString time_;
     QString text_;
     QString runa_;
+    TaskOptions options_;
     std::shared_ptr<TaskStore> store_;
     MessageBoxes* boxes_;
 };

@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/tasksplace.h"
 #include "tasks/clstask.h"
+#include "tasks/optionsstore.h"
 #include "tasks/rulestore.h"
 #include "tasks/schemasql.h"
 #include "tasks/sqlitedb.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -201,6 +203,8 @@ void TaskStore::readAll(const std::function<clsTask&()>& newTask) const {
 void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask) const {
     SqliteStatement st(db, LoadSql);
     if (!st.step()) return;
+    // After the first row, so that a file that is no task file fails as one.
+    const OptionsStore::ById options = OptionsStore(*this).readAll(db);
     const TaskColumns c(st);
     // The tasks read, for their rules (ID descending, as read).
     const bool rules = rulestore::present(db);
@@ -217,6 +221,8 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
         t.WDAY_(int16Column(st, present(c.wday, "WDAY_")));
         t.TEXT_(textColumn(st, present(c.text, "TEXT_")));
         t.RUNA_(textColumn(st, present(c.runa, "RUNA_")));
+        const auto found = options.find(t.ID);
+        if (found != options.end()) t.OPTIONS(found->second);
     } while (st.step());
     if (!rules) return;
     rulestore::readAll(db, [&read](std::int64_t id) -> clsTask* {
@@ -226,11 +232,15 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     });
 }
 
-// Runs write under one write lock when the task has a rule or the file has
-// rules (two tables change together); else as the one statement it is.
+// Runs write under one write lock when the task has a rule or options, or the
+// file has rules or options (two or three tables change together); else as
+// the one statement it is. Inside the caller's transaction (an import adding
+// many tasks at once) it is part of that one.
 template <typename F>
 void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
-    if (!task.hasRule() && !rulestore::present(db)) {
+    const bool oneTable = !task.hasRule() && !rulestore::present(db) &&
+                          task.OPTIONS().isDefault() && !OptionsStore::present(db);
+    if (oneTable || !sqlite3_get_autocommit(db.handle())) {
         write();
         return;
     }
@@ -246,26 +256,35 @@ void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
 
 std::int16_t TaskStore::insert(clsTask& task) const {
     SqliteDb db = open();
+    return insert(db, task);
+}
+
+std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
     // A row with an ID above 32767 could never be loaded again (the ID is
     // 16-bit): once that many IDs are handed out, adding is refused before
     // anything is written. IDs are not reused and removed rows stay.
-    describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
-        if (largestIdHandedOut(db) >= LargestId)
-            throw AppError(errnum::Overflow,
-                           QStringLiteral("Переполнение: в файле задач %1 выданы все номера задач "
-                                          "до %2, новую задачу добавить нельзя")
-                               .arg(databasePath())
-                               .arg(LargestId));
-        const Settings values(task);
+    return describingFailures("Не удалось добавить задачу в файл задач %1", databasePath(), [&] {
+        std::int16_t id = 0;
         withRule(db, task, [&] {
-            SqliteStatement st(db, InsertSql);
-            values.bindTo(st);
-            st.run();
-            if (task.hasRule()) rulestore::write(db, sqlite3_last_insert_rowid(db.handle()), task);
+            if (largestIdHandedOut(db) >= LargestId)
+                throw AppError(errnum::Overflow,
+                               QStringLiteral("Переполнение: в файле задач %1 выданы все номера "
+                                              "задач до %2, новую задачу добавить нельзя")
+                                   .arg(databasePath())
+                                   .arg(LargestId));
+            const Settings values(task);
+            {
+                SqliteStatement st(db, InsertSql);
+                values.bindTo(st);
+                st.run();
+            }
+            // At most LargestId, as checked above.
+            id = static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
+            if (task.hasRule()) rulestore::write(db, id, task);
+            OptionsStore(*this).write(db, id, task.OPTIONS());
         });
+        return id;
     });
-    // At most LargestId, as checked above.
-    return static_cast<std::int16_t>(sqlite3_last_insert_rowid(db.handle()));
 }
 
 void TaskStore::markDeleted(std::int16_t id) const {
@@ -287,7 +306,11 @@ void TaskStore::update(clsTask& task) const {
             values.bindTo(st);
             st.bind(9, std::int64_t{id});
             st.run();
-            if (sqlite3_changes(db.handle()) > 0) rulestore::write(db, id, task);
+            // The rule and options of a row that is there only.
+            if (sqlite3_changes(db.handle()) > 0) {
+                rulestore::write(db, id, task);
+                OptionsStore(*this).write(db, id, task.OPTIONS());
+            }
         });
     });
 }

@@ -57,7 +57,8 @@ class TaskStore {
 
     // Reads the undeleted rows, ID descending. For each row newTask() hands
     // out the task to fill, whose fields are then set through its writers in
-    // the order ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_.
+    // the order ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_,
+    // then its options (OptionsStore; the default without a row).
     // Integer columns convert to 16 bits: out of range 6, a text that is no
     // number or a blob 13; NULL is 94 in every column. On a failure the task
     // being filled keeps the fields set before it. Then each task's repeat
@@ -67,14 +68,18 @@ class TaskStore {
     // readers, and its repeat rule under the new ID; ID is left to the
     // database and DELT_ to its default. Refused
     // with 6 (nothing written) once ID 32767 has been handed out, as counted
-    // by the table's AUTOINCREMENT counter or seen in its rows. Returns the
-    // new row's ID.
+    // by the table's AUTOINCREMENT counter or seen in its rows. Options that
+    // are not the default are kept under the new ID too. Returns the new ID.
     std::int16_t insert(clsTask& task) const;
+    // The same on the caller's connection, inside its transaction when one
+    // is open (an import adds all its tasks or none).
+    std::int16_t insert(SqliteDb& db, clsTask& task) const;
     // Marks the row with this ID deleted.
     void markDeleted(std::int16_t id) const;
     // Writes the task's eight settings, read through its readers, to the row
     // whose ID equals the task's ID, and keeps its repeat rule for that ID
-    // (or removes the one it had); no matching row changes nothing.
+    // (or removes the one it had), and its options; no matching row changes
+    // nothing.
     void update(clsTask& task) const;
 
   private:

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ical/calendarimport.h"
+
+#include "platform/apperror.h"
+#include "tasks/calendaruidstore.h"
+#include "tasks/clstask.h"
+#include "tasks/nextrun.h"
+#include "tasks/okrule.h"
+#include "tasks/repeatrule.h"
+#include "tasks/sqlitedb.h"
+#include "tasks/taskstore.h"
+
+#include <QSet>
+#include <QStringBuilder>
+
+#include <sqlite3.h>
+
+namespace velmora {
+
+namespace {
+
+QString ownUidPrefix(const QString& fileIdentity) {
+    return QStringLiteral("velmora-") % fileIdentity % QLatin1Char('-');
+}
+const QLatin1String OwnUidSuffix("@velmora");
+
+// The ID in a UID this file gave one of its tasks; nothing for any other.
+std::optional<std::int16_t> ownTask(const QString& uid, const QString& fileIdentity) {
+    const QString prefix = ownUidPrefix(fileIdentity);
+    if (!uid.startsWith(prefix) || !uid.endsWith(OwnUidSuffix)) return std::nullopt;
+    bool ok = false;
+    const std::int16_t id =
+        uid.mid(prefix.size(), uid.size() - prefix.size() - OwnUidSuffix.size()).toShort(&ok);
+    return ok ? std::optional<std::int16_t>(id) : std::nullopt;
+}
+
+// Why the task is refused, as the command line's --add says it.
+std::optional<QString> refusal(clsTask& task, DateTime firstMinute) {
+    const OkVerdict verdict = editorOkVerdict(task);
+    if (verdict.dateMissing) return QStringLiteral("нет даты");
+    if (verdict.intervalMissing)
+        return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
+    // A rule task fires on the days of its rule, at its time (and every N
+    // minutes after it on those days).
+    bool fires = false;
+    if (task.hasRule()) {
+        const std::optional<DateTime> date = task.parsedDATE_();
+        const DateTime start = DateTime::fromSeconds(date.value_or(DateTime()).seconds() +
+                                                     task.parsedTIME_().seconds());
+        const DateTime from = task.CYCL_() == CyclePeriodic ? firstMinute.datePart() : firstMinute;
+        fires = date && task.repeatRule()->firstAtOrAfter(start, from).has_value();
+    } else {
+        fires = nextRun(task, firstMinute).has_value();
+    }
+    if (!fires) return QStringLiteral("больше не сработает: его время уже прошло");
+    return std::nullopt;
+}
+
+}  // namespace
+
+CalendarTask calendarTaskOf(clsTask& task) {
+    CalendarTask t;
+    t.type = task.TYPE_();
+    t.date = task.DATE_();
+    t.time = task.TIME_();
+    t.every = task.CYCL_() == CyclePeriodic ? task.FREQ_() : std::int16_t{0};
+    t.weekday = task.WDAY_();
+    t.message = task.TEXT_();
+    t.program = task.RUNA_();
+    if (t.type == TypeDaily) t.date.clear();
+    if (task.hasRule()) {
+        t.rule = task.RULE_();
+        // An exception is a day; the event leaves out that day's occurrence.
+        const std::optional<DateTime> time = parseDateText(t.time);
+        for (const DateTime d : task.repeatRule()->exceptionDates())
+            t.exceptions.push_back(
+                DateTime::fromSeconds(d.datePart().seconds() + (time ? time->seconds() : 0)));
+    }
+    return t;
+}
+
+void fillFromCalendar(const CalendarTask& from, clsTask& task) {
+    task.TYPE_(from.type);
+    task.DATE_(from.date);
+    task.TIME_(from.time);
+    task.CYCL_(from.every > 0 ? CyclePeriodic : CycleOnce);
+    task.FREQ_(from.every);
+    task.WDAY_(from.weekday);
+    task.TEXT_(from.message);
+    task.RUNA_(from.program);
+    if (!from.rule.isEmpty()) task.setRule(from.rule, exceptionDatesText(from.exceptions));
+}
+
+std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
+                                            const std::vector<ImportEntry>& entries,
+                                            DateTime firstMinute) {
+    std::vector<ImportOutcome> outcomes(entries.size());
+    const CalendarUidStore uids(store);
+    // The tasks the file holds now, for the UIDs of its own tasks.
+    QSet<std::int16_t> present;
+    {
+        std::vector<std::unique_ptr<clsTask>> read;
+        store.readAll([&]() -> clsTask& {
+            read.push_back(std::make_unique<clsTask>(store.clock()));
+            return *read.back();
+        });
+        for (const auto& t : read) present.insert(t->ID);
+    }
+    SqliteDb db = store.open();
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        const QString identity = uids.fileIdentity(db, false);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const ImportEntry& e = entries[i];
+            ImportOutcome& o = outcomes[i];
+            if (!e.task) {
+                o.skipped = e.skipped;
+                continue;
+            }
+            if (const std::optional<std::int16_t> before = uids.taskOf(db, e.uid)) {
+                o.skipped = QStringLiteral("уже импортировано раньше (задача %1)").arg(*before);
+                continue;
+            }
+            if (const std::optional<std::int16_t> own = ownTask(e.uid, identity);
+                !identity.isEmpty() && own && present.contains(*own)) {
+                o.skipped = QStringLiteral("это задача %1 этого же файла задач").arg(*own);
+                continue;
+            }
+            clsTask task(store.clock());
+            fillFromCalendar(*e.task, task);
+            if (task.hasRule() && !task.repeatRule()->ok()) {
+                o.skipped =
+                    QStringLiteral("правило повторения не принято: ") % task.repeatRule()->error();
+                continue;
+            }
+            if (const std::optional<QString> why = refusal(task, firstMinute)) {
+                o.skipped = *why;
+                continue;
+            }
+            o.id = store.insert(db, task);
+            uids.record(db, e.uid, *o.id);
+        }
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return outcomes;
+}
+
+ImportCounts importCounts(const std::vector<ImportOutcome>& outcomes) {
+    ImportCounts c;
+    for (const ImportOutcome& o : outcomes) (o.id ? c.added : c.skipped) += 1;
+    return c;
+}
+
+QString importReport(const std::vector<ImportEntry>& entries,
+                     const std::vector<ImportOutcome>& outcomes) {
+    QString text;
+    for (std::size_t i = 0; i < entries.size() && i < outcomes.size(); ++i) {
+        const ImportEntry& e = entries[i];
+        const ImportOutcome& o = outcomes[i];
+        text += QString::number(i + 1) % QStringLiteral(". «") % e.title % QStringLiteral("»: ");
+        if (o.id)
+            text += QStringLiteral("добавлена задача %1").arg(*o.id);
+        else
+            text += QStringLiteral("пропущено — ") % o.skipped;
+        const QStringList more = e.warnings + o.warnings;
+        if (!more.isEmpty()) text += QStringLiteral("; ") % more.join(QStringLiteral("; "));
+        text += QLatin1Char('\n');
+    }
+    const ImportCounts c = importCounts(outcomes);
+    text += QStringLiteral("Событий в файле: %1, добавлено задач: %2, пропущено: %3\n")
+                .arg(outcomes.size())
+                .arg(c.added)
+                .arg(c.skipped);
+    return text;
+}
+
+WrittenCalendar exportTasks(const TaskStore& store, const Tasks& tasks, DateTime today,
+                            std::time_t now) {
+    SqliteDb db = store.open();
+    const CalendarUidStore uids(store);
+    const QHash<std::int16_t, QString> imported = uids.uidsByTask(db);
+    const QString identity = uids.fileIdentity(db);
+    std::vector<ExportedTask> out;
+    out.reserve(tasks.size());
+    for (const auto& t : tasks) {
+        const QString uid =
+            imported.value(t->ID, ownUidPrefix(identity) % QString::number(t->ID) % OwnUidSuffix);
+        out.push_back({t->ID, uid, calendarTaskOf(*t)});
+    }
+    return writeCalendar(out, today, now);
+}
+
+}  // namespace velmora

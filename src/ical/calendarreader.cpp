@@ -1,0 +1,748 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ical/calendarreader.h"
+
+#include "ical/icalptr.h"
+#include "platform/linebreaks.h"
+#include "tasks/repeatrule.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QStringBuilder>
+
+#include <ctime>
+#include <map>
+
+namespace velmora {
+
+namespace {
+
+// Components nest no deeper than a calendar, its event and the event's alarm
+// (and a zone's rules); a file nested deeper is no calendar, and libical
+// would free it by recursion.
+constexpr int MaxNesting = 8;
+// How far ahead a repeating event's occurrences are compared between its zone
+// and the local one.
+constexpr std::int64_t CompareDays = 400;
+constexpr int CompareOccurrences = 2000;
+
+QString fromUtf8(const char* s) {
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+QString quoted(const QString& text) {
+    return QStringLiteral("«") % reportText(text) % QStringLiteral("»");
+}
+
+QString dateText(DateTime d) {
+    return shortDateText(d);
+}
+
+QString timeText(DateTime t) {
+    return twoDigits(t.hour()) % QLatin1Char(':') % twoDigits(t.minute());
+}
+
+// A first look at the bytes, before libical: whether they are a calendar at
+// all, whole, and within the bounds.
+QString refusalOf(QByteArrayView bytes) {
+    if (bytes.size() > MaxCalendarBytes)
+        return QStringLiteral("файл больше %1 МБ — это слишком много для файла календаря")
+            .arg(MaxCalendarBytes / (1024 * 1024));
+    if (bytes.contains('\0')) return QStringLiteral("это не файл iCalendar: в нём двоичные данные");
+    int depth = 0;
+    int events = 0;
+    bool first = true;
+    bool closed = false;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', pos);
+        if (end < 0) end = bytes.size();
+        QByteArrayView line = bytes.sliced(pos, end - pos);
+        pos = end + 1;
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        const bool begin = line.size() >= 6 && qstrnicmp(line.data(), "BEGIN:", 6) == 0;
+        const bool finish = line.size() >= 4 && qstrnicmp(line.data(), "END:", 4) == 0;
+        if (first) {
+            if (!begin || line.sliced(6).trimmed().compare("VCALENDAR", Qt::CaseInsensitive) != 0)
+                return QStringLiteral("это не файл iCalendar: он не начинается с BEGIN:VCALENDAR");
+            first = false;
+        }
+        if (begin) {
+            if (closed && depth == 0 &&
+                line.sliced(6).trimmed().compare("VCALENDAR", Qt::CaseInsensitive) != 0)
+                return QStringLiteral("файл повреждён: после END:VCALENDAR идёт не календарь");
+            if (++depth > MaxNesting)
+                return QStringLiteral("файл повреждён: вложенность глубже %1 уровней")
+                    .arg(MaxNesting);
+            const QByteArrayView name = line.sliced(6).trimmed();
+            if ((name.compare("VEVENT", Qt::CaseInsensitive) == 0 ||
+                 name.compare("VTODO", Qt::CaseInsensitive) == 0) &&
+                ++events > MaxCalendarEvents)
+                return QStringLiteral("в файле больше %1 событий — столько задач Velmora не примет")
+                    .arg(MaxCalendarEvents);
+        } else if (finish) {
+            if (--depth < 0) return QStringLiteral("файл повреждён: лишняя строка END");
+            if (depth == 0) closed = true;
+        }
+    }
+    if (first) return QStringLiteral("файл пуст");
+    if (depth != 0)
+        return QStringLiteral("файл обрывается на середине: нет завершающей строки END:VCALENDAR");
+    return {};
+}
+
+struct LocalTime {
+    DateTime at;                   // local wall-clock time (for a date: its midnight)
+    bool date = false;             // a date without a time (an all-day event)
+    icaltimezone* zone = nullptr;  // where the value's own clock runs; nothing: floating
+    icaltimetype value{};          // as written
+};
+
+icaltimezone* zoneOf(const QString& tzid, icalcomponent* calendar) {
+    const QByteArray id = tzid.toUtf8();
+    if (icaltimezone* z = icalcomponent_get_timezone(calendar, id.constData())) return z;
+    QByteArray name = id;
+    while (name.startsWith('/')) name.remove(0, 1);
+    return icaltimezone_get_builtin_timezone(name.constData());
+}
+
+DateTime localOf(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return DateTime::fromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                               tm.tm_sec);
+}
+
+DateTime wallOf(const icaltimetype& t) {
+    return DateTime::fromParts(t.year, t.month, t.day, t.is_date ? 0 : t.hour,
+                               t.is_date ? 0 : t.minute, t.is_date ? 0 : t.second);
+}
+
+// The local time of a date-time property; an error text for a zone that is
+// not known or a date out of range.
+std::optional<LocalTime> localTime(icalproperty* p, icaltimetype t, icalcomponent* calendar,
+                                   QString& error) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.year < 1900 || t.year > 9999 ||
+        t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > icaltime_days_in_month(t.month, t.year) || t.hour > 23 || t.minute > 59 ||
+        t.second > 60) {
+        error = QStringLiteral("дата вне пределов");
+        return std::nullopt;
+    }
+    LocalTime l;
+    l.value = t;
+    l.date = t.is_date != 0;
+    if (l.date) {
+        l.at = wallOf(t);
+        return l;
+    }
+    if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+        const QString tzid = fromUtf8(icalparameter_get_tzid(tz));
+        l.zone = zoneOf(tzid, calendar);
+        if (!l.zone) {
+            error = QStringLiteral("неизвестный часовой пояс ") % quoted(tzid);
+            return std::nullopt;
+        }
+    } else if (icaltime_is_utc(t)) {
+        l.zone = icaltimezone_get_utc_timezone();
+    }
+    if (t.second == 60) t.second = 59;
+    l.value = t;
+    l.at = l.zone ? localOf(icaltime_as_timet_with_zone(t, l.zone)) : wallOf(t);
+    return l;
+}
+
+QString zoneName(icaltimezone* zone) {
+    if (zone == icaltimezone_get_utc_timezone()) return QStringLiteral("UTC");
+    QString name = fromUtf8(icaltimezone_get_location(zone));
+    if (name.isEmpty()) name = fromUtf8(icaltimezone_get_tzid(zone));
+    return reportText(name);
+}
+
+bool hasAny(const short* array, int size) {
+    return size > 0 && array[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+bool hasDayParts(const icalrecurrencetype& r) {
+    return hasAny(r.by_day, ICAL_BY_DAY_SIZE) || hasAny(r.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
+           hasAny(r.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
+           hasAny(r.by_week_no, ICAL_BY_WEEKNO_SIZE) || hasAny(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
+}
+
+bool hasParts(const icalrecurrencetype& r) {
+    return hasDayParts(r) || hasAny(r.by_second, ICAL_BY_SECOND_SIZE) ||
+           hasAny(r.by_minute, ICAL_BY_MINUTE_SIZE) || hasAny(r.by_hour, ICAL_BY_HOUR_SIZE) ||
+           hasAny(r.by_month, ICAL_BY_MONTH_SIZE);
+}
+
+bool plain(const icalrecurrencetype& r) {
+    return r.interval <= 1 && r.count == 0 && icaltime_is_null_time(r.until);
+}
+
+// 1 Monday ... 7 Sunday of libical's weekday (1 Sunday ... 7 Saturday).
+int weekdayFromMonday(icalrecurrencetype_weekday w) {
+    return w == ICAL_SUNDAY_WEEKDAY ? 7 : static_cast<int>(w) - 1;
+}
+
+// The one weekday of a rule "FREQ=WEEKLY;BYDAY=XX" and nothing else, or of a
+// plain weekly rule: the start's own.
+std::optional<int> plainWeekday(const icalrecurrencetype& r, DateTime start) {
+    if (r.freq != ICAL_WEEKLY_RECURRENCE || !plain(r)) return std::nullopt;
+    if (hasAny(r.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
+        hasAny(r.by_year_day, ICAL_BY_YEARDAY_SIZE) || hasAny(r.by_week_no, ICAL_BY_WEEKNO_SIZE) ||
+        hasAny(r.by_set_pos, ICAL_BY_SETPOS_SIZE) || hasAny(r.by_second, ICAL_BY_SECOND_SIZE) ||
+        hasAny(r.by_minute, ICAL_BY_MINUTE_SIZE) || hasAny(r.by_hour, ICAL_BY_HOUR_SIZE) ||
+        hasAny(r.by_month, ICAL_BY_MONTH_SIZE))
+        return std::nullopt;
+    if (!hasAny(r.by_day, ICAL_BY_DAY_SIZE)) return start.weekdayFromMonday();
+    if (r.by_day[1] != ICAL_RECURRENCE_ARRAY_MAX ||
+        icalrecurrencetype_day_position(r.by_day[0]) != 0)
+        return std::nullopt;
+    const int day = weekdayFromMonday(icalrecurrencetype_day_day_of_week(r.by_day[0]));
+    return day == start.weekdayFromMonday() ? std::optional<int>(day) : std::nullopt;
+}
+
+QString ruleText(icalrecurrencetype r) {
+    const IcalString s(icalrecurrencetype_as_string_r(&r));
+    return fromUtf8(s.get());
+}
+
+// How a repeating event in a zone of its own meets the local clock: the shift
+// between its written times and the local ones that holds for most of its
+// occurrences in the next CompareDays, and the first occurrence from which the
+// shift is another (a zone whose clock changes on other days than the local
+// one), with the local time it would have there.
+struct ZoneShift {
+    std::int64_t seconds = 0;
+    std::optional<DateTime> firstOther;  // the occurrence's local time
+};
+
+ZoneShift zoneShift(const icalrecurrencetype& rule, const LocalTime& start, DateTime today) {
+    ZoneShift shift;
+    shift.seconds = start.at.seconds() - wallOf(start.value).seconds();
+    icaltimetype first = start.value;
+    first.zone = start.zone;
+    IcalRecurIteratorPtr it(icalrecur_iterator_new(rule, first));
+    if (!it) {
+        icalerror_clear_errno();
+        return shift;
+    }
+    const DateTime from = DateTime::fromSeconds(today.seconds() - SecondsPerDay);
+    if (rule.count == 0 && wallOf(first) < from) {
+        icaltimetype jump = first;
+        jump.year = from.year();
+        jump.month = from.month();
+        jump.day = from.day();
+        icalrecur_iterator_set_start(it.get(), jump);
+        icalerror_clear_errno();
+    }
+    const DateTime until = DateTime::fromSeconds(today.seconds() + CompareDays * SecondsPerDay);
+    std::map<std::int64_t, int> counts;
+    std::vector<std::pair<DateTime, std::int64_t>> seen;
+    for (int i = 0; i < CompareOccurrences; ++i) {
+        icaltimetype o = icalrecur_iterator_next(it.get());
+        if (icaltime_is_null_time(o)) break;
+        const DateTime wall = wallOf(o);
+        if (wall > until) break;
+        if (wall < from) continue;
+        o.zone = start.zone;
+        const DateTime local = localOf(icaltime_as_timet_with_zone(o, start.zone));
+        const std::int64_t s = local.seconds() - wall.seconds();
+        ++counts[s];
+        seen.emplace_back(local, s);
+    }
+    icalerror_clear_errno();
+    if (counts.empty()) return shift;
+    int best = 0;
+    for (const auto& [s, n] : counts) {
+        if (n > best) {
+            best = n;
+            shift.seconds = s;
+        }
+    }
+    for (const auto& [local, s] : seen) {
+        if (s != shift.seconds) {
+            shift.firstOther = local;
+            break;
+        }
+    }
+    return shift;
+}
+
+// The event's text: SUMMARY and DESCRIPTION, the description alone when it
+// already begins with the summary (as Velmora writes them).
+QString messageOf(icalcomponent* c) {
+    const QString summary = fromUtf8(icalcomponent_get_summary(c));
+    const QString description = fromUtf8(icalcomponent_get_description(c));
+    QString text;
+    if (description.isEmpty())
+        text = summary;
+    else if (summary.isEmpty() || description.section(QLatin1Char('\n'), 0, 0) == summary)
+        text = description;
+    else
+        text = summary % QLatin1Char('\n') % description;
+    return programLineBreaks(plainLineBreaks(text));
+}
+
+QString xValue(icalcomponent* c, const char* name) {
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY)) {
+        const char* n = icalproperty_get_x_name(p);
+        if (n && qstricmp(n, name) == 0) return fromUtf8(icalproperty_get_x(p));
+    }
+    return {};
+}
+
+int count(icalcomponent* c, icalproperty_kind kind) {
+    return icalcomponent_count_properties(c, kind);
+}
+
+QString minutesText(int minutes) {
+    if (minutes % 1440 == 0) return QStringLiteral("%1 сут.").arg(minutes / 1440);
+    if (minutes % 60 == 0) return QStringLiteral("%1 ч").arg(minutes / 60);
+    return QStringLiteral("%1 мин.").arg(minutes);
+}
+
+// The alarms of an event: the earliest display or sound alarm before the
+// start becomes the warning ahead; what else there is, is said.
+void readAlarms(icalcomponent* c, ImportEntry& entry, CalendarTask& task, const LocalTime& start,
+                icalcomponent* calendar) {
+    struct Ahead {
+        int minutes;
+    };
+    std::vector<int> aheads;
+    for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+         a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+        icalproperty* action = icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY);
+        const icalproperty_action kind =
+            action ? icalproperty_get_action(action) : ICAL_ACTION_NONE;
+        if (kind == ICAL_ACTION_PROCEDURE) {
+            QString what;
+            if (icalproperty* at = icalcomponent_get_first_property(a, ICAL_ATTACH_PROPERTY)) {
+                if (icalattach* attach = icalproperty_get_attach(at);
+                    attach && icalattach_get_is_url(attach))
+                    what = QStringLiteral(" ") % quoted(fromUtf8(icalattach_get_url(attach)));
+            }
+            entry.warnings
+                << QStringLiteral("напоминание с запуском программы%1 не перенесено").arg(what);
+            continue;
+        }
+        if (kind == ICAL_ACTION_EMAIL) {
+            entry.warnings << QStringLiteral("напоминание письмом не перенесено");
+            continue;
+        }
+        icalproperty* tp = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+        if (!tp) continue;
+        const icaltriggertype trigger = icalproperty_get_trigger(tp);
+        std::int64_t seconds = 0;
+        if (!icaltime_is_null_time(trigger.time)) {
+            QString error;
+            const std::optional<LocalTime> at = localTime(tp, trigger.time, calendar, error);
+            if (!at) {
+                entry.warnings << QStringLiteral("напоминание не перенесено: ") % error;
+                continue;
+            }
+            seconds = at->at.seconds() - start.at.seconds();
+        } else {
+            icalparameter* rel = icalproperty_get_first_parameter(tp, ICAL_RELATED_PARAMETER);
+            if (rel && icalparameter_get_related(rel) == ICAL_RELATED_END) {
+                entry.warnings << QStringLiteral(
+                    "напоминание относительно конца события не перенесено");
+                continue;
+            }
+            seconds = icaldurationtype_as_int(trigger.duration);
+        }
+        if (seconds > 0) {
+            entry.warnings << QStringLiteral("напоминание через %1 после начала не перенесено")
+                                  .arg(minutesText(static_cast<int>(
+                                      std::min<std::int64_t>(seconds / 60, 1 << 20))));
+            continue;
+        }
+        const std::int64_t minutes = -seconds / 60;
+        if (minutes > 0)
+            aheads.push_back(static_cast<int>(std::min<std::int64_t>(minutes, 1 << 20)));
+    }
+    if (aheads.empty()) return;
+    std::sort(aheads.begin(), aheads.end(), std::greater<>());
+    task.aheadMinutes = aheads.front();
+    for (std::size_t i = 1; i < aheads.size(); ++i) {
+        if (aheads[i] != aheads.front())
+            entry.warnings << QStringLiteral(
+                                  "ещё одно напоминание, за %1, не перенесено: "
+                                  "Velmora напомнит заранее один раз, за %2")
+                                  .arg(minutesText(aheads[i]), minutesText(aheads.front()));
+    }
+}
+
+struct Component {
+    icalcomponent* c;
+    icalcomponent* calendar;
+};
+
+class Reader {
+  public:
+    Reader(const ReadOptions& options, DateTime today) : options_(options), today_(today) {}
+
+    void read(icalcomponent* root, CalendarFile& file);
+
+  private:
+    ImportEntry convert(const Component& comp);
+    void readStart(const Component& comp, ImportEntry& entry);
+
+    const ReadOptions& options_;
+    DateTime today_;
+    // The occurrences other events of the file move, by UID: left out of it.
+    QHash<QString, std::vector<DateTime>> moved_;
+};
+
+QString uidOf(icalcomponent* c) {
+    QString uid = fromUtf8(icalcomponent_get_uid(c));
+    if (!uid.isEmpty()) return uid;
+    // Without a UID the event is known by its content, so that reading the
+    // same file again finds it.
+    const IcalString text(icalcomponent_as_ical_string_r(c));
+    return QStringLiteral("velmora-content-") %
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArrayView(text.get()), QCryptographicHash::Sha1)
+                   .toHex());
+}
+
+void Reader::read(icalcomponent* root, CalendarFile& file) {
+    std::vector<Component> components;
+    std::vector<icalcomponent*> calendars;
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+        calendars.push_back(root);
+    } else {
+        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+             c; c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+            calendars.push_back(c);
+    }
+    for (icalcomponent* cal : calendars) {
+        for (icalcomponent* c = icalcomponent_get_first_component(cal, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(cal, ICAL_ANY_COMPONENT)) {
+            const icalcomponent_kind kind = icalcomponent_isa(c);
+            if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT)
+                components.push_back({c, cal});
+        }
+    }
+    // The occurrences that other events of the same UID move or cancel.
+    QHash<QString, int> masters;
+    for (const Component& comp : components) {
+        if (!icalcomponent_get_first_property(comp.c, ICAL_RECURRENCEID_PROPERTY))
+            masters.insert(fromUtf8(icalcomponent_get_uid(comp.c)), 0);
+    }
+    for (const Component& comp : components) {
+        icalproperty* r = icalcomponent_get_first_property(comp.c, ICAL_RECURRENCEID_PROPERTY);
+        const QString uid = fromUtf8(icalcomponent_get_uid(comp.c));
+        if (!r || uid.isEmpty() || !masters.contains(uid)) continue;
+        QString error;
+        if (const auto at = localTime(r, icalproperty_get_recurrenceid(r), comp.calendar, error))
+            moved_[uid].push_back(at->at);
+    }
+
+    QHash<QString, int> seen;  // UID -> the number of its report line
+    for (const Component& comp : components) {
+        ImportEntry entry = convert(comp);
+        const int line = static_cast<int>(file.entries.size()) + 1;
+        if (const auto it = seen.constFind(entry.uid); it != seen.cend()) {
+            entry.task.reset();
+            entry.skipped =
+                QStringLiteral("UID повторяется: это событие уже было в файле (строка отчёта %1)")
+                    .arg(*it);
+        } else {
+            seen.insert(entry.uid, line);
+        }
+        file.entries.push_back(std::move(entry));
+    }
+}
+
+ImportEntry Reader::convert(const Component& comp) {
+    icalcomponent* c = comp.c;
+    ImportEntry entry;
+    entry.uid = uidOf(c);
+    entry.title = reportText(fromUtf8(icalcomponent_get_summary(c)));
+    if (entry.title.isEmpty()) entry.title = QStringLiteral("(без названия)");
+
+    for (icalproperty* e = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); e;
+         e = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY))
+        entry.warnings << QStringLiteral("строка файла не прочитана: ") %
+                              quoted(fromUtf8(icalproperty_get_xlicerror(e)));
+
+    const icalproperty_status status = icalcomponent_get_status(c);
+    icalerror_clear_errno();
+    if (icalcomponent_isa(c) == ICAL_VTODO_COMPONENT &&
+        (status == ICAL_STATUS_COMPLETED ||
+         icalcomponent_get_first_property(c, ICAL_COMPLETED_PROPERTY))) {
+        entry.skipped = QStringLiteral("дело уже выполнено");
+        return entry;
+    }
+    if (icalproperty* r = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+        // One occurrence of a repeating event, moved or cancelled: left out of
+        // that event (Reader::read), and a task of its own when moved.
+        entry.uid = entry.uid % QStringLiteral(";RECURRENCE-ID=") %
+                    fromUtf8(icalproperty_get_value_as_string(r));
+        if (moved_.contains(fromUtf8(icalcomponent_get_uid(c)))) {
+            if (status == ICAL_STATUS_CANCELLED) {
+                entry.skipped = QStringLiteral("повторение отменено: оно исключено из задачи");
+                return entry;
+            }
+            entry.warnings << QStringLiteral("перенесённое повторение: отдельная задача");
+        }
+    }
+    if (status == ICAL_STATUS_CANCELLED) {
+        entry.skipped = QStringLiteral("событие отменено");
+        return entry;
+    }
+    readStart(comp, entry);
+    return entry;
+}
+
+void Reader::readStart(const Component& comp, ImportEntry& entry) {
+    icalcomponent* c = comp.c;
+    const bool todo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
+    icalproperty* sp =
+        icalcomponent_get_first_property(c, todo ? ICAL_DUE_PROPERTY : ICAL_DTSTART_PROPERTY);
+    if (!sp) {
+        entry.skipped = todo ? QStringLiteral("у дела нет срока (DUE)")
+                             : QStringLiteral("у события нет времени начала (DTSTART)");
+        return;
+    }
+    QString error;
+    const std::optional<LocalTime> start = localTime(
+        sp, todo ? icalproperty_get_due(sp) : icalproperty_get_dtstart(sp), comp.calendar, error);
+    if (!start) {
+        entry.skipped = QStringLiteral("время начала не перенести: ") % error;
+        return;
+    }
+
+    CalendarTask task;
+    task.message = messageOf(c);
+    if (task.message.size() > MaxImportedMessage) {
+        entry.skipped = QStringLiteral("текст длиннее %1 знаков").arg(MaxImportedMessage);
+        return;
+    }
+    const QString program = xValue(c, PropertyProgram);
+    if (!program.isEmpty()) {
+        if (options_.importPrograms) {
+            task.program = eachLineBreakAs(program, QLatin1Char(' '));
+            entry.warnings << QStringLiteral("будет запускать программу ") % quoted(program);
+        } else {
+            entry.warnings << QStringLiteral("программа ") % quoted(program) %
+                                  QStringLiteral(" не перенесена (перенести: --import-programs)");
+        }
+    }
+    if (task.message.isEmpty() && task.program.isEmpty()) {
+        entry.skipped = QStringLiteral("нет текста: задаче нечего показать");
+        return;
+    }
+
+    DateTime at = start->at;
+    if (start->date)
+        entry.warnings << QStringLiteral("событие на весь день: задача сработает в 00:00");
+    else if (at.second() != 0)
+        entry.warnings << QStringLiteral("секунды времени начала отброшены");
+
+    const int rules = count(c, ICAL_RRULE_PROPERTY);
+    if (rules > 1)
+        entry.warnings << QStringLiteral(
+            "второе правило повторения не перенесено: "
+            "по его дням задача не сработает");
+    if (count(c, ICAL_RDATE_PROPERTY) > 0)
+        entry.warnings << QStringLiteral("отдельные даты повторения (RDATE) не перенесены");
+    if (count(c, ICAL_EXRULE_PROPERTY) > 0)
+        entry.warnings << QStringLiteral(
+            "правило исключений (EXRULE) не перенесено: в эти дни задача сработает");
+
+    const QString hint = xValue(c, PropertyType);
+    bool ok = false;
+    const int every = xValue(c, PropertyEvery).toInt(&ok);
+    if (ok && every >= 1 && every <= 1440) task.every = static_cast<std::int16_t>(every);
+
+    icalproperty* rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+    std::vector<DateTime> exceptions;
+    const auto localDate = [&](DateTime d) {
+        return DateTime::fromSeconds(d.datePart().seconds());
+    };
+
+    if (!rp) {
+        const DateTime minute = DateTime::fromSeconds(at.seconds() - at.second());
+        task.type = TypeOnDate;
+        task.date = dateText(minute);
+        task.time = timeText(minute);
+        readAlarms(c, entry, task, *start, comp.calendar);
+        entry.task = task;
+        return;
+    }
+
+    icalrecurrencetype rule = icalproperty_get_rrule(rp);
+    icalerror_clear_errno();
+    if (rule.freq == ICAL_NO_RECURRENCE) {
+        entry.skipped = QStringLiteral("правило повторения не прочитано");
+        return;
+    }
+    if (rule.freq == ICAL_SECONDLY_RECURRENCE) {
+        entry.skipped =
+            QStringLiteral("повторение каждые несколько секунд: задачи проверяются раз в минуту");
+        return;
+    }
+
+    // A repeating event in a zone of its own: its occurrences keep the local
+    // time of most of them; where the zones change their clocks on other days,
+    // the warning says from when it differs.
+    std::int64_t shiftSeconds = 0;
+    if (start->zone && !start->date) {
+        const ZoneShift shift = zoneShift(rule, *start, today_);
+        shiftSeconds = shift.seconds;
+        at = DateTime::fromSeconds(wallOf(start->value).seconds() + shift.seconds);
+        if (localDate(at) != localDate(wallOf(start->value)) && hasDayParts(rule)) {
+            entry.skipped = QStringLiteral(
+                                "в поясе %1 событие приходится на другой день, чем здесь: "
+                                "его дни недели и месяца не перенести")
+                                .arg(zoneName(start->zone));
+            return;
+        }
+        if (shift.firstOther)
+            entry.warnings << QStringLiteral(
+                                  "часы в поясе %1 переводятся в другие дни, чем здесь: "
+                                  "повторы идут по местному времени, в %2, а событие "
+                                  "%3 там придётся здесь на %4")
+                                  .arg(zoneName(start->zone), timeText(at),
+                                       dateText(*shift.firstOther), timeText(*shift.firstOther));
+        if (!icaltime_is_null_time(rule.until) && !rule.until.is_date) {
+            // The rule ends by the same clock as it runs: the local one.
+            icaltimetype until = rule.until;
+            icaltimezone* uz =
+                icaltime_is_utc(until) ? icaltimezone_get_utc_timezone() : start->zone;
+            const DateTime local = localOf(icaltime_as_timet_with_zone(until, uz));
+            rule.until = icaltime_null_time();
+            rule.until.year = local.year();
+            rule.until.month = local.month();
+            rule.until.day = local.day();
+            rule.until.hour = local.hour();
+            rule.until.minute = local.minute();
+            rule.until.second = local.second();
+        }
+    } else if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until)) {
+        const DateTime local =
+            localOf(icaltime_as_timet_with_zone(rule.until, icaltimezone_get_utc_timezone()));
+        rule.until = icaltime_null_time();
+        rule.until.year = local.year();
+        rule.until.month = local.month();
+        rule.until.day = local.day();
+        rule.until.hour = local.hour();
+        rule.until.minute = local.minute();
+        rule.until.second = local.second();
+    }
+    at = DateTime::fromSeconds(at.seconds() - at.second());
+    task.date = dateText(at);
+    task.time = timeText(at);
+
+    for (icalproperty* x = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); x;
+         x = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+        QString xerror;
+        const std::optional<LocalTime> lx =
+            localTime(x, icalproperty_get_exdate(x), comp.calendar, xerror);
+        if (!lx) {
+            entry.warnings << QStringLiteral("исключённая дата не перенесена: ") % xerror;
+            continue;
+        }
+        // A date alone leaves out that day's occurrence.
+        DateTime e =
+            lx->date ? DateTime::fromSeconds(lx->at.seconds() + at.timePart().seconds()) : lx->at;
+        if (lx->zone && lx->zone == start->zone && !start->date)
+            e = DateTime::fromSeconds(wallOf(lx->value).seconds() + shiftSeconds);
+        exceptions.push_back(DateTime::fromSeconds(e.seconds() - e.second()));
+    }
+    for (const DateTime m : moved_.value(fromUtf8(icalcomponent_get_uid(c))))
+        exceptions.push_back(DateTime::fromSeconds(m.seconds() - m.second()));
+    std::sort(exceptions.begin(), exceptions.end());
+    exceptions.erase(std::unique(exceptions.begin(), exceptions.end()), exceptions.end());
+
+    if (rule.freq == ICAL_MINUTELY_RECURRENCE || rule.freq == ICAL_HOURLY_RECURRENCE) {
+        const std::int64_t minutes = std::int64_t{rule.interval < 1 ? 1 : rule.interval} *
+                                     (rule.freq == ICAL_HOURLY_RECURRENCE ? 60 : 1);
+        if (hasParts(rule) || rule.count != 0 || !icaltime_is_null_time(rule.until) ||
+            minutes > 1440 || !exceptions.empty()) {
+            entry.skipped = QStringLiteral(
+                "повторение каждые несколько минут или часов с ограничениями (дни, часы, "
+                "число повторов, конец, исключения) не переносится");
+            return;
+        }
+        task.type = TypeFromDate;
+        task.every = static_cast<std::int16_t>(minutes);
+        if (at.timePart().seconds() >= minutes * 60)
+            entry.warnings << QStringLiteral(
+                                  "повторы каждые %1 каждый день начинаются в %2: "
+                                  "повторы события между 00:00 и %2 не сработают")
+                                  .arg(minutesText(static_cast<int>(minutes)), timeText(at));
+        readAlarms(c, entry, task, *start, comp.calendar);
+        entry.task = task;
+        return;
+    }
+
+    task.exceptions = exceptions;
+    const bool started = at.datePart() <= today_.datePart();
+    const bool keepRule = hint.compare(QLatin1String("RULE"), Qt::CaseInsensitive) == 0;
+    if (keepRule) {
+        task.type = TypeFromDate;
+        task.rule = ruleText(rule);
+    } else if (exceptions.empty() && rule.freq == ICAL_DAILY_RECURRENCE && plain(rule) &&
+               !hasParts(rule)) {
+        task.type = hint.compare(QLatin1String("DAILY"), Qt::CaseInsensitive) == 0 && started
+                        ? TypeDaily
+                        : TypeFromDate;
+        if (task.type == TypeDaily) task.date.clear();
+    } else if (const std::optional<int> day = plainWeekday(rule, at);
+               exceptions.empty() && day && started) {
+        task.type = TypeOnWeekday;
+        task.weekday = static_cast<std::int16_t>(*day);
+        task.date.clear();
+    } else {
+        task.type = TypeFromDate;
+        task.rule = ruleText(rule);
+    }
+    readAlarms(c, entry, task, *start, comp.calendar);
+    entry.task = task;
+}
+
+}  // namespace
+
+QString reportText(const QString& text, qsizetype max) {
+    QString out;
+    out.reserve(std::min(text.size(), max + 1));
+    for (const QChar ch : text) {
+        if (out.size() >= max) {
+            out += QChar(0x2026);
+            break;
+        }
+        const char16_t u = ch.unicode();
+        // Direction overrides and isolates would turn the rest of the line.
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E ||
+            u == 0x200F)
+            continue;
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            out += QLatin1Char(' ');
+        else
+            out += ch;
+    }
+    return out.trimmed();
+}
+
+CalendarFile readCalendar(QByteArrayView bytes, const ReadOptions& options, DateTime today) {
+    CalendarFile file;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    file.error = refusalOf(bytes);
+    if (!file.error.isEmpty()) return file;
+    prepareLibical();
+    const QByteArray text = bytes.toByteArray();  // libical reads a C string
+    IcalComponentPtr root(icalparser_parse_string(text.constData()));
+    icalerror_clear_errno();
+    if (!root) {
+        file.error = QStringLiteral("файл iCalendar не прочитан: он повреждён");
+        return file;
+    }
+    Reader(options, today).read(root.get(), file);
+    return file;
+}
+
+}  // namespace velmora

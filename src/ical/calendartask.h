@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/datetime.h"
+#include "tasks/clstask.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+// What one task carries that an iCalendar event can hold, as plain values:
+// the settings of the task record, its repeat rule and left-out occurrences,
+// the warning ahead. The converters work on this alone, so that they need
+// neither the task file nor the collection.
+struct CalendarTask {
+    std::int16_t type = TypeOnDate;
+    QString date;              // the DATE_ text (dd.MM.yyyy); empty for weekday and daily tasks
+    QString time;              // HH:mm
+    std::int16_t every = 0;    // minutes between firings within the day; 0: once
+    std::int16_t weekday = 0;  // a weekday task's day, 1 Monday ... 7 Sunday
+    QString message;           // lines broken by "\r\n"
+    QString program;
+    QString rule;                      // an RRULE value ("FREQ=WEEKLY;BYDAY=MO,WE"), empty: none
+    std::vector<DateTime> exceptions;  // local start times of the occurrences left out
+    std::optional<int> aheadMinutes;   // the warning that many minutes before
+    bool operator==(const CalendarTask&) const = default;
+};
+
+// The names of Velmora's own properties in a calendar file.
+inline constexpr char PropertyEvery[] = "X-VELMORA-EVERY";
+inline constexpr char PropertyProgram[] = "X-VELMORA-RUN";
+inline constexpr char PropertyType[] = "X-VELMORA-TYPE";
+
+}  // namespace velmora

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every kind of task written as an iCalendar file and read back is the same
+// task; the file itself says what another calendar needs to know.
+#include "ical/calendarreader.h"
+#include "ical/calendarwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace velmora {
+namespace {
+
+// Friday 25 December 2026.
+const DateTime Today = DateTime::fromDate(2026, 12, 25);
+constexpr std::time_t Stamp = 1798200000;
+
+CalendarTask make(std::int16_t type, QString date, QString time, std::int16_t every = 0,
+                  std::int16_t weekday = 0, QString message = QStringLiteral("Напоминание")) {
+    CalendarTask t;
+    t.type = type;
+    t.date = std::move(date);
+    t.time = std::move(time);
+    t.every = every;
+    t.weekday = weekday;
+    t.message = std::move(message);
+    return t;
+}
+
+struct Case {
+    const char* name;
+    CalendarTask task;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> c;
+    c.push_back({"on a date, once", make(TypeOnDate, "24.12.2027", "18:00")});
+    c.push_back({"on a date, every 30 minutes", make(TypeOnDate, "24.12.2027", "18:00", 30)});
+    c.push_back({"on a weekday, once", make(TypeOnWeekday, "", "09:00", 0, 5)});
+    c.push_back({"on a weekday other than today's, every 15 minutes",
+                 make(TypeOnWeekday, "", "09:00", 15, 1)});
+    c.push_back({"daily, once", make(TypeDaily, "", "07:30")});
+    c.push_back({"daily, every hour", make(TypeDaily, "", "07:30", 60)});
+    c.push_back({"from a date, once", make(TypeFromDate, "01.04.2027", "08:00")});
+    c.push_back(
+        {"from a past date, every 5 minutes", make(TypeFromDate, "01.04.2020", "08:05", 5)});
+    CalendarTask text =
+        make(TypeOnDate, "01.02.2027", "10:00", 0, 0,
+             QStringLiteral("Первая строка; «кавычки», \"двойные\", 'одинарные'\r\n"
+                            "вторая, с запятой; точкой с запятой\\обратной чертой\r\n"
+                            "\r\nи пустой строкой перед этой: BEGIN:VEVENT"));
+    c.push_back({"a message with line breaks, quotes, commas and semicolons", text});
+    CalendarTask program = make(TypeFromDate, "01.04.2027", "08:00");
+    program.program = QStringLiteral("sh -c 'echo \"a;b,c\" > ~/x' \\; ;");
+    c.push_back({"a program", program});
+    CalendarTask onlyProgram = make(TypeDaily, "", "06:00", 0, 0, QString());
+    onlyProgram.program = QStringLiteral("backup --all");
+    c.push_back({"a program without a message", onlyProgram});
+    CalendarTask ahead = make(TypeOnDate, "24.12.2027", "18:00");
+    ahead.aheadMinutes = 90;
+    c.push_back({"a warning ahead", ahead});
+    for (const char* rule :
+         {"FREQ=MONTHLY;BYMONTHDAY=15", "FREQ=MONTHLY;BYDAY=-1FR",
+          "FREQ=YEARLY;BYMONTHDAY=8;BYMONTH=3", "FREQ=WEEKLY;COUNT=10;INTERVAL=2;BYDAY=MO,WE",
+          "FREQ=DAILY;UNTIL=20271231T235900", "FREQ=DAILY"}) {
+        CalendarTask r = make(TypeFromDate, "05.01.2027", "09:30");
+        r.rule = QLatin1String(rule);
+        c.push_back({rule, r});
+    }
+    CalendarTask excepted = make(TypeFromDate, "04.01.2027", "09:30", 0, 0);
+    excepted.rule = QStringLiteral("FREQ=WEEKLY;BYDAY=MO");
+    excepted.exceptions = {DateTime::fromParts(2027, 1, 11, 9, 30, 0),
+                           DateTime::fromParts(2027, 2, 1, 9, 30, 0)};
+    excepted.aheadMinutes = 10;
+    excepted.every = 20;
+    c.push_back({"a rule with left-out days, every 20 minutes and a warning ahead", excepted});
+    return c;
+}
+
+TEST(CalendarRoundTrip, EveryKindOfTaskComesBackTheSame) {
+    std::vector<ExportedTask> tasks;
+    const std::vector<Case> all = cases();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        tasks.push_back({static_cast<std::int16_t>(i + 1),
+                         QStringLiteral("velmora-test-%1").arg(i + 1), all[i].task});
+    const WrittenCalendar written = writeCalendar(tasks, Today, Stamp);
+    EXPECT_TRUE(written.notWritten.isEmpty()) << written.notWritten.join('\n').toStdString();
+
+    ReadOptions options;
+    options.importPrograms = true;
+    const CalendarFile file = readCalendar(written.text, options, Today);
+    ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
+    ASSERT_EQ(file.entries.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].name);
+        const ImportEntry& e = file.entries[i];
+        EXPECT_EQ(e.uid, tasks[i].uid);
+        ASSERT_TRUE(e.task) << e.skipped.toStdString();
+        CalendarTask expected = all[i].task;
+        if (expected.type == TypeDaily) expected.date.clear();
+        EXPECT_EQ(e.task->type, expected.type);
+        EXPECT_EQ(e.task->date, expected.date);
+        EXPECT_EQ(e.task->time, expected.time);
+        EXPECT_EQ(e.task->every, expected.every);
+        EXPECT_EQ(e.task->weekday, expected.weekday);
+        EXPECT_EQ(e.task->message, expected.message);
+        EXPECT_EQ(e.task->program, expected.program);
+        EXPECT_EQ(e.task->rule, expected.rule);
+        EXPECT_EQ(e.task->exceptions, expected.exceptions);
+        EXPECT_EQ(e.task->aheadMinutes, expected.aheadMinutes);
+        // Only the program is reported: nothing else differs.
+        EXPECT_EQ(e.warnings.size(), expected.program.isEmpty() ? 0 : 1)
+            << e.warnings.join('\n').toStdString();
+    }
+}
+
+TEST(CalendarWriter, WritesWhatOtherCalendarsRead) {
+    CalendarTask weekly =
+        make(TypeOnWeekday, "", "09:00", 0, 3, QStringLiteral("Отчёт\r\nподробно"));
+    weekly.program = QStringLiteral("notify-send x");
+    const WrittenCalendar w = writeCalendar({{7, QStringLiteral("u-7"), weekly}}, Today, Stamp);
+    const QString text = QString::fromUtf8(w.text);
+    // The latest Wednesday up to Friday 25.12.2026, in floating time.
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDTSTART:20261223T090000\r\n")))
+        << w.text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nRRULE:FREQ=WEEKLY;BYDAY=WE\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nSUMMARY:Отчёт\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDESCRIPTION:Отчёт\\nподробно\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nACTION:DISPLAY\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nTRIGGER:PT0S\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nX-VELMORA-RUN:notify-send x\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("PROCEDURE")));
+    EXPECT_FALSE(text.contains(QStringLiteral("TZID")));
+}
+
+TEST(CalendarWriter, LeavesOutWhatHasNoStartAndSaysSo) {
+    const WrittenCalendar w =
+        writeCalendar({{3, QStringLiteral("u-3"), make(TypeOnDate, "", "10:00")},
+                       {4, QStringLiteral("u-4"), make(TypeOnDate, "01.02.2027", "10:00")},
+                       {5, QStringLiteral("u-5"), make(-1, "01.02.2027", "10:00")}},
+                      Today, Stamp);
+    ASSERT_EQ(w.notWritten.size(), 2);
+    EXPECT_TRUE(w.notWritten[0].startsWith(QStringLiteral("задача 3 не выгружена")));
+    EXPECT_TRUE(w.notWritten[1].startsWith(QStringLiteral("задача 5 не выгружена")));
+    EXPECT_EQ(QString::fromUtf8(w.text).count(QStringLiteral("BEGIN:VEVENT")), 1);
+}
+
+}  // namespace
+}  // namespace velmora
