@@ -4,6 +4,7 @@
 #include "hokku/mhokku.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
+#include "platform/notify/notifyicondata.h"
 #include "platform/programstarter.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
@@ -54,12 +55,15 @@ TaskCheck::TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter
 
 void TaskCheck::begin() {
     balloonText_.clear();
+    soundWanted_ = false;
     failures_.clear();
     journal_.clear();
 }
 
 void TaskCheck::end() {
-    if (displayBalloon) displayBalloon(QStringLiteral("Velmora"), balloonText_, 1);
+    if (displayBalloon)
+        displayBalloon(QStringLiteral("Velmora"), balloonText_,
+                       soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND);
 }
 
 template <typename Visit>
@@ -253,6 +257,10 @@ void TaskCheck::noteSnoozedReturn(std::int16_t taskId, const QString& lines) {
     entry.origin = FiringOrigin::Snoozed;
 }
 
+void TaskCheck::soundFrom(const clsTask& task) {
+    if (task.OPTIONS().sound) soundWanted_ = true;
+}
+
 void TaskCheck::FireTask(clsTask& task) {
     fired_ = true;
     const QString& text = task.TEXT_();
@@ -263,12 +271,14 @@ void TaskCheck::FireTask(clsTask& task) {
         const QString hokku = MakeHokku(random_, clock_);
         balloonText_ += hokku;
         balloonText_ += ProgramLineBreak;
+        soundFrom(task);
         noteFiring(task, hokku);
         return;
     }
     if (!text.isEmpty()) {
         balloonText_ += text;
         balloonText_ += ProgramLineBreak;
+        soundFrom(task);
     }
     const QString& program = task.RUNA_();
     if (program.isEmpty()) {
@@ -290,6 +300,7 @@ void TaskCheck::FireTask(clsTask& task) {
     balloonText_ += startLinePrefix();
     balloonText_ += program;
     balloonText_ += ProgramLineBreak;
+    soundFrom(task);
 }
 
 }  // namespace velmora

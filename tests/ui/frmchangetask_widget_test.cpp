@@ -311,6 +311,30 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
     EXPECT_EQ(focused(), dlg->optCycl[0]);
 }
 
+// «Со звуком» shows the task's sound and a click (or Space, reached by Tab
+// from the program's box) writes it into the task; the other options stay.
+TEST_F(EditorTest, TheSoundBoxFollowsTheTaskAndWritesIt) {
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with the sound" : "silent");
+        auto dlg = open([&](clsTask& t) {
+            TaskOptions o;
+            o.sound = sound;
+            o.aheadMinutes = 10;
+            t.OPTIONS(o);
+        });
+        EXPECT_EQ(dlg->chkSound->isChecked(), sound);
+        QTest::mouseClick(dlg->chkSound, Qt::LeftButton, {},
+                          QPoint(5, dlg->chkSound->height() / 2));  // on its box
+        EXPECT_EQ(savedFrom(*dlg).OPTIONS().sound, !sound);
+        EXPECT_EQ(dlg->task().OPTIONS().aheadMinutes, 10);
+        dlg->txtRuna->setFocus();
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focused(), dlg->chkSound);
+        key(Qt::Key_Space);
+        EXPECT_EQ(dlg->task().OPTIONS().sound, sound);
+    }
+}
+
 // The typing aids put in the separators; they look only at the length.
 TEST_F(EditorTest, DateAndTimeSeparatorsAreAppended) {
     auto dlg = open();
