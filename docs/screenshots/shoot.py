@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the README's pictures of the real program on the virtual desktop:
-tray-menu.png, balloon.png, tasks.png, editor.png and journal.png in this
-folder. Needs a
+tray-menu.png, balloon.png, tasks.png, editor.png, journal.png and
+repeat.png in this folder ("shoot.py repeat" makes repeat.png alone). Needs a
 build in build/ (or VELMORA_BUILD_DIR)."""
 
 import os
@@ -28,6 +28,17 @@ INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) V
 """
 
 
+# A monthly task on the 31st with one exception, for the «Повторение» dialog:
+# its words, its next firings and the months it passes over.
+RULE_TASK = """
+INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
+  (1, 3, '31.01.2024', '08:00', 1, 0, 0, 'Показания счётчиков', '');
+CREATE TABLE TBL_RULES (ID INTEGER PRIMARY KEY, RULE_ TEXT NOT NULL,
+                        EXDATE_ TEXT NOT NULL DEFAULT '');
+INSERT INTO TBL_RULES (ID, RULE_, EXDATE_) VALUES (1, 'FREQ=MONTHLY;BYMONTHDAY=31', '20240531');
+"""
+
+
 def crop(desk, name, x, y, w, h):
     path = os.path.join(HERE, name)
     desk.run(desktop.IMPORT, "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
@@ -35,7 +46,34 @@ def crop(desk, name, x, y, w, h):
     print("wrote", path)
 
 
+def shoot_repeat(desk):
+    """The editor on the rule task, then its «Правило…» button: Alt+У goes to
+    the selected rule option, Tab to the button."""
+    with desk.velmora(sql=RULE_TASK, faketime="@2024-03-14 10:29:56") as app:
+        icon = app.tray_icon()
+        before = app.windows(True)
+        desk.right_click(icon)
+        app.new_visible_window(before)
+        time.sleep(0.3)
+        desk.key("Down", "Return")
+        desk.window_by_title("Задачи")
+        time.sleep(0.6)
+        desk.key("Home", "Return")
+        desk.window_by_title("Задача")
+        time.sleep(0.6)
+        desk.key("alt+Cyrillic_u", "Tab", "space")
+        dialog = desk.window_by_title("Повторение")
+        time.sleep(0.8)
+        x, y, w, h = desk.geometry(dialog)
+        crop(desk, "repeat.png", x, y, w, h)
+        desk.key("Escape", "Escape")
+
+
 def main():
+    if sys.argv[1:] == ["repeat"]:
+        with desktop.Desktop() as desk:
+            shoot_repeat(desk)
+        return
     bindir = tempfile.mkdtemp(prefix="velmora-shoot-")
     backup = os.path.join(bindir, "backup")
     with open(backup, "w") as f:
@@ -85,6 +123,8 @@ def main():
             time.sleep(0.6)
             x, y, w, h = desk.geometry(journal)
             crop(desk, "journal.png", x, y, w, h)
+        with desktop.Desktop() as desk:
+            shoot_repeat(desk)
     finally:
         shutil.rmtree(bindir, ignore_errors=True)
 

@@ -3,6 +3,7 @@
 
 #include "platform/version.h"
 #include "tasks/clstask.h"
+#include "tasks/taskid.h"
 #include "tasks/weekdaynames.h"
 
 #include <QCommandLineOption>
@@ -100,10 +101,15 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
+    const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
+    const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
+                                        QStringLiteral("file"));
+    const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
 
     QCommandLineParser parser;
-    parser.addOptions({help, version, list, next, history, add, remove, onDate, onWeekday, daily,
-                       fromDate, date, time, weekday, every, message, run});
+    parser.addOptions({help,   version,   list,  next,     history,    add,           remove,
+                       onDate, onWeekday, daily, fromDate, date,       time,          weekday,
+                       every,  message,   run,   exportTo, importFrom, importPrograms});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -126,16 +132,33 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     for (const auto& [option, kind] :
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
-          std::pair{&remove, Kind::Remove}}) {
+          std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
+          std::pair{&importFrom, Kind::Import}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --history, --add или --remove"));
+            QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
+                           "--export или --import"));
 
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(importPrograms) && command.kind != Kind::Import)
+        return usageError(
+            QStringLiteral("параметр --import-programs нужен только вместе с --import"));
+    if (command.kind == Kind::Export) {
+        command.file = parser.value(exportTo);
+        for (const QString& id : positional) {
+            bool ok = false;
+            command.ids.push_back(id.toShort(&ok));
+            if (!ok)
+                return usageError(QStringLiteral("«") % id % QStringLiteral("» - не номер задачи"));
+        }
+    } else if (command.kind == Kind::Import) {
+        command.file = parser.value(importFrom);
+        command.importPrograms = parser.isSet(importPrograms);
+    }
     if (command.kind == Kind::History) command.count = 20;
     if ((command.kind == Kind::Next || command.kind == Kind::History) && positional.size() == 1) {
         bool ok = false;
@@ -145,7 +168,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                               (command.kind == Kind::Next
                                    ? QStringLiteral("» - не число запусков (целое от 1)")
                                    : QStringLiteral("» - не число записей (целое от 1)")));
-    } else if (!positional.isEmpty()) {
+    } else if (!positional.isEmpty() && command.kind != Kind::Export) {
         return usageError(QStringLiteral("лишний аргумент «") % positional.last() %
                           QStringLiteral("»"));
     }
@@ -168,9 +191,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         case Kind::Run:
             return usageError(QStringLiteral("не указано действие"));
         case Kind::Remove: {
-            bool ok = false;
-            command.id = parser.value(remove).toShort(&ok);
-            if (!ok)
+            const std::optional<std::int16_t> id = parseTaskId(parser.value(remove).toUtf8());
+            command.id = id.value_or(0);
+            if (!id)
                 return usageError(QStringLiteral("«") % parser.value(remove) %
                                   QStringLiteral("» - не номер задачи"));
             return command;

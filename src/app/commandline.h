@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 namespace velmora {
 
@@ -25,11 +26,14 @@ struct CommandLineResult {
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
 struct Command {
-    enum class Kind { Run, Help, Version, List, Next, History, Add, Remove };
+    enum class Kind { Run, Help, Version, List, Next, History, Add, Remove, Export, Import };
     Kind kind = Kind::Run;
-    int count = 10;       // Next (History: 20)
-    std::int16_t id = 0;  // Remove
-    AddRequest add;       // Add
+    int count = 10;                 // Next (History: 20)
+    std::int16_t id = 0;            // Remove
+    AddRequest add;                 // Add
+    QString file;                   // Export ("-": standard output), Import
+    std::vector<std::int16_t> ids;  // Export: these tasks only; none: all
+    bool importPrograms = false;    // Import: keep the programs of Velmora's own property
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/requestformat.h"
 
+#include "platform/numbers.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -86,8 +88,7 @@ QByteArray firstMinuteAnswer(DateTime minute) {
 std::optional<DateTime> parseFirstMinuteAnswer(QByteArrayView answer) {
     if (!answer.startsWith("ok ")) return std::nullopt;
     const QByteArrayView digits = answer.sliced(3);
-    if (digits.isEmpty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!isDecimalDigits(std::string_view(digits.data(), static_cast<std::size_t>(digits.size()))))
         return std::nullopt;
     bool ok = false;
     const qlonglong seconds = digits.toLongLong(&ok);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/runcommand.h"
 
+#include "app/calendarcommands.h"
 #include "app/commandoutput.h"
 #include "app/taskrequests.h"
 #include "platform/apperror.h"
@@ -47,16 +48,6 @@ DateTime firstMinute(const CommandLineContext& c, QString& warning) {
     return firstMinuteToCheck(now, lastChecked);
 }
 
-// Every undeleted task of the file, newest first. Throws AppError.
-Tasks readTasks(const TaskStore& store) {
-    Tasks tasks;
-    store.readAll([&]() -> clsTask& {
-        tasks.push_back(std::make_shared<clsTask>(store.clock()));
-        return *tasks.back();
-    });
-    return tasks;
-}
-
 CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
     QString warning;
     const DateTime from = firstMinute(c, warning);
@@ -83,10 +74,7 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
 
 CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
     if (c.program.running()) return askToRemove(c.program, id);
-    const Tasks tasks = readTasks(store);
-    if (clsTasks::indexOfId(tasks, id) < 0)
-        return commandFailure(QStringLiteral("нет задачи с номером %1").arg(id));
-    store.markDeleted(id);
+    if (!store.remove(id)) return commandFailure(QStringLiteral("нет задачи с номером %1").arg(id));
     return {0, {}, {}};
 }
 
@@ -115,6 +103,10 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return addTask(command.add, c, store);
             case Kind::Remove:
                 return removeTask(command.id, c, store);
+            case Kind::Export:
+                return exportCalendar(command, c, store);
+            case Kind::Import:
+                return importCalendar(command, c, store);
             case Kind::Help:
                 return {0, commandLineHelp(store.databasePath()), {}};
             case Kind::Version:

@@ -2,6 +2,7 @@
 #include "app/taskrequests.h"
 
 #include "app/requestformat.h"
+#include "ical/importrequest.h"
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
@@ -11,6 +12,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
+#include "tasks/taskid.h"
 #include "tasks/taskstore.h"
 
 #include <QTimer>
@@ -100,6 +102,7 @@ DateTime TaskRequests::firstMinute() const {
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (line.startsWith("import ")) return import(QByteArrayView(line).sliced(7));
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
 }
@@ -120,21 +123,30 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     return "ok " + QByteArray::number(id);
 }
 
-QByteArray TaskRequests::remove(QByteArrayView text) {
-    // Decimal digits with an optional minus and nothing else (no blanks, no NUL).
-    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
-    bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
-                                               [](char c) { return c >= '0' && c <= '9'; });
-    const std::int16_t id = ok ? text.toByteArray().toShort(&ok) : 0;
-    if (!ok) return errorAnswer(QStringLiteral("неверный номер задачи"));
-    const int index = tasks_.indexOfId(id);
-    if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(id));
+QByteArray TaskRequests::import(QByteArrayView json) {
+    const auto entries = parseImportRequest(json);
+    if (!entries) return errorAnswer(QStringLiteral("неверный запрос на импорт"));
+    std::vector<ImportOutcome> outcomes;
     try {
-        tasks_.store().markDeleted(id);
+        outcomes = addImportedTasks(tasks_.store(), *entries, firstMinute());
     } catch (const AppError& e) {
         return errorAnswer(describeError(e));
     }
-    reload(QStringLiteral("Задача %1 удалена").arg(id));
+    const ImportCounts counts = importCounts(outcomes);
+    if (counts.added > 0) reload(QStringLiteral("Импортировано задач: %1").arg(counts.added));
+    return importAnswer(outcomes);
+}
+
+QByteArray TaskRequests::remove(QByteArrayView text) {
+    const std::optional<std::int16_t> id = parseTaskId(text);
+    if (!id) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    try {
+        if (!tasks_.store().remove(*id))
+            return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(*id));
+    } catch (const AppError& e) {
+        return errorAnswer(describeError(e));
+    }
+    reload(QStringLiteral("Задача %1 удалена").arg(*id));
     return "ok";
 }
 

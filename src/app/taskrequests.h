@@ -36,6 +36,7 @@ QString describeError(const AppError& error);
 // program's collection. Answers:
 //   "add {...}"  -> "ok ID" or "error TEXT"
 //   "remove ID"  -> "ok" or "error TEXT"
+//   "import [...]" -> "ok [...]" or "error TEXT" (ical/importrequest.h)
 //   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
 // After a change the collection is read again and changed() runs (the
@@ -56,6 +57,7 @@ class TaskRequests {
   private:
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
+    QByteArray import(QByteArrayView json);
     void reload(const QString& done);
 
     DateTime firstMinute() const;

@@ -4,6 +4,7 @@
 #include "platform/apperror.h"
 #include "tasks/calendaruidstore.h"
 #include "tasks/clstask.h"
+#include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
 #include "tasks/repeatrule.h"
@@ -68,6 +69,8 @@ CalendarTask calendarTaskOf(clsTask& task) {
     t.message = task.TEXT_();
     t.program = task.RUNA_();
     if (t.type == TypeDaily) t.date.clear();
+    if (task.OPTIONS().aheadMinutes > 0) t.aheadMinutes = task.OPTIONS().aheadMinutes;
+    t.sound = task.OPTIONS().sound;
     if (task.hasRule()) {
         t.rule = task.RULE_();
         // An exception is a day; the event leaves out that day's occurrence.
@@ -89,6 +92,12 @@ void fillFromCalendar(const CalendarTask& from, clsTask& task) {
     task.TEXT_(from.message);
     task.RUNA_(from.program);
     if (!from.rule.isEmpty()) task.setRule(from.rule, exceptionDatesText(from.exceptions));
+    TaskOptions options;
+    if (from.aheadMinutes && *from.aheadMinutes > 0 &&
+        *from.aheadMinutes <= TaskOptions::MaxAheadMinutes)
+        options.aheadMinutes = static_cast<std::int16_t>(*from.aheadMinutes);
+    options.sound = from.sound;
+    task.OPTIONS(options);
 }
 
 std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
@@ -98,14 +107,7 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
     const CalendarUidStore uids(store);
     // The tasks the file holds now, for the UIDs of its own tasks.
     QSet<std::int16_t> present;
-    {
-        std::vector<std::unique_ptr<clsTask>> read;
-        store.readAll([&]() -> clsTask& {
-            read.push_back(std::make_unique<clsTask>(store.clock()));
-            return *read.back();
-        });
-        for (const auto& t : read) present.insert(t->ID);
-    }
+    for (const auto& t : readTasks(store)) present.insert(t->ID);
     SqliteDb db = store.open();
     db.exec("BEGIN IMMEDIATE");
     try {
@@ -128,6 +130,11 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
             }
             clsTask task(store.clock());
             fillFromCalendar(*e.task, task);
+            if (e.task->aheadMinutes && *e.task->aheadMinutes > TaskOptions::MaxAheadMinutes)
+                o.warnings << QStringLiteral(
+                                  "напоминание за %1 мин. не перенесено: Velmora напоминает "
+                                  "заранее не больше чем за сутки")
+                                  .arg(*e.task->aheadMinutes);
             if (task.hasRule() && !task.repeatRule()->ok()) {
                 o.skipped =
                     QStringLiteral("правило повторения не принято: ") % task.repeatRule()->error();

@@ -6,6 +6,7 @@
 #include "tasks/repeatrule.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QStringBuilder>
 
@@ -333,6 +334,7 @@ void readAlarms(icalcomponent* c, ImportEntry& entry, CalendarTask& task, const 
         }
         icalproperty* tp = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
         if (!tp) continue;
+        if (kind == ICAL_ACTION_AUDIO) task.sound = true;
         const icaltriggertype trigger = icalproperty_get_trigger(tp);
         std::int64_t seconds = 0;
         if (!icaltime_is_null_time(trigger.time)) {
@@ -726,6 +728,25 @@ QString reportText(const QString& text, qsizetype max) {
             out += ch;
     }
     return out.trimmed();
+}
+
+QString readCalendarBytes(const QString& path, QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("не удалось открыть файл %1 (%2)").arg(path, file.errorString());
+    const QString tooLarge =
+        QStringLiteral("файл %1 больше %2 МБ — это слишком много для файла календаря")
+            .arg(path)
+            .arg(MaxCalendarBytes / (1024 * 1024));
+    if (!file.isSequential() && file.size() > MaxCalendarBytes) return tooLarge;
+    bytes = file.read(MaxCalendarBytes + 1);
+    if (bytes.size() > MaxCalendarBytes) {
+        bytes.clear();
+        return tooLarge;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("не удалось прочитать файл %1 (%2)").arg(path, file.errorString());
+    return {};
 }
 
 CalendarFile readCalendar(QByteArrayView bytes, const ReadOptions& options, DateTime today) {

@@ -51,6 +51,11 @@ struct ReadOptions {
 // the window in which the zones are compared. Local time is the C library's.
 CalendarFile readCalendar(QByteArrayView bytes, const ReadOptions& options, DateTime today);
 
+// Reads at most MaxCalendarBytes of a file (more is refused before it is
+// read: the file's size, or the bytes a pipe gives); the Russian reason when
+// it cannot, naming the file.
+QString readCalendarBytes(const QString& path, QByteArray& bytes);
+
 // A text from a file shown on one line of a report: line breaks, tabs and
 // other control characters as blanks, direction overrides dropped, at most
 // max characters (then "…").

@@ -27,6 +27,7 @@ struct CalendarTask {
     QString rule;                      // an RRULE value ("FREQ=WEEKLY;BYDAY=MO,WE"), empty: none
     std::vector<DateTime> exceptions;  // local start times of the occurrences left out
     std::optional<int> aheadMinutes;   // the warning that many minutes before
+    bool sound = false;                // the reminder plays a sound
     bool operator==(const CalendarTask&) const = default;
 };
 

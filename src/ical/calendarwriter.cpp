@@ -165,6 +165,12 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
         if (t.aheadMinutes && *t.aheadMinutes > 0)
             trigger.duration = icaldurationtype_from_int(-*t.aheadMinutes * 60);
         icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        if (t.sound) {
+            icalcomponent* audio = icalcomponent_new_valarm();
+            icalcomponent_add_component(event, audio);
+            icalcomponent_add_property(audio, icalproperty_new_action(ICAL_ACTION_AUDIO));
+            icalcomponent_add_property(audio, icalproperty_new_trigger(trigger));
+        }
     }
 
     const IcalString text(icalcomponent_as_ical_string_r(calendar.get()));

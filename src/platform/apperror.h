@@ -13,8 +13,8 @@ namespace velmora {
 // of memory, 9 index out of range, 13 type mismatch, 51 internal error (any
 // other exception caught where a handler ends), 53 program file not found,
 // 75 a program file that may not be run, 93 a command line that needs a
-// shell, 94 missing value. The database layer keeps SQLite's extended result
-// code.
+// shell, 94 missing value, 380 a repeat rule that cannot be read. The
+// database layer keeps SQLite's extended result code.
 class AppError : public std::exception {
   public:
     AppError(std::int32_t number, QString description);
@@ -53,6 +53,7 @@ inline constexpr std::int32_t FileNotFound = 53;
 inline constexpr std::int32_t PathFileAccess = 75;
 inline constexpr std::int32_t RefusedCommandLine = 93;
 inline constexpr std::int32_t MissingValue = 94;
+inline constexpr std::int32_t BadRepeatRule = 380;
 }  // namespace errnum
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -49,6 +50,10 @@ bool isHuge(std::string_view t) {
 }
 
 }  // namespace
+
+bool isDecimalDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
 
 std::int16_t int16FromNumberText(std::string_view t) {
     while (!t.empty() && isBlank(t.front())) t.remove_prefix(1);

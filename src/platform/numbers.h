@@ -15,6 +15,10 @@ namespace velmora {
 // rounds towards minus infinity, and milliseconds become whole seconds the
 // same way.
 
+// Whether the text is one or more of the digits 0-9 and nothing else (no
+// sign, no blanks).
+bool isDecimalDigits(std::string_view text);
+
 // v to the nearest integer, an exact half to the even neighbour (2.5 -> 2,
 // 3.5 -> 4, -2.5 -> -2), whatever the floating-point rounding mode is. A NaN
 // or an infinity comes back as it went in.

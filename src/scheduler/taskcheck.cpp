@@ -5,7 +5,9 @@
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
 #include "platform/notify/notifyicondata.h"
+#include "platform/numbers.h"
 #include "platform/programstarter.h"
+#include "scheduler/rulecheck.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
 
@@ -121,6 +123,10 @@ void TaskCheck::catchUp(const SkippedMinutes& skipped) {
     // the span, and fires at most once.
     walk([&](clsTask& task) {
         fired_ = false;
+        if (task.hasRule()) {
+            onRuleDue(task, ruleDueInCatchUp(task, skipped, moment_.minuteNumber()));
+            return;
+        }
         for (DateTime day = firstDay; day <= lastDay && !fired_;
              day = DateTime::fromSeconds(day.seconds() + SecondsPerDay)) {
             today_ = day;
@@ -176,8 +182,10 @@ void TaskCheck::checkTask(clsTask& task) {
             return;
         }
         case TypeFromDate: {
-            // A task with a repeat rule is due by its rule alone.
-            if (task.hasRule()) return;
+            if (task.hasRule()) {
+                checkRuleTask(task);
+                return;
+            }
             const std::optional<DateTime> parsed = task.parsedDATE_();
             if (!parsed) return;  // an empty date text
             const DateTime date = *parsed;
@@ -191,6 +199,20 @@ void TaskCheck::checkTask(clsTask& task) {
         default:
             return;  // a negative type is never due
     }
+}
+
+void TaskCheck::checkRuleTask(clsTask& task) {
+    // The rule alone says when the task is due (the catch-up has its own).
+    if (pass_ == Pass::Startup)
+        onRuleDue(task, ruleDueAtStartup(task, moment_));
+    else
+        onRuleDue(task,
+                  ruleDueInMinute(task, minuteOfSecond(today_.seconds() + checkTime_.seconds())));
+}
+
+void TaskCheck::onRuleDue(clsTask& task, RuleDue due) {
+    if (due == RuleDue::Fire) FireTask(task);
+    if (due == RuleDue::Unreadable) failures_.push_back(unreadableRuleError(task));
 }
 
 void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {

@@ -4,6 +4,7 @@
 #include "platform/apperror.h"
 #include "platform/datetime.h"
 #include "scheduler/minutegate.h"
+#include "scheduler/rulecheck.h"
 #include "tasks/journalentry.h"
 
 #include <QString>
@@ -62,7 +63,8 @@ class TaskCheck {
     // tasks are not caught up. Then the snoozed reminders due by the minute
     // come back (their lines, no program), then the minute's own due tasks
     // fire. The start-up check brings snoozed reminders back before its
-    // tasks, too.
+    // tasks, too. A task with a repeat rule fires by its rule (rulecheck.h):
+    // the catch-up fires a skipped occurrence once, periodic or not.
     void CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped = std::nullopt);
     // A minute the clock shows again after it went back (the gate's
     // repeatedMinute): only the snoozed reminders due by it come back, in a
@@ -113,6 +115,10 @@ class TaskCheck {
     // Decides whether the task is due and hands it on. Allocates nothing for
     // a task that is not due.
     void checkTask(clsTask& task);
+    // A task with a repeat rule in the minute check and the start-up check
+    // (rulecheck.h), and what its rule's answer does.
+    void checkRuleTask(clsTask& task);
+    void onRuleDue(clsTask& task, RuleDue due);
     void CheckRepeat(clsTask& task, const DueTask& due);
     void FireTask(clsTask& task);
     JournalEntry& noteFiring(const clsTask& task, const QString& lines);

@@ -30,10 +30,18 @@ void clsTasks::addNewTask() {
     if (inserted) Load();
 }
 
+std::int16_t clsTasks::addTask(clsTask& task) {
+    std::int16_t id = 0;
+    const bool inserted = reportingErrors(boxes_, [&] { id = store_->insert(task); });
+    if (!inserted) return 0;
+    Load();
+    return id;
+}
+
 void clsTasks::removeTask(std::int16_t index) {
     if (index < 0 || index > Count() - 1) return;
     const bool marked = reportingErrors(
-        boxes_, [&] { store_->markDeleted(tasks_[static_cast<std::size_t>(index)]->ID); });
+        boxes_, [&] { store_->remove(tasks_[static_cast<std::size_t>(index)]->ID); });
     if (marked) Load();
 }
 
@@ -60,20 +68,28 @@ void clsTasks::Load() {
 std::optional<AppError> clsTasks::reload() {
     tasks_.clear();
     try {
-        store_->readAll([this]() -> clsTask& {
-            appendTask();
-            return *tasks_.back();
-        });
+        readTasks(*store_, tasks_,
+                  [this] { return std::make_shared<clsTask>(store_->clock(), store_, &boxes_); });
     } catch (const std::exception& e) {
         return AppError::fromException(e);
     }
     return std::nullopt;
 }
 
-void clsTasks::appendTask() {
-    if (tasks_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
-        throw AppError::overflow();
-    tasks_.push_back(std::make_shared<clsTask>(store_->clock(), store_, &boxes_));
+void readTasks(const TaskStore& store, Tasks& tasks,
+               const std::function<std::shared_ptr<clsTask>()>& newTask) {
+    store.readAll([&]() -> clsTask& {
+        if (tasks.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
+            throw AppError::overflow();
+        tasks.push_back(newTask());
+        return *tasks.back();
+    });
+}
+
+Tasks readTasks(const TaskStore& store) {
+    Tasks tasks;
+    readTasks(store, tasks, [&store] { return std::make_shared<clsTask>(store.clock()); });
+    return tasks;
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,16 @@ class TaskStore;
 class clsTask;
 
 using Tasks = std::vector<std::shared_ptr<clsTask>>;
+
+// Reads every undeleted task of the file, newest first, appending each to
+// tasks as newTask makes it; a 32768th is the overflow error (6). Throws
+// AppError; tasks keep those read before a failure, and the one being read
+// with the fields set before it.
+void readTasks(const TaskStore& store, Tasks& tasks,
+               const std::function<std::shared_ptr<clsTask>()>& newTask);
+// Every undeleted task of the file, newest first, as tasks that save nowhere
+// and show no box (the command line's). Throws AppError.
+Tasks readTasks(const TaskStore& store);
 
 // The ordered collection of the undeleted tasks of TBL_TASKS, ID descending
 // (newest first), indexed 0 to Count - 1. Adding and removing re-read the
@@ -33,6 +44,9 @@ class clsTasks {
 
     // Inserts one task with the creation values, then reloads.
     void addNewTask();
+    // Inserts one row with the settings of `task` (the quick line's), then
+    // reloads; the new row's ID, or 0 when the store refused it (reported).
+    std::int16_t addTask(clsTask& task);
     // Marks the row of the task at index deleted, then reloads. An index
     // outside 0..Count-1 does nothing.
     void removeTask(std::int16_t index);
@@ -58,8 +72,6 @@ class clsTasks {
     MessageBoxes& boxes() const { return boxes_; }
 
   private:
-    void appendTask();
-
     std::shared_ptr<TaskStore> store_;
     MessageBoxes& boxes_;
     Tasks tasks_;

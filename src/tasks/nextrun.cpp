@@ -4,6 +4,7 @@
 #include "platform/clockgaps.h"
 #include "platform/numbers.h"
 #include "tasks/clstask.h"
+#include "tasks/rulefirings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -315,6 +316,29 @@ std::optional<OnceFiring> firstOnceFiring(clsTask& task, std::int64_t from, cons
     }
 }
 
+// The first check at or after minute `from` that fires the task with a
+// repeat rule: a firing minute the clock shows, or the first check after a
+// run of skipped minutes that holds an occurrence, which catches it up
+// (a repeat after an occurrence that the clock skips is lost, as a
+// periodic task's grid minute is).
+std::optional<NextFiring> ruleNextFiring(clsTask& task, std::int64_t from, const ClockGaps& gaps) {
+    std::int64_t minute = from;
+    if (const auto run = skippedRunAt(gaps, from - 1)) {
+        if (ruleOccurrenceIn(task, run->caughtUpFrom(), run->check - 1))
+            return NextFiring{DateTime::fromMinuteNumber(run->check), true};
+        minute = std::max(minute, run->check);
+    }
+    for (;;) {
+        const std::optional<RuleFiring> f = firstRuleFiring(task, minute);
+        if (!f) return std::nullopt;
+        const std::optional<SkippedRun> run = skippedRunAt(gaps, f->minute);
+        if (!run) return NextFiring{DateTime::fromMinuteNumber(f->minute), false};
+        if (ruleOccurrenceIn(task, std::max(f->minute, run->caughtUpFrom()), run->check - 1))
+            return NextFiring{DateTime::fromMinuteNumber(run->check), true};
+        minute = run->check;
+    }
+}
+
 // The system zone's gaps, found once for the program.
 const ClockGaps& zoneGaps() {
     static const SystemClockGaps gaps;
@@ -354,7 +378,7 @@ std::optional<NextFiring> nextFiring(clsTask& task, DateTime from) {
 
 std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGaps& gaps) {
     std::int64_t minute = minuteFromSecond(from.seconds());
-    if (task.hasRule()) return std::nullopt;
+    if (task.hasRule()) return ruleNextFiring(task, minute, gaps);
     if (task.CYCL_() == CycleOnce) {
         const std::optional<OnceFiring> n = firstOnceFiring(task, minute, gaps);
         if (!n) return std::nullopt;

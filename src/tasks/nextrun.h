@@ -53,6 +53,10 @@ DateTime firstMinuteOfNewStart(DateTime now);
 // after the jump, which catches it up (its time read as the catch-up reads
 // it: seconds and all). A minute the clock shows twice is given once. The
 // first form asks the system's local time zone, the second the gaps given.
+//
+// A task with a repeat rule fires by its rule (rulefirings.h): at each
+// firing minute the clock shows; an occurrence in skipped minutes (the
+// spring change) fires at the first minute after them, caught up.
 std::optional<DateTime> nextRun(clsTask& task, DateTime from);
 std::optional<DateTime> nextRun(clsTask& task, DateTime from, const ClockGaps& gaps);
 

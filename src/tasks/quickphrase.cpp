@@ -3,6 +3,8 @@
 
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
+#include "platform/commandrefusal.h"
+#include "platform/linebreaks.h"
 #include "platform/numbers.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
@@ -1249,12 +1251,7 @@ QuickReading Reader::resolve() {
     if (task.rule.isEmpty()) {
         StandingClock clock(now_);
         clsTask t(clock);
-        t.TYPE_(task.type);
-        t.DATE_(task.date);
-        t.TIME_(task.time);
-        t.CYCL_(task.every > 0 ? CyclePeriodic : CycleOnce);
-        t.FREQ_(task.every);
-        t.WDAY_(task.weekday);
+        writeQuickTask(task, t);
         if (!nextRun(t, firstMinuteOfNewStart(now_), gaps_))
             refuse(QStringLiteral("задача больше не запустится: её время уже прошло"));
     }
@@ -1323,6 +1320,9 @@ QuickReading Reader::read() {
         program_ = phrase_.sliced(tokens_[static_cast<std::size_t>(i)].end).trimmed().toString();
         if (program_.isEmpty())
             return {std::nullopt, {}, {}, QStringLiteral("после «запустить» нет командной строки")};
+        // Refused here as the program start would refuse it when the task fires.
+        if (const auto refusal = shellSyntaxRefusal(program_))
+            return {std::nullopt, {}, {}, QStringLiteral("запустить: ") + refusal->description()};
         end_ = i;
         break;
     }
@@ -1342,6 +1342,18 @@ QuickReading Reader::read() {
 }
 
 }  // namespace
+
+void writeQuickTask(const QuickTask& q, clsTask& t) {
+    t.TYPE_(q.type);
+    t.DATE_(q.date);
+    t.TIME_(q.time);
+    t.CYCL_(q.every > 0 ? CyclePeriodic : CycleOnce);
+    t.FREQ_(q.every);
+    t.WDAY_(q.weekday);
+    t.TEXT_(programLineBreaks(plainLineBreaks(q.message)));
+    t.RUNA_(q.program);
+    t.RULE_(q.rule);
+}
 
 QuickReading readQuickPhrase(QStringView phrase, DateTime now, const ClockGaps& gaps) {
     return Reader(phrase, now, gaps).read();

@@ -12,6 +12,7 @@
 namespace velmora {
 
 class ClockGaps;
+class clsTask;
 
 // The settings of a new task that a quick-add phrase asks for.
 struct QuickTask {
@@ -37,6 +38,11 @@ struct QuickReading {
     QString note;
     QString reason;
 };
+
+// Writes the settings into a task (a fresh one): the type, date, time, the
+// repeat (once, or periodic every so many minutes), the weekday, the message
+// with its line breaks as the editor stores them, the program and the rule.
+void writeQuickTask(const QuickTask& settings, clsTask& task);
 
 // Reads a phrase in plain Russian at the local moment `now`:
 //   - when: «через 15 минут», «через полчаса», «через 2 часа 30 минут», «через 3 дня»;

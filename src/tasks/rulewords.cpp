@@ -2,6 +2,7 @@
 #include "tasks/rulewords.h"
 
 #include "platform/clockgaps.h"
+#include "tasks/repeatrule.h"
 
 #include <QDate>
 #include <QStringBuilder>
@@ -57,6 +58,7 @@ std::vector<int> listOf(const short (&a)[N]) {
 std::optional<ReadRule> readRule(const QString& rrule) {
     const QByteArray text = rrule.trimmed().toUtf8();
     if (text.isEmpty()) return std::nullopt;
+    prepareLibical();
     icalerror_clear_errno();
     const icalrecurrencetype r = icalrecurrencetype_from_string(text.constData());
     if (r.freq == ICAL_NO_RECURRENCE) return std::nullopt;

@@ -35,7 +35,10 @@ constexpr const char* InsertSql =
 constexpr const char* UpdateSql =
     "UPDATE TBL_TASKS SET TYPE_ = ?1, DATE_ = ?2, TIME_ = ?3, CYCL_ = ?4, FREQ_ = ?5, "
     "WDAY_ = ?6, TEXT_ = ?7, RUNA_ = ?8 WHERE ID = ?9";
-constexpr const char* DeleteSql = "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ?1";
+// Only an undeleted row, one that readAll reads: the count of changed rows
+// tells whether there was one.
+constexpr const char* DeleteSql =
+    "UPDATE TBL_TASKS SET DELT_ = TRUE WHERE ID = ?1 AND DELT_ = FALSE";
 // The largest ID handed out so far: the table's AUTOINCREMENT counter, which
 // remembers IDs whose rows are gone, and the largest ID present (a table made
 // without the counter, or rows given their IDs by other means).
@@ -287,13 +290,14 @@ std::int16_t TaskStore::insert(SqliteDb& db, clsTask& task) const {
     });
 }
 
-void TaskStore::markDeleted(std::int16_t id) const {
+bool TaskStore::remove(std::int16_t id) const {
     SqliteDb db = open();
     describingFailures("Не удалось удалить задачу из файла задач %1", databasePath(), [&] {
         SqliteStatement st(db, DeleteSql);
         st.bind(1, std::int64_t{id});
         st.run();
     });
+    return sqlite3_changes(db.handle()) > 0;
 }
 
 void TaskStore::update(clsTask& task) const {

@@ -34,7 +34,7 @@ QString tasksFilePath(const QString& directory);
 // one transaction where a rule is involved, so it is atomic: a failed write
 // changes nothing.
 //
-// open, readAll, insert, markDeleted and update throw AppError: for a failure
+// open, readAll, insert, remove and update throw AppError: for a failure
 // of SQLite its code, and a description that says in Russian what failed and
 // names the file, then SQLite's own message in parentheses («Не удалось
 // открыть файл задач /…/tasks.mdb (unable to open database file)»); or 6, 13,
@@ -74,8 +74,9 @@ class TaskStore {
     // The same on the caller's connection, inside its transaction when one
     // is open (an import adds all its tasks or none).
     std::int16_t insert(SqliteDb& db, clsTask& task) const;
-    // Marks the row with this ID deleted.
-    void markDeleted(std::int16_t id) const;
+    // Marks the undeleted row with this ID deleted; false when there is none
+    // (nothing changed).
+    bool remove(std::int16_t id) const;
     // Writes the task's eight settings, read through its readers, to the row
     // whose ID equals the task's ID, and keeps its repeat rule for that ID
     // (or removes the one it had), and its options; no matching row changes

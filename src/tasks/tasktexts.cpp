@@ -2,6 +2,8 @@
 #include "tasks/tasktexts.h"
 
 #include "tasks/clstask.h"
+#include "tasks/repeatrule.h"
+#include "tasks/rulewords.h"
 
 #include <QStringBuilder>
 
@@ -38,9 +40,20 @@ QString actionText(const clsTask& t) {
 
 QString repeatText(clsTask& t) {
     static const QString once = QStringLiteral("Один раз");
+    const QString every =
+        t.CYCL_() == CyclePeriodic
+            ? QStringLiteral("Каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.")
+            : once;
+    const RepeatRule* rule = t.repeatRule();
+    if (!rule) return every;
+    const DateTime start = DateTime::fromSeconds(t.parsedDATE_().value_or(DateTime()).seconds() +
+                                                 t.parsedTIME_().seconds());
+    QString words = ruleWords(rule->text(), start, rule->exceptionDates());
+    if (!rule->ok() || words.isEmpty()) return QStringLiteral("Правило с ошибкой: ") % rule->text();
+    // The repeat within each day of the rule.
     if (t.CYCL_() == CyclePeriodic)
-        return QStringLiteral("Каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.");
-    return once;
+        words += QStringLiteral(", каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.");
+    return words;
 }
 
 }  // namespace velmora

@@ -15,7 +15,10 @@ QString whenText(clsTask& t);
 // Column 2: "Сообщение: " and the message, a blank, "Запустить: " and the
 // program; each part only when there is one, the blank always.
 QString actionText(const clsTask& t);
-// Column 3: "Каждые N мин." or "Один раз".
+// Column 3: "Каждые N мин." or "Один раз"; for a task with a repeat rule the
+// rule's words ("По будням"), with ", каждые N мин." for a task that also
+// repeats within each day; "Правило с ошибкой: " and the text for a rule that
+// cannot be read.
 QString repeatText(clsTask& t);
 
 }  // namespace velmora

@@ -3,13 +3,16 @@
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
+#include "platform/clockgaps.h"
 #include "platform/datetime.h"
 #include "platform/linebreaks.h"
 #include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/okrule.h"
+#include "tasks/repeatrule.h"
 #include "tasks/weekdaynames.h"
+#include "ui/frmrepeat.h"
 #include "ui/intervaltext.h"
 #include "ui/pictures.h"
 
@@ -64,6 +67,14 @@ QString messageFromDocument(const QString& raw) {
     return programLineBreaks(text);
 }
 
+// The system zone's gaps, for the rule dialog's warnings.
+const ClockGaps& zoneGaps() {
+    static const SystemClockGaps gaps;
+    return gaps;
+}
+
+constexpr int RuleOption = 4;
+
 }  // namespace
 
 frmChangeTask::frmChangeTask(const Clock& clock, QWidget* parent)
@@ -94,6 +105,7 @@ void frmChangeTask::connectHandlers() {
     connect(chkSound, &QCheckBox::clicked, this, &frmChangeTask::chkSound_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangeTask::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmChangeTask::cmdCancel_Click);
+    connect(cmdRule, &QPushButton::clicked, this, &frmChangeTask::cmdRule_Click);
 
     // Key and focus events of the boxes with handlers of their own.
     for (QObject* o : {static_cast<QObject*>(txtDate), static_cast<QObject*>(txtTime),
@@ -128,8 +140,15 @@ void frmChangeTask::Form_Load() {
     loading_ = true;
     for (int i = 1; i <= 7; ++i) cmbWday->addItem(WeekdayNames[static_cast<std::size_t>(i)]);
     const std::int16_t type = task_->TYPE_();
-    // A type code without an option (negative) selects none.
-    if (type >= 0 && type <= 3) optType[static_cast<std::size_t>(type)]->setChecked(true);
+    // A type code without an option (negative) selects none; a task with a
+    // rule (type 3) selects the rule option.
+    if (task_->hasRule()) {
+        rule_ = task_->RULE_();
+        exceptionDates_ = task_->EXDATE_();
+        optType[RuleOption]->setChecked(true);
+    } else if (type >= 0 && type <= 3) {
+        optType[static_cast<std::size_t>(type)]->setChecked(true);
+    }
     txtDate->setText(task_->DATE_());
     txtTime->setText(task_->TIME_());
     QString weekday;
@@ -162,11 +181,40 @@ void frmChangeTask::RefreshControls() {
     const std::int16_t type = task_->TYPE_();
     txtDate->setEnabled(type == TypeFromDate || type == TypeOnDate);
     txtFreq->setEnabled(task_->CYCL_() == CyclePeriodic);
-    cmdOK->setEnabled(verdict.accepted());
+    const bool byRule = optType[RuleOption]->isChecked();
+    cmdRule->setEnabled(byRule);
+    // The rule option needs a rule that can be read.
+    const bool ruleReady = !byRule || (task_->repeatRule() && task_->repeatRule()->ok());
+    cmdOK->setEnabled(verdict.accepted() && ruleReady);
 }
 
 void frmChangeTask::optType_Click(int index) {
-    task_->TYPE_(static_cast<std::int16_t>(index));
+    task_->TYPE_(static_cast<std::int16_t>(index == RuleOption ? TypeFromDate : index));
+    writeRule();
+    RefreshControls();
+}
+
+void frmChangeTask::writeRule() {
+    if (optType[RuleOption]->isChecked())
+        task_->setRule(rule_, exceptionDates_);
+    else
+        task_->setRule(QString(), QString());
+}
+
+void frmChangeTask::cmdRule_Click() {
+    // The rule's first occurrence is the task's date and time; without a
+    // date yet, today's.
+    const DateTime date = task_->parsedDATE_().value_or(task_->clock().today()).datePart();
+    const DateTime start = DateTime::fromSeconds(date.seconds() + task_->parsedTIME_().seconds());
+    frmRepeat dlg(task_->clock(), zoneGaps(), this);
+    dlg.Form_Load(rule_, exceptionDates_, start);
+    dlg.exec();
+    if (!dlg.OK) return;
+    rule_ = dlg.ruleText();
+    exceptionDates_ = dlg.exceptionDatesText();
+    optType[RuleOption]->setChecked(true);
+    task_->TYPE_(TypeFromDate);
+    writeRule();
     RefreshControls();
 }
 

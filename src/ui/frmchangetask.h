@@ -51,8 +51,9 @@ class frmChangeTask : public QDialog {
     // The first call runs the load step first.
     void RefreshControls();
 
-    // The controls. optType[i] stands for schedule type i, optCycl[i] for
-    // repeat code i.
+    // The controls. optType[i] stands for schedule type i (0..3), optType[4]
+    // for a repeat rule (type 3 with the rule; cmdRule opens the rule
+    // dialog), optCycl[i] for repeat code i.
     QGroupBox* fraWhen;
     QGroupBox* fraCycl;
     QGroupBox* fraActions;
@@ -71,7 +72,8 @@ class frmChangeTask : public QDialog {
     QLineEdit* txtRuna;
     // Whether the task's reminder plays the sound.
     QCheckBox* chkSound;
-    std::array<QRadioButton*, 4> optType;
+    std::array<QRadioButton*, 5> optType;
+    QPushButton* cmdRule;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
@@ -98,6 +100,9 @@ class frmChangeTask : public QDialog {
     void txtTime_KeyUp(int keyCode, Qt::KeyboardModifiers shift);
     void cmdOK_Click();
     void cmdCancel_Click();
+    // Opens the «Повторение» dialog on the rule the editor holds (a new one
+    // when it holds none); its OK makes the task a rule task with that rule.
+    void cmdRule_Click();
 
     // The close box and Esc end the dialog like Cancel.
     void reject() override;
@@ -114,7 +119,7 @@ class frmChangeTask : public QDialog {
     void fitCaptions(double tpp);
     // The tab order, the one list of it: Tab and Backtab walk it and the
     // first enabled control in it has the focus when the dialog opens.
-    std::array<QWidget*, 15> tabOrder() const;
+    std::array<QWidget*, 17> tabOrder() const;
     void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);
@@ -126,7 +131,16 @@ class frmChangeTask : public QDialog {
     bool weekdayLookupPending() const;
     static void selectAllOf(QLineEdit* box);
 
+    // Writes the rule the editor holds into the task when the rule option
+    // is selected, and none otherwise.
+    void writeRule();
+
     QButtonGroup* typeGroup_ = nullptr;
+    // The rule and its exception dates the editor holds: the task's when it
+    // opens, the dialog's after its OK. Kept while another type is selected,
+    // so choosing the rule option again brings it back.
+    QString rule_;
+    QString exceptionDates_;
     QButtonGroup* cyclGroup_ = nullptr;
     std::unique_ptr<clsTask> task_;
     QMetaObject::Connection focusGuard_;

@@ -91,6 +91,10 @@ void frmChangeTask::buildControls() {
     optType[1] = option(fraType, "optType1", QStringLiteral("По определенным дням неде&ли"));
     optType[2] = option(fraType, "optType2", QStringLiteral("&Каждый день"));
     optType[3] = option(fraType, "optType3", QStringLiteral("Н&ачиная с даты"));
+    optType[4] = option(fraType, "optType4", QStringLiteral("По правил&у"));
+    // No letter is left for the button: Tab reaches it right after the option.
+    cmdRule = button(fraType, "cmdRule", QStringLiteral("Правило…"));
+    cmdRule->setAutoDefault(false);
 
     cmdOK = button(this, "cmdOK", QStringLiteral("OK"));
     cmdOK->setDefault(true);
@@ -113,11 +117,12 @@ void frmChangeTask::buildControls() {
     txtFreq->setAccessibleName(QStringLiteral("Интервал, минут"));
     txtText->setAccessibleName(QStringLiteral("Сообщение"));
     txtRuna->setAccessibleName(QStringLiteral("Программа"));
+    cmdRule->setAccessibleName(QStringLiteral("Правило повторения"));
 
     // Each group in its own frame, each with its own single selection; the
     // groups start with no option selected.
     typeGroup_ = new QButtonGroup(this);
-    for (int i = 0; i < 4; ++i) typeGroup_->addButton(optType[static_cast<std::size_t>(i)], i);
+    for (int i = 0; i < 5; ++i) typeGroup_->addButton(optType[static_cast<std::size_t>(i)], i);
     cyclGroup_ = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) cyclGroup_->addButton(optCycl[static_cast<std::size_t>(i)], i);
 
@@ -128,18 +133,19 @@ void frmChangeTask::buildControls() {
         int left, top, width, height;
     };
     const Place grid[] = {
-        {fraWhen, 120, 120, 4000, 972},    {lblDate, 120, 240, 1092, 252},
-        {txtDate, 840, 240, 1212, 288},    {lblTime, 2160, 240, 732, 252},
-        {txtTime, 2880, 240, 972, 288},    {lblWday, 120, 480, 972, 372},
-        {cmbWday, 840, 600, 3012, 288},    {fraCycl, 4200, 120, 4000, 972},
-        {optCycl[1], 120, 240, 1092, 252}, {optCycl[0], 120, 600, 2532, 252},
-        {txtFreq, 2760, 600, 1092, 288},   {fraActions, 120, 1080, 4000, 3012},
-        {lblText, 120, 240, 3732, 252},    {txtText, 120, 600, 3732, 1212},
-        {lblRuna, 120, 1920, 3732, 252},   {txtRuna, 120, 2280, 3732, 288},
-        {chkSound, 120, 2640, 3732, 252},  {fraType, 4200, 1080, 4000, 1692},
-        {optType[0], 120, 240, 3012, 252}, {optType[1], 120, 600, 3012, 252},
-        {optType[2], 120, 960, 3012, 252}, {optType[3], 120, 1320, 2892, 252},
-        {cmdOK, 5760, 3720, 1140, 360},    {cmdCancel, 7200, 3720, 1140, 360},
+        {fraWhen, 120, 120, 4000, 972},     {lblDate, 120, 240, 1092, 252},
+        {txtDate, 840, 240, 1212, 288},     {lblTime, 2160, 240, 732, 252},
+        {txtTime, 2880, 240, 972, 288},     {lblWday, 120, 480, 972, 372},
+        {cmbWday, 840, 600, 3012, 288},     {fraCycl, 4200, 120, 4000, 972},
+        {optCycl[1], 120, 240, 1092, 252},  {optCycl[0], 120, 600, 2532, 252},
+        {txtFreq, 2760, 600, 1092, 288},    {fraActions, 120, 1080, 4000, 3012},
+        {lblText, 120, 240, 3732, 252},     {txtText, 120, 600, 3732, 1212},
+        {lblRuna, 120, 1920, 3732, 252},    {txtRuna, 120, 2280, 3732, 288},
+        {chkSound, 120, 2640, 3732, 252},   {fraType, 4200, 1080, 4000, 2052},
+        {optType[0], 120, 240, 3012, 252},  {optType[1], 120, 600, 3012, 252},
+        {optType[2], 120, 960, 3012, 252},  {optType[3], 120, 1320, 2892, 252},
+        {optType[4], 120, 1680, 1692, 252}, {cmdRule, 2280, 1620, 1572, 336},
+        {cmdOK, 5760, 3720, 1140, 360},     {cmdCancel, 7200, 3720, 1140, 360},
     };
     const double tpp = twipsPerPixel(*this);
     setFixedSize(twipsRect(0, 0, 8424, 4188, tpp).size());
@@ -147,7 +153,7 @@ void frmChangeTask::buildControls() {
         p.control->setGeometry(twipsRect(p.left, p.top, p.width, p.height, tpp));
     fitCaptions(tpp);
 
-    const std::array<QWidget*, 15> order = tabOrder();
+    const std::array<QWidget*, 17> order = tabOrder();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -174,17 +180,17 @@ void frmChangeTask::fitCaptions(double tpp) {
     }
 }
 
-std::array<QWidget*, 15> frmChangeTask::tabOrder() const {
-    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,
-            txtRuna,    chkSound,   optCycl[1], optCycl[0], optType[0],
-            optType[1], optType[2], optType[3], cmdOK,      cmdCancel};
+std::array<QWidget*, 17> frmChangeTask::tabOrder() const {
+    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna,
+            chkSound,   optCycl[1], optCycl[0], optType[0], optType[1], optType[2],
+            optType[3], optType[4], cmdRule,    cmdOK,      cmdCancel};
 }
 
 // Tab and Backtab walk the tab order, skipping disabled controls. A group of
 // options is one stop: at its selected option, or at the first one met when
 // none is selected.
 bool frmChangeTask::focusNextPrevChild(bool next) {
-    const std::array<QWidget*, 15> order = tabOrder();
+    const std::array<QWidget*, 17> order = tabOrder();
     const QWidget* current = focusWidget();
     const int n = static_cast<int>(order.size());
     int at = -1;

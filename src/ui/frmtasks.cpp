@@ -2,11 +2,13 @@
 #include "ui/frmtasks.h"
 
 #include "platform/apperror.h"
+#include "platform/clock.h"
 #include "platform/messageboxes.h"
 #include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/quickphrase.h"
 #include "tasks/tasktexts.h"
 #include "ui/frmchangetask.h"
 #include "ui/moduleshared.h"
@@ -16,8 +18,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStringBuilder>
 #include <QToolBar>
@@ -68,6 +73,9 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
       clock_(clock),
       boxes_(boxes),
       Toolbar(new QToolBar(this)),
+      QuickAdd(new QWidget(this)),
+      txtQuick(new QLineEdit(QuickAdd)),
+      lblQuickReading(new QLabel(QuickAdd)),
       ListView(new QTreeView(this)),
       model_(new TaskListModel(clock, this)) {
     readAsWindow(*this);
@@ -93,6 +101,24 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     if (auto* more = Toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(QStringLiteral("Другие команды"));
 
+    QuickAdd->setObjectName(QStringLiteral("QuickAdd"));
+    auto* quickLabel = new QLabel(QStringLiteral("&Быстро добавить:"), QuickAdd);
+    quickLabel->setBuddy(txtQuick);
+    txtQuick->setObjectName(QStringLiteral("txtQuick"));
+    txtQuick->setAccessibleName(QStringLiteral("Быстро добавить"));
+    txtQuick->setPlaceholderText(QStringLiteral("например: завтра в 9:30 врач"));
+    lblQuickReading->setObjectName(QStringLiteral("lblQuickReading"));
+    lblQuickReading->setTextFormat(Qt::PlainText);
+    // One line always, so the list below does not move as the reading changes.
+    lblQuickReading->setMinimumHeight(lblQuickReading->fontMetrics().height());
+    auto* quickLayout = new QGridLayout(QuickAdd);
+    quickLayout->setContentsMargins(0, 0, 0, 0);
+    quickLayout->addWidget(quickLabel, 0, 0);
+    quickLayout->addWidget(txtQuick, 0, 1);
+    quickLayout->addWidget(lblQuickReading, 1, 1);
+    connect(txtQuick, &QLineEdit::textChanged, this, &frmTasks::txtQuick_Change);
+    txtQuick->installEventFilter(this);
+
     ListView->setObjectName(QStringLiteral("ListView"));
     ListView->setAccessibleName(QStringLiteral("Список задач"));
     ListView->setModel(model_);
@@ -110,6 +136,14 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     ListView->installEventFilter(this);
     ListView->viewport()->installEventFilter(this);
     setFocusProxy(ListView);
+
+    // The quick line comes after the toolbar's buttons in the Tab chain.
+    QWidget* lastButton = ListView;
+    for (QAction* a : Toolbar->actions())
+        if (QWidget* w = Toolbar->widgetForAction(a); w && w->focusPolicy() != Qt::NoFocus)
+            lastButton = w;
+    setTabOrder(lastButton, txtQuick);
+    setTabOrder(txtQuick, ListView);
 
     const float tpp = twipsPerPixel();
     resize(twipsToPixels(9456.0f, tpp), twipsToPixels(4392.0f, tpp));
@@ -247,6 +281,57 @@ void frmTasks::removeCurrentTask() {
     tasks_.removeTask(static_cast<std::int16_t>(index));
 }
 
+void frmTasks::txtQuick_Change() {
+    const QString phrase = txtQuick->text();
+    QString shown;
+    if (!phrase.trimmed().isEmpty()) {
+        const QuickReading r = readQuickPhrase(phrase, clock_.now());
+        if (r.task)
+            shown =
+                r.understood +
+                (r.note.isEmpty() ? QString() : QStringLiteral(" (") + r.note + QLatin1Char(')'));
+        else
+            shown = QStringLiteral("Не понято: ") + r.reason;
+    }
+    lblQuickReading->setText(shown);
+    // A screen reader says the reading with the line.
+    txtQuick->setAccessibleDescription(shown);
+}
+
+bool frmTasks::txtQuick_KeyDown(int key) {
+    if (key == Qt::Key_Escape) {
+        if (txtQuick->text().isEmpty()) return false;
+        txtQuick->clear();
+        return true;
+    }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    // Read again at this moment: what is added is what the line says now.
+    const QuickReading r = readQuickPhrase(txtQuick->text(), clock_.now());
+    if (!r.task) {
+        txtQuick_Change();
+        return true;
+    }
+    std::int16_t id = 0;
+    try {
+        clsTask task(clock_);
+        writeQuickTask(*r.task, task);
+        id = tasks_.addTask(task);
+    } catch (const std::exception& e) {
+        showErrorBox(boxes_, AppError::fromException(e));
+    }
+    RefreshList();
+    if (id == 0) return true;
+    if (const int row = tasks_.indexOfId(id); row >= 0) {
+        ListView->setCurrentIndex(model_->index(row, 0));
+        ListView->scrollTo(model_->index(row, 0));
+    }
+    txtQuick->clear();
+    const QString added = QStringLiteral("Добавлено: ") + r.understood;
+    lblQuickReading->setText(added);
+    txtQuick->setAccessibleDescription(added);
+    return true;
+}
+
 bool frmTasks::ListView_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/) {
     switch (keyCode) {
         case KeyInsert:
@@ -268,6 +353,11 @@ void frmTasks::ListView_DblClick() {
 }
 
 bool frmTasks::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtQuick && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
+            if (txtQuick_KeyDown(key->key())) return true;
+    }
     if (watched == ListView && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (ListView_KeyDown(keyCodeOf(key->key()), key->modifiers())) return true;
@@ -288,21 +378,44 @@ void frmTasks::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+// Tab and Backtab walk the focus chain as set up here. Qt's own walk skips
+// the quick line: with the list as the window's focus proxy, it takes the
+// line for a part of the proxy's window and passes over it.
+bool frmTasks::focusNextPrevChild(bool next) {
+    QWidget* from = focusWidget();
+    if (!from || !isAncestorOf(from)) return QWidget::focusNextPrevChild(next);
+    QWidget* w = from;
+    do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (w != from);
+    return false;
+}
+
 void frmTasks::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Form_Resize();
 }
 
-// Docks the toolbar at the top, then places the list in seven assignments,
-// in twips, each reading the list's geometry back from the control. An
+// Docks the toolbar and the quick line at the top, then places the list in
+// seven assignments, in twips, each reading the list's geometry back from the control. An
 // assignment whose value cannot be a size (a minimised or tiny window) is
 // skipped and the next one still runs.
 void frmTasks::Form_Resize() {
     const float tpp = twipsPerPixel();
     const auto tw = [tpp](int pixels) { return static_cast<float>(pixels) * tpp; };
     Toolbar->setGeometry(0, 0, width(), Toolbar->sizeHint().height());
+    // The quick line stands under the toolbar, 50 twips in from the edges as
+    // the list is; the list's place counts from the bottom of both.
+    const int margin = twipsToPixels(50.0f, tpp);
+    QuickAdd->setGeometry(margin, Toolbar->height() + margin, std::max(0, width() - 2 * margin),
+                          QuickAdd->sizeHint().height());
     const float toolbarTop = tw(Toolbar->y());
-    const float toolbarHeight = tw(Toolbar->height());
+    const float toolbarHeight = tw(QuickAdd->y() + QuickAdd->height() - Toolbar->y());
     const float clientWidth = tw(width());
     const float clientHeight = tw(height());
 

@@ -8,6 +8,8 @@
 #include <memory>
 
 class QAction;
+class QLabel;
+class QLineEdit;
 class QToolBar;
 class QTreeView;
 
@@ -30,9 +32,14 @@ class frmChangeTask;
 // it: it lives, with its rows and current row, until the program ends.
 //
 // Without a mouse: the list has the focus when the window opens, Tab walks
-// from it through the toolbar's buttons (Space presses one) and back, and
-// Escape hides the window as its close button does. Every button carries a
-// Russian accessible name beside its tooltip.
+// from it through the toolbar's buttons (Space presses one) and the quick
+// line back to the list, and Escape hides the window as its close button
+// does. Every button carries a Russian accessible name beside its tooltip.
+//
+// Quick add: the line «Быстро добавить:» (Alt+Б) under the toolbar reads
+// the phrase typed into it as it changes and shows below it what it will
+// make, or why it cannot; Enter adds that task and selects its row, Escape
+// clears the line (an empty line lets Escape hide the window).
 class frmTasks : public QWidget {
     Q_OBJECT
   public:
@@ -67,6 +74,12 @@ class frmTasks : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+    // The quick line's handlers: the reading of the text now, and its keys
+    // (Enter adds, Escape clears); whether the key was taken.
+    void txtQuick_Change();
+    bool txtQuick_KeyDown(int key);
 
   private:
     void Form_Load();
@@ -90,6 +103,9 @@ class frmTasks : public QWidget {
     const Clock& clock_;
     MessageBoxes& boxes_;
     QToolBar* Toolbar;
+    QWidget* QuickAdd;  // the quick line with its label and its reading
+    QLineEdit* txtQuick;
+    QLabel* lblQuickReading;
     QTreeView* ListView;
     TaskListModel* model_;
 };

@@ -141,6 +141,7 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
         {"--history --list", "укажите одно действие"},
         {"--remove x", "«x» - не номер задачи"},
         {"--remove 40000", "«40000» - не номер задачи"},
+        {"--remove +5", "«+5» - не номер задачи"},
         {"--date 12.05.2008", "параметр --date нужен только вместе с --add"},
         {"--list --daily", "параметр --daily нужен только вместе с --add"},
         {"--add", "ровно один тип"},

@@ -74,6 +74,8 @@ EDITOR_TREE = [
     ("radio button", "По определенным дням недели"),
     ("radio button", "Каждый день"),
     ("radio button", "Начиная с даты"),
+    ("radio button", "По правилу"),
+    ("push button", "Правило повторения"),
     ("push button", "OK"),
     ("push button", "Отмена"),
 ]
@@ -97,6 +99,7 @@ MNEMONICS = [
     ("Cyrillic_i", "Постоянно, интервал (мин):"),
     ("Cyrillic_ka", "Каждый день"),
     ("Cyrillic_a", "Начиная с даты"),
+    ("Cyrillic_u", "По правилу"),
     ("Cyrillic_er", "В определенную дату"),
     ("Cyrillic_el", "По определенным дням недели"),
     ("Cyrillic_en", "День недели"),

@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "platform/apperror.h"
 #include "tasks/clstask.h"
+#include "tasks/clstasks.h"
 #include "tasks/sqlitedb.h"
 #include "tasks/taskstore.h"
 
@@ -30,15 +31,6 @@ QByteArray event(const char* uid, const char* start, const char* summary,
                  const QByteArray& more = {}) {
     return QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTART:" + start +
            "\r\nSUMMARY:" + summary + "\r\n" + more + "END:VEVENT\r\n";
-}
-
-Tasks readTasks(const TaskStore& store) {
-    Tasks tasks;
-    store.readAll([&]() -> clsTask& {
-        tasks.push_back(std::make_shared<clsTask>(store.clock()));
-        return *tasks.back();
-    });
-    return tasks;
 }
 
 class CalendarImportTest : public ::testing::Test {
@@ -134,7 +126,8 @@ TEST_F(CalendarImportTest, ARuleAndItsLeftOutDaysReachTheTaskFileAndComeBack) {
     const std::vector<ImportOutcome> outcomes = import(
         store,
         calendar(event("r@x", "20270104T093000", "Отчёт",
-                       "RRULE:FREQ=MONTHLY;BYDAY=1MO\r\nEXDATE:20270301T093000\r\n") +
+                       "RRULE:FREQ=MONTHLY;BYDAY=1MO\r\nEXDATE:20270301T093000\r\n"
+                       "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n") +
                  event("bad@x", "20270104T093000", "Часы", "RRULE:FREQ=DAILY;BYHOUR=9,17\r\n")));
     ASSERT_TRUE(outcomes[0].id) << outcomes[0].skipped.toStdString();
     EXPECT_TRUE(outcomes[1].skipped.startsWith(QStringLiteral("правило повторения не принято: ")))
@@ -143,9 +136,13 @@ TEST_F(CalendarImportTest, ARuleAndItsLeftOutDaysReachTheTaskFileAndComeBack) {
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]->RULE_(), QStringLiteral("FREQ=MONTHLY;BYDAY=1MO"));
     EXPECT_EQ(tasks[0]->EXDATE_(), QStringLiteral("20270301"));
+    EXPECT_EQ(tasks[0]->OPTIONS().aheadMinutes, 30);
+    EXPECT_TRUE(tasks[0]->OPTIONS().sound);
     const QByteArray back = exportTasks(store, tasks, Now.datePart(), 0).text;
     EXPECT_TRUE(back.contains("\r\nRRULE:FREQ=MONTHLY;BYDAY=1MO\r\n")) << back.toStdString();
     EXPECT_TRUE(back.contains("\r\nEXDATE:20270301T093000\r\n"));
+    EXPECT_TRUE(back.contains("\r\nTRIGGER:-PT30M\r\n"));
+    EXPECT_TRUE(back.contains("\r\nACTION:AUDIO\r\n"));
 }
 
 TEST_F(CalendarImportTest, AFailureAddsNothing) {

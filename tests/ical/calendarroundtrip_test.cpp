@@ -59,6 +59,10 @@ std::vector<Case> cases() {
     CalendarTask ahead = make(TypeOnDate, "24.12.2027", "18:00");
     ahead.aheadMinutes = 90;
     c.push_back({"a warning ahead", ahead});
+    CalendarTask sound = make(TypeDaily, "", "12:00");
+    sound.sound = true;
+    sound.aheadMinutes = 5;
+    c.push_back({"a sound and a warning ahead", sound});
     for (const char* rule :
          {"FREQ=MONTHLY;BYMONTHDAY=15", "FREQ=MONTHLY;BYDAY=-1FR",
           "FREQ=YEARLY;BYMONTHDAY=8;BYMONTH=3", "FREQ=WEEKLY;COUNT=10;INTERVAL=2;BYDAY=MO,WE",
@@ -108,6 +112,7 @@ TEST(CalendarRoundTrip, EveryKindOfTaskComesBackTheSame) {
         EXPECT_EQ(e.task->rule, expected.rule);
         EXPECT_EQ(e.task->exceptions, expected.exceptions);
         EXPECT_EQ(e.task->aheadMinutes, expected.aheadMinutes);
+        EXPECT_EQ(e.task->sound, expected.sound);
         // Only the program is reported: nothing else differs.
         EXPECT_EQ(e.warnings.size(), expected.program.isEmpty() ? 0 : 1)
             << e.warnings.join('\n').toStdString();

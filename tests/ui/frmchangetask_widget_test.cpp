@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/frmchangetask.h"
 
+#include "ui/frmrepeat.h"
+
 #include "fakes.h"
 #include "platform/qt/screenmetrics.h"
 #include "tasks/clstask.h"
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <functional>
@@ -207,7 +210,7 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     EXPECT_EQ(dlg->txtDate->geometry(), QRect(56, 16, 81, 19));
     EXPECT_EQ(dlg->cmbWday->geometry(), QRect(56, 40, 201, 19));
     EXPECT_EQ(dlg->txtFreq->parentWidget(), dlg->fraCycl);
-    EXPECT_EQ(dlg->fraType->geometry(), QRect(280, 72, 267, 113));
+    EXPECT_EQ(dlg->fraType->geometry(), QRect(280, 72, 267, 137));
     EXPECT_EQ(dlg->optType[3]->parentWidget(), dlg->fraType);
     EXPECT_EQ(dlg->optType[3]->geometry(), QRect(8, 88, 193, 17));
     EXPECT_EQ(dlg->txtText->geometry(), QRect(8, 40, 249, 81));
@@ -218,12 +221,17 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     // Every option's caption reads in full; the interval box keeps its row
     // and its right edge beside the periodic option.
     for (QRadioButton* o : {dlg->optType[0], dlg->optType[1], dlg->optType[2], dlg->optType[3],
-                            dlg->optCycl[0], dlg->optCycl[1]}) {
+                            dlg->optType[4], dlg->optCycl[0], dlg->optCycl[1]}) {
         SCOPED_TRACE(o->text().toStdString());
         EXPECT_LE(o->sizeHint().width(), o->width());
         EXPECT_LE(o->geometry().right(), o->parentWidget()->width() - 8);
     }
     EXPECT_LE(dlg->optCycl[0]->geometry().right(), dlg->txtFreq->x());
+    // The rule button stands beside its option, inside the frame.
+    EXPECT_EQ(dlg->cmdRule->parentWidget(), dlg->fraType);
+    EXPECT_LT(dlg->optType[4]->geometry().right(), dlg->cmdRule->x());
+    EXPECT_LE(dlg->cmdRule->geometry().right(), dlg->fraType->width() - 8);
+    EXPECT_LE(dlg->cmdRule->sizeHint().width(), dlg->cmdRule->width());
     EXPECT_EQ(dlg->txtFreq->geometry().top(), 40);
     EXPECT_EQ(dlg->txtFreq->x() + dlg->txtFreq->width(), 257);
     EXPECT_EQ(dlg->cmdCancel->text(), QStringLiteral("Отмена"));
@@ -752,6 +760,8 @@ TEST_F(EditorTest, ScreenReaderNamesAndLabels) {
         {dlg->optType[1], "По определенным дням недели", nullptr},
         {dlg->optType[2], "Каждый день", nullptr},
         {dlg->optType[3], "Начиная с даты", nullptr},
+        {dlg->optType[4], "По правилу", nullptr},
+        {dlg->cmdRule, "Правило повторения", nullptr},
         {dlg->cmdOK, "OK", nullptr},
         {dlg->cmdCancel, "Отмена", nullptr},
     };
@@ -783,8 +793,8 @@ TEST_F(EditorTest, MnemonicsMoveTheFocus) {
         {u'Е', dlg->txtText},    {u'Д', dlg->txtDate},    {u'З', dlg->txtRuna},
         {u'В', dlg->txtTime},    {u'С', dlg->txtText},    {u'Т', dlg->optType[0]},
         {u'П', dlg->optCycl[0]}, {u'О', dlg->optCycl[1]}, {u'И', dlg->optCycl[0]},
-        {u'К', dlg->optType[2]}, {u'А', dlg->optType[3]}, {u'Р', dlg->optType[0]},
-        {u'Л', dlg->optType[1]}, {u'Н', dlg->cmbWday},
+        {u'К', dlg->optType[2]}, {u'А', dlg->optType[3]}, {u'У', dlg->optType[4]},
+        {u'Р', dlg->optType[0]}, {u'Л', dlg->optType[1]}, {u'Н', dlg->cmbWday},
     };
     ASSERT_EQ(focused(), dlg->txtDate);
     for (const auto& step : steps) {
@@ -829,6 +839,81 @@ TEST_F(EditorTest, MnemonicsDoNotClash) {
         if (!QKeySequence::mnemonic(c->text()).isEmpty()) take(c->text(), true);
     take(dlg->cmdOK->text(), false);
     take(dlg->cmdCancel->text(), false);
+    take(dlg->cmdRule->text(), false);  // reached by Tab after its option
+}
+
+// The rule option: a task with a rule opens on it; the rule dialog's OK makes
+// the task a from-date task with the rule; another type drops the rule and
+// choosing the option again brings the same rule back. Keyboard only: Alt+У,
+// then Tab reaches the rule button.
+TEST_F(EditorTest, RuleOptionAndItsDialog) {
+    {
+        SCOPED_TRACE("a new rule by keyboard");
+        auto dlg = open();
+        QTest::sendKeyEvent(QTest::Click, focused(), static_cast<Qt::Key>(u'У'), u"у"_qs,
+                            Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->optType[4]->isChecked(); }));
+        EXPECT_TRUE(dlg->txtDate->isEnabled());
+        EXPECT_FALSE(dlg->cmbWday->isEnabled());
+        EXPECT_FALSE(dlg->cmdOK->isEnabled());  // no rule yet
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focused(), dlg->cmdRule);
+        const int answered = testing::withModal<frmRepeat>(
+            [&] { key(Qt::Key_Space); },
+            [](frmRepeat& rule) {
+                // The start is the task's date: Monday 24.12.2007.
+                EXPECT_EQ(rule.txtRule->text(), u"FREQ=WEEKLY;BYDAY=MO"_qs);
+                rule.chkWeekday[2]->click();
+                rule.cmdOK->click();
+            });
+        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(dlg->cmdOK->isEnabled());
+        dlg->cmdOK->click();
+        clsTask saved = savedFrom(*dlg);
+        EXPECT_EQ(saved.TYPE_(), TypeFromDate);
+        EXPECT_EQ(saved.RULE_(), u"FREQ=WEEKLY;BYDAY=MO,WE"_qs);
+        EXPECT_EQ(saved.DATE_(), u"24.12.2007"_qs);
+    }
+    {
+        SCOPED_TRACE("a command-line rule kept unchanged");
+        const QString typed = u"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"_qs;
+        auto dlg = open([&](clsTask& t) {
+            t.TYPE_(TypeFromDate);
+            t.setRule(typed, u"20080131"_qs);
+        });
+        EXPECT_TRUE(dlg->optType[4]->isChecked());
+        EXPECT_TRUE(dlg->cmdRule->isEnabled());
+        const int answered =
+            testing::withModal<frmRepeat>([&] { dlg->cmdRule->click(); },
+                                          [&](frmRepeat& rule) {
+                                              EXPECT_FALSE(rule.controlsShowRule());
+                                              EXPECT_EQ(rule.txtRule->text(), typed);
+                                              rule.cmdOK->click();
+                                          });
+        EXPECT_EQ(answered, 1);
+        click(dlg->optType[2]);  // another type drops the rule ...
+        EXPECT_FALSE(savedFrom(*dlg).hasRule());
+        EXPECT_FALSE(dlg->cmdRule->isEnabled());
+        click(dlg->optType[4]);  // ... and the option brings it back
+        dlg->cmdOK->click();
+        clsTask saved = savedFrom(*dlg);
+        EXPECT_EQ(saved.TYPE_(), TypeFromDate);
+        EXPECT_EQ(saved.RULE_(), typed);
+        EXPECT_EQ(saved.EXDATE_(), u"20080131"_qs);
+    }
+    {
+        SCOPED_TRACE("the rule dialog's Cancel changes nothing");
+        auto dlg = open([](clsTask& t) {
+            t.TYPE_(TypeFromDate);
+            t.setRule(u"FREQ=DAILY"_qs, QString());
+        });
+        testing::withModal<frmRepeat>([&] { dlg->cmdRule->click(); },
+                                      [](frmRepeat& rule) {
+                                          rule.spnInterval->setValue(3);
+                                          rule.cmdCancel->click();
+                                      });
+        EXPECT_EQ(savedFrom(*dlg).RULE_(), u"FREQ=DAILY"_qs);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -95,6 +97,10 @@ class TaskListWindow : public ::testing::Test {
     }
 
     QTreeView* list() const { return form->findChild<QTreeView*>(QStringLiteral("ListView")); }
+    QLineEdit* quickLine() const { return form->findChild<QLineEdit*>(QStringLiteral("txtQuick")); }
+    QString quickReading() const {
+        return form->findChild<QLabel*>(QStringLiteral("lblQuickReading"))->text();
+    }
     QToolBar* toolbar() const { return form->findChild<QToolBar*>(QStringLiteral("Toolbar")); }
     QAbstractItemModel* model() const { return list()->model(); }
     int rows() const { return model()->rowCount(); }
@@ -198,10 +204,15 @@ TEST_F(TaskListWindow, ResizeLayoutPlacesListAndColumnsIndependently) {
     const QRect lv = list()->geometry();
     EXPECT_EQ(tb.top(), 0);
     EXPECT_EQ(tb.width(), form->width());
+    // The quick line under the toolbar, the list under both, 50 twips apart.
+    const QRect qa = form->findChild<QWidget*>(QStringLiteral("QuickAdd"))->geometry();
+    EXPECT_EQ(qa.left(), px(50));
+    EXPECT_EQ(qa.top(), tb.top() + tb.height() + px(50));
+    EXPECT_EQ(qa.width(), lv.width());
     EXPECT_EQ(lv.left(), px(50));
-    EXPECT_EQ(lv.top(), tb.top() + tb.height() + px(50));
+    EXPECT_EQ(lv.top(), qa.top() + qa.height() + px(50));
     EXPECT_EQ(form->width() - lv.x() - lv.width(), lv.x());
-    EXPECT_EQ(form->height() - lv.y() - lv.height(), lv.y() - tb.height());
+    EXPECT_EQ(form->height() - lv.y() - lv.height(), lv.y() - qa.top() - qa.height());
     const double rest = lv.width() * tpp - 500.0;
     EXPECT_EQ(list()->header()->sectionSize(0), px(rest / 10 * 2.5));
     EXPECT_EQ(list()->header()->sectionSize(1), px(rest / 10 * 5.5));
@@ -705,7 +716,7 @@ TEST_F(TaskListWindow, ScreenReaderNamesAndRowDescription) {
 }
 
 // Without a mouse: Tab walks from the list through every toolbar button and
-// back, Space presses the button with the focus, Escape hides the window (from
+// the quick line back, Space presses the button with the focus, Escape hides the window (from
 // the list and from a button) as its close button does.
 TEST_F(TaskListWindow, KeyboardReachesTheToolbarAndEscapeHides) {
     insertMessages({u"A"_qs});
@@ -714,6 +725,7 @@ TEST_F(TaskListWindow, KeyboardReachesTheToolbarAndEscapeHides) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     std::vector<QWidget*> chain = {list()};
     for (QAction* a : toolbar()->actions()) chain.push_back(toolbar()->widgetForAction(a));
+    chain.push_back(quickLine());
     ASSERT_EQ(QApplication::focusWidget(), list());
     for (std::size_t i = 1; i <= chain.size(); ++i) {
         SCOPED_TRACE(i);
@@ -741,6 +753,71 @@ TEST_F(TaskListWindow, KeyboardReachesTheToolbarAndEscapeHides) {
     key(Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(rows(), 1);  // the window lives on, with its rows
+}
+
+// The quick line: Alt+Б reaches it; typing shows what the phrase will make
+// (or why not), Enter adds exactly that task and selects its row, a phrase
+// not understood adds nothing, Escape clears the line first and hides the
+// window only from an empty line.
+TEST_F(TaskListWindow, QuickLineReadsAddsAndClears) {
+    insertMessages({u"A"_qs, u"B"_qs});
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(quickLine()->accessibleName(), u"Быстро добавить"_qs);
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(0x0411), u"б"_qs,
+                        Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), quickLine());
+
+    const auto type = [this](const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, quickLine(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+    };
+    // The clock stands at Monday 17.12.2007 09:05:40.
+    type(u"позвонить маме"_qs);
+    EXPECT_TRUE(quickReading().startsWith(u"Не понято: "_qs)) << quickReading().toStdString();
+    QTest::keyClick(quickLine(), Qt::Key_Return);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(quickLine()->text(), u"позвонить маме"_qs);
+
+    quickLine()->clear();
+    type(u"Завтра в 9:30 Врач!"_qs);
+    EXPECT_EQ(quickReading(), u"Один раз, 18.12.2007 09:30: Врач!"_qs);
+    EXPECT_EQ(quickLine()->accessibleDescription(), quickReading());
+    setCurrent(1);  // the new row is row 0: the selection moves to it
+    QTest::keyClick(quickLine(), Qt::Key_Return);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(cell(current(), 0), u"18.12.2007 09:30"_qs);
+    EXPECT_EQ(cell(current(), 1).trimmed(), u"Сообщение: Врач!"_qs);
+    EXPECT_EQ(cell(current(), 2), u"Один раз"_qs);
+    EXPECT_TRUE(quickLine()->text().isEmpty());
+    EXPECT_TRUE(boxes.shown.empty());
+    // What was added is in the file, not only in the list.
+    clsTasks again(db.directory(), clock, boxes);
+    again.Load();
+    ASSERT_EQ(again.Count(), 3);
+    EXPECT_EQ(again.task(0)->TYPE_(), TypeOnDate);
+    EXPECT_EQ(again.task(0)->TEXT_(), u"Врач!"_qs);
+
+    // A phrase that needs a rule: the rule is stored with the task.
+    type(u"каждый второй вторник в 15 совет"_qs);
+    QTest::keyClick(quickLine(), Qt::Key_Return);
+    ASSERT_EQ(rows(), 4);
+    clsTasks withRule(db.directory(), clock, boxes);
+    withRule.Load();
+    EXPECT_EQ(withRule.task(0)->TYPE_(), TypeFromDate);
+    EXPECT_EQ(withRule.task(0)->DATE_(), u"08.01.2008"_qs);
+    EXPECT_EQ(withRule.task(0)->RULE_(), u"FREQ=MONTHLY;BYDAY=2TU"_qs);
+
+    type(u"каждый день в 7"_qs);
+    QTest::keyClick(quickLine(), Qt::Key_Escape);
+    EXPECT_TRUE(quickLine()->text().isEmpty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(rows(), 4);
+    QTest::keyClick(quickLine(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tasks/tasktexts.h"
+
+#include "fakes.h"
+#include "qtprinters.h"
+#include "tasks/clstask.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+// The repeat column: the rule's words for a rule task, with the repeat within
+// each day; the old texts for every other task.
+TEST(RepeatText, RuleWordsForRuleTasksTheOldTextsOtherwise) {
+    const struct {
+        std::int16_t type;
+        const char* rule;
+        const char* exceptions;
+        std::int16_t cycl;
+        std::int16_t freq;
+        const char* text;
+    } cases[] = {
+        {TypeFromDate, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "", CycleOnce, 0, "По будням"},
+        {TypeFromDate, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "", CyclePeriodic, 30,
+         "По будням, каждые 30 мин."},
+        {TypeFromDate, "FREQ=MONTHLY", "20270331", CycleOnce, 0,
+         "Ежемесячно, 31-го числа, кроме 31.03.2027"},
+        {TypeFromDate, "FREQ=YEARLY", "", CycleOnce, 0, "Ежегодно, 31 января"},
+        {TypeFromDate, "FREQ=NEVER", "", CycleOnce, 0, "Правило с ошибкой: FREQ=NEVER"},
+        {TypeFromDate, "", "", CyclePeriodic, 15, "Каждые 15 мин."},
+        {TypeFromDate, "", "", CycleOnce, 0, "Один раз"},
+        // Only a from-date task has a rule.
+        {TypeDaily, "FREQ=MONTHLY", "", CycleOnce, 0, "Один раз"},
+    };
+    testing::ManualClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.type << " " << c.rule << " " << c.cycl);
+        clsTask t(clock);
+        t.TYPE_(c.type);
+        t.DATE_(QStringLiteral("31.01.2027"));
+        t.TIME_(QStringLiteral("10:00"));
+        t.CYCL_(c.cycl);
+        t.FREQ_(c.freq);
+        t.setRule(QString::fromUtf8(c.rule), QString::fromUtf8(c.exceptions));
+        EXPECT_EQ(repeatText(t), QString::fromUtf8(c.text));
+    }
+}
+
+}  // namespace
+}  // namespace velmora
