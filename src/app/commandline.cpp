@@ -101,6 +101,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
+    const QCommandLineOption sound(QStringLiteral("sound"));
     const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
@@ -109,10 +110,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,       version,        list,      next,    history,  add,
-                       remove,     onDate,         onWeekday, daily,   fromDate, date,
-                       time,       weekday,        every,     message, run,      exportTo,
-                       importFrom, importPrograms, quick,     dryRun});
+    parser.addOptions({help,     version,    list,           next,    history,  add,
+                       remove,   onDate,     onWeekday,      daily,   fromDate, date,
+                       time,     weekday,    every,          message, run,      sound,
+                       exportTo, importFrom, importPrograms, quick,   dryRun});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -182,8 +183,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&onWeekday, TypeOnWeekday},
                                                                         {&daily, TypeDaily},
                                                                         {&fromDate, TypeFromDate}};
-    const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
-                                           &time,   &weekday,   &every, &message,  &run};
+    const QCommandLineOption* addOnly[] = {&onDate,  &onWeekday, &daily,   &fromDate, &date, &time,
+                                           &weekday, &every,     &message, &run,      &sound};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -247,6 +248,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     r.message = parser.value(message);
     r.run = parser.value(run);
+    r.sound = parser.isSet(sound);
     return command;
 }
 

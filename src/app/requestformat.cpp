@@ -37,6 +37,7 @@ QByteArray addRequestLine(const AddRequest& r) {
     if (r.weekday) o[QStringLiteral("weekday")] = *r.weekday;
     o[QStringLiteral("message")] = r.message;
     o[QStringLiteral("run")] = r.run;
+    if (r.sound) o[QStringLiteral("sound")] = true;
     if (!r.rule.isEmpty()) o[QStringLiteral("rule")] = r.rule;
     return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -75,6 +76,11 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
         if (v.isUndefined()) continue;
         if (!v.isString()) return std::nullopt;
         *into = v.toString();
+    }
+    const QJsonValue sound = o.value(QStringLiteral("sound"));
+    if (!sound.isUndefined()) {
+        if (!sound.isBool()) return std::nullopt;
+        r.sound = sound.toBool();
     }
     return r;
 }

@@ -50,6 +50,9 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     // Line breaks as the editor stores them.
     task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
+    TaskOptions options = task.OPTIONS();
+    options.sound = request.sound;
+    task.OPTIONS(options);
     if (!request.rule.isEmpty()) task.RULE_(request.rule);
 
     if (request.type < TypeOnDate || request.type > TypeFromDate)
