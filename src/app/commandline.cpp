@@ -3,6 +3,7 @@
 
 #include "platform/version.h"
 #include "tasks/clstask.h"
+#include "tasks/repeatrule.h"
 #include "tasks/taskid.h"
 #include "tasks/weekdaynames.h"
 
@@ -106,14 +107,16 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
     const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
+    const QCommandLineOption rule(QStringLiteral("rule"), QString(), QStringLiteral("rule"));
+    const QCommandLineOption except(QStringLiteral("except"), QString(), QStringLiteral("dates"));
     const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,     version,    list,           next,    history,  add,
-                       remove,   onDate,     onWeekday,      daily,   fromDate, date,
-                       time,     weekday,    every,          message, run,      sound,
-                       exportTo, importFrom, importPrograms, quick,   dryRun});
+    parser.addOptions(
+        {help,       version,        list,  next,   history, add,    remove,  onDate, onWeekday,
+         daily,      fromDate,       date,  time,   weekday, every,  message, run,    exportTo,
+         importFrom, importPrograms, quick, dryRun, rule,    except, sound});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -182,9 +185,11 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const std::pair<const QCommandLineOption*, std::int16_t> types[] = {{&onDate, TypeOnDate},
                                                                         {&onWeekday, TypeOnWeekday},
                                                                         {&daily, TypeDaily},
-                                                                        {&fromDate, TypeFromDate}};
-    const QCommandLineOption* addOnly[] = {&onDate,  &onWeekday, &daily,   &fromDate, &date, &time,
-                                           &weekday, &every,     &message, &run,      &sound};
+                                                                        {&fromDate, TypeFromDate},
+                                                                        {&rule, TypeFromDate}};
+    const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
+                                           &time,   &weekday,   &every, &message,  &run,
+                                           &rule,   &except,    &sound};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -223,11 +228,33 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     if (typesGiven != 1)
         return usageError(
-            QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily или "
-                           "--from-date"));
+            QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily, "
+                           "--from-date или --rule"));
+    if (parser.isSet(rule)) {
+        // What libical cannot read is bad usage, in its words.
+        const RepeatRule read = RepeatRule::read(parser.value(rule));
+        if (!read.ok())
+            return usageError(QStringLiteral("правило повторения «") % parser.value(rule) %
+                              QStringLiteral("» не читается: ") % read.error());
+        r.rule = parser.value(rule);
+    }
+    if (parser.isSet(except)) {
+        if (r.rule.isEmpty()) return usageError(QStringLiteral("--except нужен только с --rule"));
+        std::vector<DateTime> dates;
+        for (const QString& item : parser.value(except).split(QLatin1Char(','))) {
+            const std::optional<DateTime> d = parseDateText(item);
+            // A text with a colon is a time of day, or a date with one.
+            if (!d || item.contains(QLatin1Char(':')))
+                return usageError(QStringLiteral("«") % item.trimmed() %
+                                  QStringLiteral("» - не дата исключения (ДД.ММ.ГГГГ)"));
+            dates.push_back(*d);
+        }
+        r.exceptions = exceptionDatesText(dates);
+    }
     if (parser.isSet(date)) {
         if (r.type != TypeOnDate && r.type != TypeFromDate)
-            return usageError(QStringLiteral("--date нужен только с --on-date или --from-date"));
+            return usageError(
+                QStringLiteral("--date нужен только с --on-date, --from-date или --rule"));
         r.date = parser.value(date);
     }
     if (parser.isSet(weekday)) {

@@ -39,6 +39,7 @@ QByteArray addRequestLine(const AddRequest& r) {
     o[QStringLiteral("run")] = r.run;
     if (r.sound) o[QStringLiteral("sound")] = true;
     if (!r.rule.isEmpty()) o[QStringLiteral("rule")] = r.rule;
+    if (!r.exceptions.isEmpty()) o[QStringLiteral("except")] = r.exceptions;
     return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -71,7 +72,8 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
     }
     for (const auto& [key, into] :
          {std::pair{QStringLiteral("message"), &r.message},
-          std::pair{QStringLiteral("run"), &r.run}, std::pair{QStringLiteral("rule"), &r.rule}}) {
+          std::pair{QStringLiteral("run"), &r.run}, std::pair{QStringLiteral("rule"), &r.rule},
+          std::pair{QStringLiteral("except"), &r.exceptions}}) {
         const QJsonValue v = o.value(key);
         if (v.isUndefined()) continue;
         if (!v.isString()) return std::nullopt;

@@ -26,7 +26,10 @@ struct AddRequest {
     std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
     QString message;
     QString run;
-    QString rule;        // an RRULE's value for a from-date task, or empty (quick add's)
+    // A repeat rule (an RRULE's value, for a from-date task) and its
+    // exception dates in the kept form (parseExceptionDates); empty for none.
+    QString rule;
+    QString exceptions;
     bool sound = false;  // the task's reminder plays the sound
 
     bool operator==(const AddRequest&) const = default;

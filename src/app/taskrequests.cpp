@@ -53,12 +53,15 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     TaskOptions options = task.OPTIONS();
     options.sound = request.sound;
     task.OPTIONS(options);
-    if (!request.rule.isEmpty()) task.RULE_(request.rule);
+    if (!request.rule.isEmpty()) task.setRule(request.rule, request.exceptions);
 
     if (request.type < TypeOnDate || request.type > TypeFromDate)
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
     if (!request.rule.isEmpty() && request.type != TypeFromDate)
         return QStringLiteral("правило повторения бывает только у задачи с даты");
+    if (!request.rule.isEmpty() && !task.repeatRule()->ok())
+        return QStringLiteral("правило повторения ") + quoted(request.rule) +
+               QStringLiteral(" не читается: ") + task.repeatRule()->error();
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
         return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
     if (request.type == TypeOnWeekday && !request.weekday)
@@ -88,6 +91,13 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
     if (!nextRun(task, firstMinute)) {
+        if (task.hasRule())
+            return QStringLiteral(
+                       "она больше не запустится: правило повторения %1 с первым разом %2 %3 "
+                       "не даёт ни одного раза начиная с %4 %5")
+                .arg(quoted(task.RULE_()), task.DATE_(), task.TIME_(), shortDateText(firstMinute),
+                     QStringLiteral("%1:%2").arg(twoDigits(firstMinute.hour()),
+                                                 twoDigits(firstMinute.minute())));
         // A weekday task comes every week: it has no time that passes. One
         // with an interval whose grid, counted from its time of day, never
         // falls on its weekday can never fire at all.

@@ -26,7 +26,9 @@ class clsTasks;
 // task), and nothing that would never fire: a time with seconds (checks come
 // at second 0), a date with a time of day, a weekday task without its
 // weekday, or a task whose next run from firstMinute (the first minute still
-// to check) is none.
+// to check) is none. A repeat rule (a from-date task's only) must be one
+// that can be read; a rule that never fires again is refused with its first
+// occurrence and the minute it was asked from.
 std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute);
 
 // An error as the command line and the socket report it: "ошибка N: description".

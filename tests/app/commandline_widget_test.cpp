@@ -8,6 +8,7 @@
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
+#include "tasks/nextrun.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskstore.h"
 
@@ -150,7 +151,18 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
         {"--quick", "у параметра --quick нет значения"},
         {"--add", "ровно один тип"},
         {"--add --daily --from-date", "ровно один тип"},
-        {"--add --daily --date 12.05.2008", "--date нужен только с --on-date или --from-date"},
+        {"--add --daily --date 12.05.2008",
+         "--date нужен только с --on-date, --from-date или --rule"},
+        // A rule libical cannot read, in its words or ours.
+        {"--add --rule FREQ=SOMETIMES",
+         "правило повторения «FREQ=SOMETIMES» не читается: MALFORMEDDATA: An input string"},
+        {"--add --rule FREQ=HOURLY", "«FREQ=HOURLY» не читается: правило повторяет чаще"},
+        {"--add --rule FREQ=DAILY --daily", "ровно один тип"},
+        {"--list --rule FREQ=DAILY", "параметр --rule нужен только вместе с --add"},
+        {"--add --daily --except 01.01.2008", "--except нужен только с --rule"},
+        {"--add --rule FREQ=DAILY --except 01.01.2008,31.02.2008",
+         "«31.02.2008» - не дата исключения"},
+        {"--add --rule FREQ=DAILY --except 10:00", "«10:00» - не дата исключения"},
         {"--add --on-date --weekday 1", "--weekday нужен только с --on-weekday"},
         {"--add --on-weekday --weekday 8", "«8» - не день недели"},
         {"--add --on-weekday --weekday Funday", "«Funday» - не день недели"},
@@ -528,6 +540,17 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
          "«24.12.2007 07:00» — дата со временем"},
         {words("--add --on-weekday"), "для --on-weekday нужен день недели"},
         {words("--add --on-weekday --every 5"), "для --on-weekday нужен день недели"},
+        // A rule that never fires again: ended, or by a rule off its date.
+        {words("--add --rule FREQ=DAILY;COUNT=2 --date 01.12.2007 --time 10:00"),
+         "она больше не запустится: правило повторения «FREQ=DAILY;COUNT=2» с первым разом "
+         "01.12.2007 10:00 не даёт ни одного раза начиная с 17.12.2007 09:06"},
+        {words("--add --rule FREQ=YEARLY;UNTIL=20071201 --date 01.01.2007"),
+         "больше не запустится"},
+        {words("--add --rule FREQ=DAILY;COUNT=3 --date 16.12.2007 --time 10:00 --except "
+               "17.12.2007,18.12.2007"),
+         "больше не запустится"},
+        {words("--add --rule FREQ=DAILY --date 31.02.2008"), "«31.02.2008» — не дата"},
+        {words("--add --rule FREQ=DAILY --every 0"), "не меньше 1 минуты"},
         // Nothing left to check on its date.
         {words("--add --on-date --date 16.12.2007 --time 10:00"), "больше не запустится"},
         {words("--add --on-date --time 09:00"), "больше не запустится"},
@@ -553,6 +576,46 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
     }
     EXPECT_EQ(rows("1"), 0);
     EXPECT_EQ(program.changes, 0);
+}
+
+// A rule and its exceptions are kept with the task, whether it goes to the
+// file or to the running program, and its firings take their place in --next.
+TEST_F(CommandLineTest, AddKeepsARuleAndNextListsItsFiringsInOrder) {
+    const char* line =
+        "--add --rule FREQ=MONTHLY;BYMONTHDAY=-1 --date 31.12.2007 --time 10:00 --message "
+        "Счётчики --except 31.01.2008,29.02.2008";
+    const CommandLineResult r = run(line);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(db.queryText(QStringLiteral("SELECT TYPE_ || '|' || DATE_ || '|' || TIME_ || '|' || "
+                                          "CYCL_ || '|' || FREQ_ || '|' || TEXT_ || '|' || "
+                                          "RULE_ || '|' || EXDATE_ FROM TBL_TASKS JOIN TBL_RULES "
+                                          "USING (ID)")),
+              QStringLiteral("3|31.12.2007|10:00|1|0|Счётчики|FREQ=MONTHLY;BYMONTHDAY=-1|"
+                             "20080131,20080229"));
+    db.exec(insertRow("100, 2, '', '10:00', 1, 0, 0, 'ежедневно', ''"));
+    const CommandLineResult next = runReal("--next 4");
+    EXPECT_EQ(next.out, QStringLiteral("17.12.2007 10:00\t100\tежедневно\n"
+                                       "18.12.2007 10:00\t100\tежедневно\n"
+                                       "19.12.2007 10:00\t100\tежедневно\n"
+                                       "20.12.2007 10:00\t100\tежедневно\n"));
+    const CommandLineResult later = runReal("--next 16");
+    // In a minute's balloon order: newest first.
+    EXPECT_TRUE(
+        later.out.endsWith(QStringLiteral("30.12.2007 10:00\t100\tежедневно\n"
+                                          "31.12.2007 10:00\t100\tежедневно\n"
+                                          "31.12.2007 10:00\t1\tСчётчики\n")))
+        << later.out.toStdString();
+
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
+    ASSERT_EQ(run(line, program).exitCode, 0);
+    ASSERT_EQ(tasks.Count(), 3);
+    EXPECT_EQ(tasks.task(0)->RULE_(), QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1"));
+    EXPECT_EQ(tasks.task(0)->EXDATE_(), QStringLiteral("20080131,20080229"));
+    EXPECT_EQ(nextRun(*tasks.task(0), DateTime::fromDate(2008, 1, 1)),
+              DateTime::fromParts(2008, 3, 31, 10, 0, 0));
 }
 
 // A message's line breaks are stored as the editor stores them, "\r\n".
