@@ -193,7 +193,7 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
         for (const char* option :
              {"--list", "--next", "--history", "--add", "--remove", "--on-date", "--on-weekday",
               "--daily", "--from-date", "--date", "--time", "--weekday", "--every", "--message",
-              "--run", "--quick", "--dry-run"})
+              "--run", "--sound", "--quick", "--dry-run"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
         EXPECT_TRUE(r.out.contains(db.path())) << "the help names the task file";
     }
@@ -488,6 +488,31 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
 }
 
 // Refused alike whether the task goes to the file or to the running program.
+// --sound gives the new task the sound, to the file and through the running
+// program alike; without it the task is silent and keeps no options.
+TEST_F(CommandLineTest, AddWithSoundGivesTheTaskItsSound) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    InProcessProgram program(&tasks);
+    const QString sound = QStringLiteral(
+        "SELECT COALESCE((SELECT SOUN_ FROM TBL_OPTIONS WHERE "
+        "ID = %1), 'none')");
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "through the running program" : "to the file");
+        tasks.Load();
+        for (const auto& [line, expected] : {std::pair{"--add --daily --time 10:00 --sound", "1"},
+                                             std::pair{"--add --daily --time 11:00", "none"}}) {
+            SCOPED_TRACE(line);
+            const CommandLineResult r = running ? run(line, program) : run(line);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const long long id = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+            EXPECT_EQ(db.queryText(sound.arg(id)), QString::fromLatin1(expected));
+        }
+    }
+    EXPECT_EQ(program.sent.size(), 2u);
+    EXPECT_EQ(run("--list --sound").exitCode, 2);
+}
+
 TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSaysWhy) {
     ScriptedMessageBoxes boxes;
     clsTasks tasks(db.directory(), clock, boxes);
