@@ -12,6 +12,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
+#include "tasks/taskchoice.h"
 #include "tasks/taskid.h"
 #include "tasks/taskstore.h"
 
@@ -105,6 +106,13 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
                 .arg(task.FREQ_());
         return QStringLiteral("она больше не запустится: её время уже прошло");
     }
+    if (request.ahead < 0 || request.ahead > TaskOptions::MaxAheadMinutes)
+        return QStringLiteral("предупреждение заранее: от 0 до %1 минут")
+            .arg(TaskOptions::MaxAheadMinutes);
+    TaskOptions options = task.OPTIONS();
+    options.aheadMinutes = request.ahead;
+    options.sound = request.sound;
+    task.OPTIONS(options);
     return std::nullopt;
 }
 
@@ -124,6 +132,10 @@ DateTime TaskRequests::firstMinute() const {
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (const qsizetype blank = line.indexOf(' '); blank > 0) {
+        if (const auto choice = taskChoiceFromWord(QString::fromLatin1(line.left(blank))))
+            return choose(*choice, QByteArrayView(line).sliced(blank + 1));
+    }
     if (line.startsWith("import ")) return import(QByteArrayView(line).sliced(7));
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
@@ -143,6 +155,26 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     }
     reload(QStringLiteral("Задача %1 добавлена").arg(id));
     return "ok " + QByteArray::number(id);
+}
+
+QByteArray TaskRequests::choose(TaskChoice choice, QByteArrayView text) {
+    const std::optional<std::int16_t> id = parseTaskId(text);
+    if (!id) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    const int index = tasks_.indexOfId(*id);
+    if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(*id));
+    clsTask& task = *tasks_.task(static_cast<std::int16_t>(index));
+    const TaskOptions before = task.OPTIONS();
+    if (const auto refusal =
+            applyTaskChoice(task, choice, firstMinute(), tasks_.store().clock().now()))
+        return errorAnswer(*refusal);
+    try {
+        tasks_.store().update(task);
+    } catch (const AppError& e) {
+        task.OPTIONS(before);
+        return errorAnswer(describeError(e));
+    }
+    if (changed_) changed_();
+    return "ok";
 }
 
 QByteArray TaskRequests::import(QByteArrayView json) {

@@ -3,6 +3,7 @@
 
 #include "app/requestformat.h"
 #include "tasks/clstask.h"
+#include "tasks/taskchoice.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,6 +39,8 @@ QString describeError(const AppError& error);
 // program's collection. Answers:
 //   "add {...}"  -> "ok ID" or "error TEXT"
 //   "remove ID"  -> "ok" or "error TEXT"
+//   "pause ID", "resume ID", "skip ID", "unskip ID" -> "ok" or "error TEXT"
+//     (applyTaskChoice on the collection's task, saved; no re-reading)
 //   "import [...]" -> "ok [...]" or "error TEXT" (ical/importrequest.h)
 //   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
@@ -59,6 +62,7 @@ class TaskRequests {
   private:
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
+    QByteArray choose(TaskChoice choice, QByteArrayView id);
     QByteArray import(QByteArrayView json);
     void reload(const QString& done);
 

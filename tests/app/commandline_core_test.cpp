@@ -9,6 +9,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
+#include "tasks/optionsstore.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskstore.h"
 
@@ -192,7 +193,7 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
         for (const char* option :
              {"--list", "--next", "--history", "--add", "--remove", "--on-date", "--on-weekday",
               "--daily", "--from-date", "--date", "--time", "--weekday", "--every", "--message",
-              "--run", "--quick", "--dry-run"})
+              "--run", "--sound", "--quick", "--dry-run"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
         EXPECT_TRUE(r.out.contains(db.path())) << "the help names the task file";
     }
@@ -308,6 +309,12 @@ TEST_F(CommandLineTest, NextRunsCountFromTheMinuteStillToCheck) {
     const CommandLineResult repeated = runReal("--next 1", silent);
     EXPECT_EQ(repeated.out, QStringLiteral("18.12.2007 09:05\t1\tсейчас\n"));
     EXPECT_TRUE(repeated.err.contains(QStringLiteral("не сказала")));
+    // The end itself is the first minute it checks: a task of that minute
+    // still fires today.
+    db.exec(insertRow("9, 2, '', '09:30', 1, 0, 0, 'в конце часа', ''"));
+    EXPECT_EQ(runReal("--next 1", silent).out,
+              QStringLiteral("17.12.2007 09:30\t9\tв конце часа\n"));
+    db.exec(QStringLiteral("DELETE FROM TBL_TASKS WHERE ID = 9"));
     // Without a program the zone plays no part: one started now checks on.
     EXPECT_EQ(runReal("--list").out, fresh);
 }
@@ -497,6 +504,31 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
 }
 
 // Refused alike whether the task goes to the file or to the running program.
+// --sound gives the new task the sound, to the file and through the running
+// program alike; without it the task is silent and keeps no options.
+TEST_F(CommandLineTest, AddWithSoundGivesTheTaskItsSound) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    InProcessProgram program(&tasks);
+    const QString sound = QStringLiteral(
+        "SELECT COALESCE((SELECT SOUN_ FROM TBL_OPTIONS WHERE "
+        "ID = %1), 'none')");
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "through the running program" : "to the file");
+        tasks.Load();
+        for (const auto& [line, expected] : {std::pair{"--add --daily --time 10:00 --sound", "1"},
+                                             std::pair{"--add --daily --time 11:00", "none"}}) {
+            SCOPED_TRACE(line);
+            const CommandLineResult r = running ? run(line, program) : run(line);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const long long id = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+            EXPECT_EQ(db.queryText(sound.arg(id)), QString::fromLatin1(expected));
+        }
+    }
+    EXPECT_EQ(program.sent.size(), 2u);
+    EXPECT_EQ(run("--list --sound").exitCode, 2);
+}
+
 TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSaysWhy) {
     ScriptedMessageBoxes boxes;
     clsTasks tasks(db.directory(), clock, boxes);
@@ -722,13 +754,83 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
         SCOPED_TRACE(c.says);
         InProcessProgram silent(nullptr, c.outcome);
         silent.why = "папка /tmp/velmora-7 — не ваша (nobody, uid 65534)";
-        for (const char* line : {"--remove 1", "--add --daily --time 10:00"}) {
+        for (const char* line : {"--remove 1", "--add --daily --time 10:00", "--pause 1"}) {
             const CommandLineResult r = run(line, silent);
             EXPECT_EQ(r.exitCode, c.exitCode);
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty());
         }
     }
+}
+
+// --pause, --resume and --skip change the task's options in the file, or in
+// the running program's collection (which saves them), with the exit
+// statuses of --remove; --list and --next show a paused task as paused.
+TEST_F(CommandLineTest, PauseResumeAndSkipThroughTheFileAndTheRunningProgram) {
+    db.exec(insertRow("1, 2, '', '09:30', 1, 0, 0, 'a', ''") +
+            insertRow("2, 0, '17.12.2007', '09:00', 1, 0, 0, 'b', ''"));
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
+    const TaskStore store(db.directory(), clock);
+    const OptionsStore options(store);
+    const struct {
+        const char* line;
+        int exitCode;
+        const char* says;
+    } steps[] = {
+        {"--skip 1", 0, ""},
+        {"--skip 1", 0, ""},  // already skipped: stays so
+        {"--skip 2", 1, "больше не запустится"},
+        {"--pause 1", 0, ""},
+        {"--pause 1", 0, ""},
+        {"--skip 1", 1, "приостановлена"},
+        {"--pause 99", 1, "нет задачи с номером 99"},
+        {"--resume 1", 0, ""},
+        {"--resume x", 2, "«x» - не номер задачи"},
+        {"--skip 1 --pause 1", 2, "укажите одно действие"},
+    };
+    for (RunningProgram* route :
+         {static_cast<RunningProgram*>(&none), static_cast<RunningProgram*>(&program)}) {
+        SCOPED_TRACE(route == &none ? "through the file" : "through the running program");
+        options.write(1, TaskOptions{});
+        tasks.Load();
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.line);
+            const CommandLineResult r = run(step.line, *route);
+            EXPECT_EQ(r.exitCode, step.exitCode) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(step.says))) << r.err.toStdString();
+        }
+        TaskOptions expected;
+        expected.skipped = DateTime::fromParts(2007, 12, 17, 9, 30, 0);
+        expected.resumed = clock.now();
+        EXPECT_EQ(options.read(1), expected);
+        EXPECT_EQ(options.read(2), TaskOptions{});
+        if (route == &program) {
+            EXPECT_EQ(tasks.task(1)->OPTIONS(), expected);
+        }
+    }
+    EXPECT_EQ(program.changes, 5);  // the changes taken, repeats included
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(run("--pause 1").exitCode, 0);
+    const QString list = runReal("--list").out;
+    EXPECT_TRUE(list.contains(QStringLiteral("\tОдин раз (приостановлена)\tПриостановлена\n")))
+        << list.toStdString();
+    EXPECT_TRUE(runReal("--next").out.endsWith(QStringLiteral("Приостановлена\t1\ta\n")));
+}
+
+TEST_F(CommandLineTest, AddTakesAWarningAheadOfUpToADay) {
+    const CommandLineResult added = run("--add --daily --time 10:00 --message m --ahead 15");
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const TaskStore store(db.directory(), clock);
+    EXPECT_EQ(OptionsStore(store).read(added.out.trimmed().toShort()).aheadMinutes, 15);
+    const CommandLineResult refused = run("--add --daily --time 10:00 --ahead 1441");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("от 0 до 1440 минут")));
+    EXPECT_EQ(run("--list --ahead 5").exitCode, 2);
+    EXPECT_EQ(rows("1"), 1);
 }
 
 TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {
