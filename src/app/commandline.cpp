@@ -106,6 +106,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
+    const QCommandLineOption sound(QStringLiteral("sound"));
     const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
@@ -116,10 +117,11 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,     version,    list,           next,   history,   add,   remove,
-                       pause,    resume,     skip,           onDate, onWeekday, daily, fromDate,
-                       date,     time,       weekday,        every,  message,   run,   ahead,
-                       exportTo, importFrom, importPrograms, quick,  dryRun,    rule,  except});
+    parser.addOptions({help,    version,  list,   next,     history,    add,
+                       remove,  pause,    resume, skip,     onDate,     onWeekday,
+                       daily,   fromDate, date,   time,     weekday,    every,
+                       message, run,      ahead,  exportTo, importFrom, importPrograms,
+                       quick,   dryRun,   rule,   except,   sound});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -194,7 +196,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&rule, TypeFromDate}};
     const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
                                            &time,   &weekday,   &every, &message,  &run,
-                                           &rule,   &except,    &ahead};
+                                           &rule,   &except,    &ahead, &sound};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -296,6 +298,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     r.message = parser.value(message);
     r.run = parser.value(run);
+    r.sound = parser.isSet(sound);
     return command;
 }
 

@@ -37,6 +37,7 @@ QByteArray addRequestLine(const AddRequest& r) {
     if (r.weekday) o[QStringLiteral("weekday")] = *r.weekday;
     o[QStringLiteral("message")] = r.message;
     o[QStringLiteral("run")] = r.run;
+    if (r.sound) o[QStringLiteral("sound")] = true;
     if (!r.rule.isEmpty()) o[QStringLiteral("rule")] = r.rule;
     if (!r.exceptions.isEmpty()) o[QStringLiteral("except")] = r.exceptions;
     if (r.ahead != 0) o[QStringLiteral("ahead")] = r.ahead;
@@ -87,6 +88,11 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
         const auto ahead = int16Value(v);
         if (!ahead) return std::nullopt;
         r.ahead = *ahead;
+    }
+    const QJsonValue sound = o.value(QStringLiteral("sound"));
+    if (!sound.isUndefined()) {
+        if (!sound.isBool()) return std::nullopt;
+        r.sound = sound.toBool();
     }
     return r;
 }

@@ -33,6 +33,7 @@ struct AddRequest {
     QString exceptions;
     // Minutes of the warning ahead; 0 for none.
     std::int16_t ahead = 0;
+    bool sound = false;  // the task's reminder plays the sound
 
     bool operator==(const AddRequest&) const = default;
 };

@@ -111,6 +111,7 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
             .arg(TaskOptions::MaxAheadMinutes);
     TaskOptions options = task.OPTIONS();
     options.aheadMinutes = request.ahead;
+    options.sound = request.sound;
     task.OPTIONS(options);
     return std::nullopt;
 }

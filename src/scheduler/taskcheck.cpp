@@ -4,6 +4,7 @@
 #include "hokku/mhokku.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
+#include "platform/notify/notifyicondata.h"
 #include "platform/numbers.h"
 #include "platform/programstarter.h"
 #include "scheduler/rulecheck.h"
@@ -58,12 +59,15 @@ TaskCheck::TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter
 
 void TaskCheck::begin() {
     balloonText_.clear();
+    soundWanted_ = false;
     failures_.clear();
     journal_.clear();
 }
 
 void TaskCheck::end() {
-    if (displayBalloon) displayBalloon(QStringLiteral("Velmora"), balloonText_, 1);
+    if (displayBalloon)
+        displayBalloon(QStringLiteral("Velmora"), balloonText_,
+                       soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND);
 }
 
 template <typename Visit>
@@ -167,6 +171,7 @@ void TaskCheck::warnAhead(DateTime minute) {
         const QString text = lines.join(ProgramLineBreak);
         balloonText_ += text;
         balloonText_ += ProgramLineBreak;
+        soundFrom(task);
         JournalEntry& entry = journal_.emplace_back();
         entry.moment = moment_;
         entry.taskId = task.ID;
@@ -304,6 +309,10 @@ void TaskCheck::noteSnoozedReturn(std::int16_t taskId, const QString& lines) {
     entry.origin = FiringOrigin::Snoozed;
 }
 
+void TaskCheck::soundFrom(const clsTask& task) {
+    if (task.OPTIONS().sound) soundWanted_ = true;
+}
+
 bool TaskCheck::optionsLetFire(const clsTask& task, std::optional<DateTime> scheduled) const {
     const TaskOptions& o = task.OPTIONS();
     if (o.paused) return false;
@@ -324,12 +333,14 @@ void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
         const QString hokku = MakeHokku(random_, clock_);
         balloonText_ += hokku;
         balloonText_ += ProgramLineBreak;
+        soundFrom(task);
         noteFiring(task, hokku);
         return;
     }
     if (!text.isEmpty()) {
         balloonText_ += text;
         balloonText_ += ProgramLineBreak;
+        soundFrom(task);
     }
     const QString& program = task.RUNA_();
     if (program.isEmpty()) {
@@ -351,6 +362,7 @@ void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
     balloonText_ += startLinePrefix();
     balloonText_ += program;
     balloonText_ += ProgramLineBreak;
+    soundFrom(task);
 }
 
 }  // namespace velmora

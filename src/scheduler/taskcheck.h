@@ -41,7 +41,9 @@ class TaskCheck {
     TaskCheck& operator=(const TaskCheck&) = delete;
 
     // Called once at the end of every check with the product name, the
-    // collected text and 1 (the information icon).
+    // collected text and the information icon (NIIF_INFO), with NIIF_NOSOUND
+    // unless a task that put lines into the balloon asks for the sound (a
+    // snoozed reminder that comes back names no task and plays none).
     BalloonFn displayBalloon;
     // The snoozed reminders due at or before a moment, taken out of their
     // queue: their lines, each ending with "\r\n". May throw AppError (a
@@ -133,6 +135,8 @@ class TaskCheck {
     // skipped firing, not a firing missed while paused.
     bool optionsLetFire(const clsTask& task, std::optional<DateTime> scheduled) const;
     JournalEntry& noteFiring(const clsTask& task, const QString& lines);
+    // The task put lines into the balloon: it sounds when the task asks.
+    void soundFrom(const clsTask& task);
 
     const TaskSource& tasks_;
     const Clock& clock_;
@@ -141,6 +145,7 @@ class TaskCheck {
     std::vector<AppError> failures_;
     std::vector<JournalEntry> journal_;
     QString balloonText_;
+    bool soundWanted_ = false;
     Pass pass_ = Pass::Minute;
     // The date of the current check; the due rules read it as today.
     DateTime today_;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -14,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace velmora {
 
@@ -69,6 +71,11 @@ class frmChangeTask : public QDialog {
     QPlainTextEdit* txtText;
     QLabel* lblRuna;
     QLineEdit* txtRuna;
+    // Whether the task's reminder plays the sound.
+    QCheckBox* chkSound;
+    // The warning ahead: «Напомнить заранее за N мин.», 0 (none) to 1440.
+    QLabel* lblAhead;
+    QSpinBox* txtAhead;
     std::array<QRadioButton*, 5> optType;
     QPushButton* cmdRule;
     QPushButton* cmdOK;
@@ -82,6 +89,8 @@ class frmChangeTask : public QDialog {
     void txtFreq_Change();
     void txtText_Change();
     void txtRuna_Change();
+    void chkSound_Click();
+    void txtAhead_Change(int minutes);
     // Discards the typed character (sets it to the empty text).
     void cmbWday_KeyPress(QString& typed);
     // The weekday lookup; sets cancel when the text names no weekday, which
@@ -115,7 +124,7 @@ class frmChangeTask : public QDialog {
     void fitCaptions(double tpp);
     // The tab order, the one list of it: Tab and Backtab walk it and the
     // first enabled control in it has the focus when the dialog opens.
-    std::array<QWidget*, 16> tabOrder() const;
+    std::array<QWidget*, 18> tabOrder() const;
     void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);

@@ -2,6 +2,7 @@
 #include "scheduler/taskcheck.h"
 
 #include "fakes.h"
+#include "platform/notify/notifyicondata.h"
 #include "platform/posixprogramstarter.h"
 #include "qtprinters.h"
 #include "scheduler/tasksource.h"
@@ -344,7 +345,7 @@ TEST_F(TaskCheckTest, BalloonEndsEveryCheckAndLinesFollowCollectionOrder) {
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].title, QStringLiteral("Velmora"));
     EXPECT_EQ(balloons[0].text, QString());
-    EXPECT_EQ(balloons[0].flags, 1);
+    EXPECT_EQ(balloons[0].flags, nid::NIIF_INFO | nid::NIIF_NOSOUND);
 
     add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "новая"});
     add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "старая"});
@@ -357,6 +358,66 @@ TEST_F(TaskCheckTest, BalloonEndsEveryCheckAndLinesFollowCollectionOrder) {
     runAt({Monday, 12, 1});
     ASSERT_EQ(balloons.size(), 3u);
     EXPECT_EQ(balloons[2].text, QString());
+}
+
+// A balloon sounds when a task that put lines into it asks for the sound;
+// one that fires without adding a line (a hokku at start-up, a program that
+// did not start) adds no sound, and one that is not due none either.
+TEST_F(TaskCheckTest, TheBalloonSoundsWhenATaskOfItAsks) {
+    struct Fired {
+        const char* text;
+        const char* runa;
+        bool sound;
+        const char* time = "09:00";
+        std::int16_t ahead = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Fired> tasks;  // due (or warned of) at 09:00
+        bool startup;
+        bool sounds;
+    };
+    const std::vector<Case> cases = {
+        {"a silent task", {{"тихо", "", false}}, false, false},
+        {"a task with the sound", {{"громко", "", true}}, false, true},
+        {"one of two asks", {{"тихо", "", false}, {"громко", "", true}}, false, true},
+        {"a program's line alone", {{"", "/bin/true", true}}, false, true},
+        {"a program that did not start",
+         {{"тихо", "", false}, {"", "/no/such/program", true}},
+         false,
+         false},
+        {"a hokku in the minute", {{"хокку", "", true}}, false, true},
+        {"a warning ahead", {{"тихо", "", false}, {"скоро", "", true, "09:10", 10}}, false, true},
+        {"a hokku at start-up adds nothing",
+         {{"тихо", "", false}, {"хокку", "", true}},
+         true,
+         false},
+    };
+    starter.failing = QStringList{QStringLiteral("/no/such/program")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tasks.clear();
+        balloons.clear();
+        for (const Fired& f : c.tasks) {
+            TaskOptions o;
+            o.sound = f.sound;
+            o.aheadMinutes = f.ahead;
+            add({TypeDaily, "", f.time, CycleOnce, 0, 0, f.text, f.runa}).OPTIONS(o);
+        }
+        // A task with the sound that is not due.
+        TaskOptions loud;
+        loud.sound = true;
+        add({TypeDaily, "", "23:00", CycleOnce, 0, 0, "позже"}).OPTIONS(loud);
+        runAt({Monday, 9, 0, 0, c.startup});
+        ASSERT_EQ(balloons.size(), 1u);
+        EXPECT_FALSE(balloons[0].text.isEmpty());
+        EXPECT_EQ(balloons[0].flags,
+                  c.sounds ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND);
+        // The next check starts silent again.
+        tasks.clear();
+        runAt({Monday, 9, 1});
+        EXPECT_EQ(balloons.back().flags, nid::NIIF_INFO | nid::NIIF_NOSOUND);
+    }
 }
 
 TEST_F(TaskCheckTest, FailingProgramCostsNeitherTheOtherTasksNorTheBalloon) {
