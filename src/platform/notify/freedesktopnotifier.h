@@ -16,6 +16,7 @@ class QDBusPendingCallWatcher;
 
 namespace velmora {
 
+class KeptNotifications;
 class SoundPlayer;
 
 // The program's balloon as a desktop notification (the freedesktop
@@ -64,6 +65,12 @@ class FreedesktopNotifier final : public QObject {
 
     // The picture sent with balloons when there is no appIcon.
     void setImage(const QImage& image);
+    // Where the balloons the service may still show are kept across
+    // restarts (their lines, by the service's bus name), so that the click
+    // and the snooze of one left in the desktop's list from before a restart
+    // still work; none, they are known only while the program runs. A
+    // failure of the store costs only the keeping.
+    void keepIn(KeptNotifications* kept);
 
     // Shows the balloon (replacing ours where it should, see above). Line
     // breaks may be "\r\n"; trailing ones are not shown. An empty text is
@@ -111,6 +118,10 @@ class FreedesktopNotifier final : public QObject {
     bool keepsList();
     bool offersSnooze();
     bool playsSound();
+    // The kept balloons of this service, read once per service.
+    void readKept();
+    template <typename F>
+    void keeping(F&& f);
 
     QDBusConnection bus_;
     QString appIcon_;
@@ -129,6 +140,9 @@ class FreedesktopNotifier final : public QObject {
     std::optional<QStringList> capabilities_;
     // Our balloons the service may still show, by id, with their lines.
     std::map<std::uint32_t, QString> shown_;
+    KeptNotifications* kept_ = nullptr;
+    bool keptRead_ = false;
+    QString service_;  // the service's unique bus name, once read
 };
 
 }  // namespace velmora
