@@ -34,7 +34,7 @@ EDITOR = {
     "optTypeDaily": (294, 144),
     "txtText": (137, 146),
     "txtRuna": (140, 233),
-    "cmdOK": (422, 236),
+    "cmdOK": (422, 260),
 }
 
 
