@@ -33,7 +33,7 @@ EDITOR = {
     "optCyclOnce": (294, 33),
     "optTypeDaily": (294, 144),
     "txtText": (137, 146),
-    "txtRuna": (140, 233),
+    "txtRuna": (140, 210),
     "cmdOK": (422, 260),
 }
 
