@@ -80,6 +80,7 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
       model_(new TaskListModel(clock, this)) {
     readAsWindow(*this);
     setWindowTitle(QStringLiteral("Задачи"));
+    setAcceptDrops(true);
     setWindowIcon(programIcon());
 
     Toolbar->setObjectName(QStringLiteral("Toolbar"));
@@ -185,6 +186,7 @@ void frmTasks::Form_Load() {
 }
 
 void frmTasks::setFirstMinuteToCheck(std::function<DateTime()> firstMinute) {
+    firstMinute_ = firstMinute;
     model_->setFirstMinuteToCheck(std::move(firstMinute));
 }
 

@@ -66,6 +66,16 @@ class frmTasks : public QWidget {
 
     // What the journal button opens; unset, the button does nothing.
     std::function<void()> openJournal;
+
+    // Calendar files. Each iCalendar file (.ics) dropped on the window is
+    // imported as --import does (a program in it is shown, never kept) and
+    // the report shown in a box; a file refused as a whole changes nothing
+    // and the box says why. «Экспорт в iCalendar…» of the row menu writes
+    // the current task to the file askExportPath gives (a save dialog;
+    // nothing chosen: nothing written).
+    void Form_DropFiles(const QStringList& paths);
+    void mnuExportIcs_Click();
+    std::function<QString(const QString& suggested)> askExportPath;
     // Twips per pixel on this window's screen: 1440 / logical dots per inch.
     float twipsPerPixel() const;
 
@@ -75,6 +85,8 @@ class frmTasks : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The quick line's handlers: the reading of the text now, and its keys
     // (Enter adds, Escape clears); whether the key was taken.
@@ -108,6 +120,7 @@ class frmTasks : public QWidget {
     QLabel* lblQuickReading;
     QTreeView* ListView;
     TaskListModel* model_;
+    std::function<DateTime()> firstMinute_;
 };
 
 }  // namespace velmora
