@@ -105,11 +105,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
     const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
+    const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,   version,   list,  next,     history,    add,           remove,
-                       onDate, onWeekday, daily, fromDate, date,       time,          weekday,
-                       every,  message,   run,   exportTo, importFrom, importPrograms});
+    parser.addOptions({help,       version,        list,      next,    history,  add,
+                       remove,     onDate,         onWeekday, daily,   fromDate, date,
+                       time,       weekday,        every,     message, run,      exportTo,
+                       importFrom, importPrograms, quick,     dryRun});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -133,7 +136,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
           std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
-          std::pair{&importFrom, Kind::Import}}) {
+          std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -141,7 +144,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     if (actions > 1)
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
-                           "--export или --import"));
+                           "--export, --import или --quick"));
+    if (parser.isSet(dryRun) && command.kind != Kind::Quick)
+        return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(importPrograms) && command.kind != Kind::Import)
@@ -200,6 +205,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         }
         case Kind::Add:
             break;
+        case Kind::Quick:
+            command.phrase = parser.value(quick);
+            command.dryRun = parser.isSet(dryRun);
+            return command;
         default:
             return command;
     }

@@ -23,9 +23,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QTranslator>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <variant>
@@ -81,20 +87,72 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     return result.exitCode;
 }
 
-// A start without a display (a text console, ssh): the running program of
-// this user's folder opens its task list on its own screen; with none running
-// there is nothing to show the tray icon on, and the message says what works.
-int runWithoutDisplay(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    velmora::SingleInstance instance(programTasksPlace().folder);
-    if (instance.primaryRunning() && instance.askPrimaryToOpen(3000)) {
-        print(stdout, QStringLiteral("Velmora уже запущена: список задач открыт на её экране\n"));
-        return 0;
+// Whether the window toolkit opens the display it is given. It ends a
+// process whose display it cannot reach (status 134: a dead ssh forwarding,
+// cron's DISPLAY=:0, a Wayland socket of a closed session), so it is tried
+// in a child first, with the same platform choice as the program's own.
+bool displayOpens(int argc, char** argv) {
+    const pid_t child = ::fork();
+    if (child < 0) return true;  // cannot tell: the toolkit tries itself
+    if (child == 0) {
+        // The toolkit's own complaint is not ours to show.
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) ::dup2(null, STDERR_FILENO);
+        QGuiApplication probe(argc, argv);
+        ::_exit(0);
     }
-    print(stderr,
-          QStringLiteral("velmora: нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY): программу в "
-                         "области уведомлений запускают в сеансе рабочего стола; --list, --next, "
-                         "--history, --add и --remove работают и без него (velmora --help)\n"));
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return true;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A start without a usable display (a text console, ssh, a dead display):
+// the running program of this user's folder opens its task list on its own
+// screen; a running one that does not answer is named; with none running
+// there is nothing to show the tray icon on, and the message says what works.
+int runWithoutDisplay(int argc, char** argv, bool displaySet) {
+    QCoreApplication app(argc, argv);
+    const QString folder = programTasksPlace().folder;
+    velmora::SingleInstance instance(folder);
+    if (instance.primaryRunning()) {
+        using Outcome = velmora::InstanceReply::Outcome;
+        const velmora::InstanceReply reply = instance.ask("open", 3000);
+        if (reply.answered() && reply.line == "ok") {
+            print(stdout,
+                  QStringLiteral("Velmora уже запущена: список задач открыт на её экране\n"));
+            return 0;
+        }
+        QString why;
+        switch (reply.outcome) {
+            case Outcome::NotDeliveredOtherUser:
+                why = QStringLiteral(
+                          "папку задач %1 обслуживает другая Velmora (другого "
+                          "пользователя или открытая под другим путём)")
+                          .arg(folder);
+                break;
+            case Outcome::Unreachable:
+                why = QStringLiteral("запущенная Velmora папки %1 недоступна: %2")
+                          .arg(folder, QString::fromUtf8(reply.line));
+                break;
+            default:
+                why = QStringLiteral("запущенная Velmora папки %1 не отвечает").arg(folder);
+                break;
+        }
+        print(stderr,
+              QStringLiteral("velmora: ") + why + QStringLiteral(": список задач не открыт\n"));
+        return 1;
+    }
+    const QString noDisplay =
+        displaySet
+            ? QStringLiteral("дисплей недоступен (DISPLAY=%1, WAYLAND_DISPLAY=%2)")
+                  .arg(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"))
+            : QStringLiteral("нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY)");
+    print(stderr, QStringLiteral("velmora: ") + noDisplay +
+                      QStringLiteral(": программу в области уведомлений запускают в сеансе "
+                                     "рабочего стола; --list, --next, --history, --add и --remove "
+                                     "работают и без него (velmora --help)\n"));
     return 1;
 }
 
@@ -112,7 +170,8 @@ int main(int argc, char** argv) {
     const auto& command = std::get<velmora::Command>(parsed);
     if (command.kind != velmora::Command::Kind::Run) return runCommandLine(argc, argv, command);
     if (!velmora::displayGiven(arguments, QProcessEnvironment::systemEnvironment()))
-        return runWithoutDisplay(argc, argv);
+        return runWithoutDisplay(argc, argv, false);
+    if (!displayOpens(argc, argv)) return runWithoutDisplay(argc, argv, true);
 
     QApplication app(argc, argv);
     // Desktops tie the program's windows to its launcher velmora.desktop

@@ -37,6 +37,7 @@ QByteArray addRequestLine(const AddRequest& r) {
     if (r.weekday) o[QStringLiteral("weekday")] = *r.weekday;
     o[QStringLiteral("message")] = r.message;
     o[QStringLiteral("run")] = r.run;
+    if (!r.rule.isEmpty()) o[QStringLiteral("rule")] = r.rule;
     return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -67,8 +68,9 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
         *into = int16Value(v);
         if (!*into) return std::nullopt;
     }
-    for (const auto& [key, into] : {std::pair{QStringLiteral("message"), &r.message},
-                                    std::pair{QStringLiteral("run"), &r.run}}) {
+    for (const auto& [key, into] :
+         {std::pair{QStringLiteral("message"), &r.message},
+          std::pair{QStringLiteral("run"), &r.run}, std::pair{QStringLiteral("rule"), &r.rule}}) {
         const QJsonValue v = o.value(key);
         if (v.isUndefined()) continue;
         if (!v.isString()) return std::nullopt;

@@ -26,6 +26,7 @@ struct AddRequest {
     std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
     QString message;
     QString run;
+    QString rule;  // an RRULE's value for a from-date task, or empty (quick add's)
 
     bool operator==(const AddRequest&) const = default;
 };
@@ -37,12 +38,16 @@ struct InstanceReply {
         // is held by another user's program): nothing was done.
         NotDelivered,
         NotDeliveredOtherUser,
+        // A program holds the folder, but this user has no usable runtime
+        // folder to reach it through (another user made it first): line
+        // holds the reason. Nothing was done.
+        Unreachable,
         // Sent, but no answer came in time: it may have been done or not.
         NoAnswer,
         Answered,
     };
     Outcome outcome = Outcome::NotDelivered;
-    QByteArray line;  // Answered: the answer line without "\n"
+    QByteArray line;  // Answered: the answer line without "\n"; Unreachable: why
 
     bool answered() const { return outcome == Outcome::Answered; }
 };

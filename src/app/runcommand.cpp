@@ -11,6 +11,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
+#include "tasks/quickphrase.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
@@ -72,6 +73,31 @@ CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c
     return {0, QString::number(id) % QLatin1Char('\n'), {}};
 }
 
+// Reads the phrase at the clock's moment and says what it understood; adds
+// that task as --add adds one (a refusal of --add is this one's), unless only
+// asked what it would add. Not understood: bad usage, with the reason.
+CommandLineResult quickAdd(const Command& command, const CommandLineContext& c,
+                           const TaskStore& store) {
+    const QuickReading r = readQuickPhrase(command.phrase, c.clock.now());
+    if (!r.task) return usageError(QStringLiteral("фраза не понята: ") % r.reason);
+    QString said = r.understood % QLatin1Char('\n');
+    if (!r.note.isEmpty()) said += QStringLiteral("Примечание: ") % r.note % QLatin1Char('\n');
+    if (command.dryRun) return {0, said, {}};
+    const QuickTask& q = *r.task;
+    AddRequest request;
+    request.type = q.type;
+    if (!q.date.isEmpty()) request.date = q.date;
+    request.time = q.time;
+    if (q.every > 0) request.every = q.every;
+    if (q.weekday > 0) request.weekday = q.weekday;
+    request.message = q.message;
+    request.run = q.program;
+    request.rule = q.rule;
+    CommandLineResult added = addTask(request, c, store);
+    if (added.exitCode == 0) added.out = said % added.out;
+    return added;
+}
+
 CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const TaskStore& store) {
     if (c.program.running()) return askToRemove(c.program, id);
     if (!store.remove(id)) return commandFailure(QStringLiteral("нет задачи с номером %1").arg(id));
@@ -107,6 +133,8 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return exportCalendar(command, c, store);
             case Kind::Import:
                 return importCalendar(command, c, store);
+            case Kind::Quick:
+                return quickAdd(command, c, store);
             case Kind::Help:
                 return {0, commandLineHelp(store.databasePath()), {}};
             case Kind::Version:

@@ -19,6 +19,10 @@ CommandLineResult fromAnswer(const InstanceReply& reply, bool printId) {
         return commandFailure(
             QStringLiteral("папку задач обслуживает другая Velmora (другого пользователя или "
                            "открытая под другим путём); ничего не изменено"));
+    if (reply.outcome == Outcome::Unreachable)
+        return commandFailure(
+            QStringLiteral("запущенная Velmora этой папки задач недоступна для команд: ") %
+            QString::fromUtf8(reply.line) % QStringLiteral("; ничего не изменено"));
     if (reply.outcome == Outcome::NotDelivered)
         return commandFailure(QStringLiteral("запущенная Velmora не отвечает; ничего не изменено"));
     if (reply.outcome == Outcome::NoAnswer)

@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -152,10 +153,15 @@ SingleInstance::RuntimeFolder SingleInstance::runtimeFolder(const QString& base)
     if (fstat(fd, &st) != 0) {
         result = failed(QStringLiteral("нельзя прочитать свойства %1 (%2)"));
     } else if (st.st_uid != getuid()) {
+        const passwd* owner = getpwuid(st.st_uid);
+        const QString who = owner && owner->pw_name
+                                ? QStringLiteral("%1, uid %2")
+                                      .arg(QString::fromLocal8Bit(owner->pw_name))
+                                      .arg(static_cast<qulonglong>(st.st_uid))
+                                : QStringLiteral("uid %1").arg(static_cast<qulonglong>(st.st_uid));
         result = {{},
-                  QStringLiteral("папка %1 принадлежит другому пользователю (uid %2)")
-                      .arg(path)
-                      .arg(static_cast<qulonglong>(st.st_uid))};
+                  QStringLiteral("папка %1 — не ваша: её создал другой пользователь (%2)")
+                      .arg(path, who)};
     } else if ((st.st_mode & 0777) != 0700 && fchmod(fd, 0700) != 0) {
         result = failed(QStringLiteral("нельзя закрыть папку %1 для других (%2)"));
     }
@@ -330,6 +336,12 @@ void SingleInstance::onReadyRead(QLocalSocket* peer) {
 
 InstanceReply SingleInstance::ask(const QByteArray& request, int timeoutMs) {
     using Outcome = InstanceReply::Outcome;
+    // Without a runtime folder of ours no program of ours listens anywhere:
+    // one that runs the folder is unreachable, for the reason the folder gives.
+    if (socketPath_.isEmpty())
+        return {heldExclusively(nativePath(folder_), O_DIRECTORY) ? Outcome::Unreachable
+                                                                  : Outcome::NotDelivered,
+                problem_.toUtf8()};
     // Nobody of ours on the folder: another user's program, or none.
     if (!userLockHeld())
         return {heldExclusively(nativePath(folder_), O_DIRECTORY) ? Outcome::NotDeliveredOtherUser

@@ -50,9 +50,12 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     // Line breaks as the editor stores them.
     task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
+    if (!request.rule.isEmpty()) task.RULE_(request.rule);
 
     if (request.type < TypeOnDate || request.type > TypeFromDate)
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
+    if (!request.rule.isEmpty() && request.type != TypeFromDate)
+        return QStringLiteral("правило повторения бывает только у задачи с даты");
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
         return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
     if (request.type == TypeOnWeekday && !request.weekday)
@@ -81,8 +84,17 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     }
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
-    if (!nextRun(task, firstMinute))
+    if (!nextRun(task, firstMinute)) {
+        // A weekday task comes every week: it has no time that passes. One
+        // with an interval whose grid, counted from its time of day, never
+        // falls on its weekday can never fire at all.
+        if (request.type == TypeOnWeekday)
+            return QStringLiteral(
+                       "она никогда не запустится: интервал %1 мин, отсчитанный от её времени, "
+                       "ни разу не приходится на её день недели")
+                .arg(task.FREQ_());
         return QStringLiteral("она больше не запустится: её время уже прошло");
+    }
     return std::nullopt;
 }
 

@@ -7,8 +7,6 @@
 #include <QDate>
 #include <QStringBuilder>
 
-#include <libical/ical.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -19,15 +17,17 @@ namespace velmora {
 
 namespace {
 
-// The parts of a rule the words speak of, as libical read them. Weekdays are
+// The parts of a rule the words speak of, as the task's rule reads them. Weekdays are
 // numbered 1 Monday ... 7 Sunday.
 struct WeekdayPart {
     int position;  // 0 every such weekday; 2 the second; -1 the last
     int weekday;
 };
 
+using Frequency = RuleParts::Frequency;
+
 struct ReadRule {
-    icalrecurrencetype_frequency freq = ICAL_NO_RECURRENCE;
+    Frequency freq = Frequency::Daily;
     int interval = 1;
     int count = 0;
     std::optional<QDate> until;
@@ -35,7 +35,7 @@ struct ReadRule {
     std::vector<int> monthDays;
     std::vector<int> months;
     std::vector<int> setPos;
-    bool otherParts = false;  // BYSECOND, BYMINUTE, BYHOUR, BYYEARDAY, BYWEEKNO
+    bool otherParts = false;  // BYYEARDAY, BYWEEKNO, WKST
 
     bool plainWeekdays() const {
         return !byDay.empty() && std::all_of(byDay.begin(), byDay.end(),
@@ -48,44 +48,26 @@ struct ReadRule {
     }
 };
 
-template <std::size_t N>
-std::vector<int> listOf(const short (&a)[N]) {
-    std::vector<int> v;
-    for (std::size_t i = 0; i < N && a[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) v.push_back(a[i]);
-    return v;
-}
-
-std::optional<ReadRule> readRule(const QString& rrule) {
-    const QByteArray text = rrule.trimmed().toUtf8();
-    if (text.isEmpty()) return std::nullopt;
-    prepareLibical();
-    icalerror_clear_errno();
-    const icalrecurrencetype r = icalrecurrencetype_from_string(text.constData());
-    if (r.freq == ICAL_NO_RECURRENCE) return std::nullopt;
-    ReadRule rule;
-    rule.freq = r.freq;
-    rule.interval = std::max<int>(1, r.interval);
-    rule.count = r.count;
-    if (!icaltime_is_null_time(r.until))
-        rule.until = QDate(r.until.year, r.until.month, r.until.day);
-    for (int d : listOf(r.by_day)) {
-        const auto day = static_cast<short>(d);
-        // libical counts from Sunday = 1.
-        const int fromSunday = static_cast<int>(icalrecurrencetype_day_day_of_week(day));
-        rule.byDay.push_back({icalrecurrencetype_day_position(day), (fromSunday + 5) % 7 + 1});
-    }
-    rule.monthDays = listOf(r.by_month_day);
-    for (int m : listOf(r.by_month))
-        rule.months.push_back(icalrecurrencetype_month_month(static_cast<short>(m)));
-    rule.setPos = listOf(r.by_set_pos);
-    rule.otherParts = !listOf(r.by_second).empty() || !listOf(r.by_minute).empty() ||
-                      !listOf(r.by_hour).empty() || !listOf(r.by_year_day).empty() ||
-                      !listOf(r.by_week_no).empty();
-    return rule;
-}
-
 QDate dateOf(DateTime t) {
     return QDate(t.year(), t.month(), t.day());
+}
+
+// The rule as the task's rule reads it: what it refuses has no words.
+std::optional<ReadRule> readRule(const QString& rrule) {
+    const RepeatRule rule = RepeatRule::read(rrule);
+    if (!rule.ok()) return std::nullopt;
+    const RuleParts& p = rule.parts();
+    ReadRule r;
+    r.freq = p.frequency;
+    r.interval = std::max(1, p.interval);
+    r.count = p.count;
+    if (p.until) r.until = dateOf(*p.until);
+    for (const RuleParts::WeekdayPosition& d : p.byDay) r.byDay.push_back({d.position, d.weekday});
+    r.monthDays = p.byMonthDay;
+    r.months = p.byMonth;
+    r.setPos = p.bySetPos;
+    r.otherParts = p.otherParts;
+    return r;
 }
 
 // Russian number agreement: 1 (21, 31 ...), 2-4 (22-24 ...), the rest.
@@ -114,7 +96,7 @@ QString joined(const QStringList& parts) {
 }
 
 // "Ежемесячно", "Каждые 3 месяца", "Каждую 21 неделю".
-QString everyText(icalrecurrencetype_frequency freq, int n) {
+QString everyText(Frequency freq, int n) {
     struct Unit {
         const char* once;
         bool feminine;
@@ -124,25 +106,16 @@ QString everyText(icalrecurrencetype_frequency freq, int n) {
     };
     Unit u{};
     switch (freq) {
-        case ICAL_SECONDLY_RECURRENCE:
-            u = {"Каждую секунду", true, "секунду", "секунды", "секунд"};
-            break;
-        case ICAL_MINUTELY_RECURRENCE:
-            u = {"Каждую минуту", true, "минуту", "минуты", "минут"};
-            break;
-        case ICAL_HOURLY_RECURRENCE:
-            u = {"Ежечасно", false, "час", "часа", "часов"};
-            break;
-        case ICAL_DAILY_RECURRENCE:
+        case Frequency::Daily:
             u = {"Ежедневно", false, "день", "дня", "дней"};
             break;
-        case ICAL_WEEKLY_RECURRENCE:
+        case Frequency::Weekly:
             u = {"Еженедельно", true, "неделю", "недели", "недель"};
             break;
-        case ICAL_MONTHLY_RECURRENCE:
+        case Frequency::Monthly:
             u = {"Ежемесячно", false, "месяц", "месяца", "месяцев"};
             break;
-        default:
+        case Frequency::Yearly:
             u = {"Ежегодно", false, "год", "года", "лет"};
             break;
     }
@@ -314,11 +287,10 @@ QString dateText(const QDate& d) {
 // The main part of the words, without the end and the exceptions.
 QString rhythmText(const ReadRule& r, DateTime start) {
     switch (r.freq) {
-        case ICAL_DAILY_RECURRENCE:
-        case ICAL_WEEKLY_RECURRENCE: {
+        case Frequency::Daily:
+        case Frequency::Weekly: {
             std::set<int> days = r.weekdaySet();
-            if (r.freq == ICAL_WEEKLY_RECURRENCE && days.empty())
-                days.insert(start.weekdayFromMonday());
+            if (r.freq == Frequency::Weekly && days.empty()) days.insert(start.weekdayFromMonday());
             QString words;
             if (!r.byDay.empty() && !r.plainWeekdays()) {
                 // Weekdays with positions make no sense in a week: said as read.
@@ -340,17 +312,16 @@ QString rhythmText(const ReadRule& r, DateTime start) {
             if (!r.months.empty()) words += QStringLiteral(", ") % inMonthsText(r.months);
             return words;
         }
-        case ICAL_MONTHLY_RECURRENCE: {
+        case Frequency::Monthly: {
             QString words =
                 everyText(r.freq, r.interval) % QStringLiteral(", ") % withinMonthText(r, start);
             if (!r.months.empty()) words += QStringLiteral(", ") % inMonthsText(r.months);
             return words;
         }
-        case ICAL_YEARLY_RECURRENCE:
-            return everyText(r.freq, r.interval) % QStringLiteral(", ") % withinYearText(r, start);
-        default:
-            return everyText(r.freq, r.interval);
+        case Frequency::Yearly:
+            break;
     }
+    return everyText(r.freq, r.interval) % QStringLiteral(", ") % withinYearText(r, start);
 }
 
 // BYSETPOS is spoken of only where the words say it ("в последний будний
@@ -358,8 +329,8 @@ QString rhythmText(const ReadRule& r, DateTime start) {
 bool saysAllParts(const ReadRule& r) {
     if (r.otherParts) return false;
     if (r.setPos.empty()) return true;
-    return (r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_YEARLY_RECURRENCE) &&
-           r.plainWeekdays() && r.monthDays.empty();
+    return (r.freq == Frequency::Monthly || r.freq == Frequency::Yearly) && r.plainWeekdays() &&
+           r.monthDays.empty();
 }
 
 }  // namespace
@@ -456,26 +427,14 @@ void addOnce(QStringList& lines, const QString& line) {
 // lack the rule's day.
 void monthWarnings(const ReadRule& r, DateTime start, DateTime from, std::optional<QDate> last,
                    QStringList& out) {
-    const bool yearly = r.freq == ICAL_YEARLY_RECURRENCE;
-    if (!yearly && r.freq != ICAL_MONTHLY_RECURRENCE) return;
+    const bool yearly = r.freq == Frequency::Yearly;
+    if (!yearly && r.freq != Frequency::Monthly) return;
     const std::optional<MonthDays> days = daysOfMonth(r, start);
     if (!days) return;
     std::vector<int> months;
     for (int m : r.months)
         if (m >= 1 && m <= 12) months.push_back(m);
     if (yearly && months.empty()) months.push_back(start.month());
-    // A rule none of whose months ever has its day fires never: said once.
-    if (!months.empty()) {
-        const bool ever = std::any_of(months.begin(), months.end(), [&](int m) {
-            return days->existsIn(2027, m) || days->existsIn(2028, m);
-        });
-        if (!ever) {
-            out << QStringLiteral("В ") % monthWord(monthPrepositional, months.front()) %
-                       QStringLiteral(" нет ") % days->missingText() %
-                       QStringLiteral(": правило не сработает ни разу");
-            return;
-        }
-    }
     const DateTime begin = std::max(start, from);
     if (yearly) {
         const int lastYear = last ? last->year() : begin.year() + 7;

@@ -25,8 +25,8 @@ class ClockGaps;
 // "Ежемесячно, в последний день", "Ежемесячно, во второй вторник",
 // "Ежегодно, 8 марта", "По будням", "Каждые 3 дня", then the end
 // (", до 30.05.2027" or ", 10 раз") and the exceptions (", кроме
-// 01.01.2027"). Parts the words do not cover (BYHOUR, BYWEEKNO, ...) are
-// said to be there. An empty text when libical cannot read the rule.
+// 01.01.2027"). Parts the words do not cover (BYWEEKNO, BYYEARDAY, ...) are
+// said to be there. An empty text for a rule RepeatRule refuses.
 QString ruleWords(const QString& rrule, DateTime start,
                   const std::vector<DateTime>& exceptions = {});
 
@@ -35,13 +35,11 @@ QString ruleWords(const QString& rrule, DateTime start,
 //    in which its day does not exist, and so is passed over: "В апреле нет
 //    31-го: апрель пропускается", "В 2027 году нет 29 февраля: 2027 год
 //    пропускается" (without firings, the next twelve months or eight years);
-//    a rule whose months never have its day: "... правило не сработает ни
-//    разу";
 //  - each of `firings` (the rule's occurrences, wall times) whose minute the
 //    clock skips when it is put forward, with the minute it fires at, the
 //    first one after the change: "29.03.2026 02:30 пропускается при переводе
 //    часов: сработает в 03:00".
-// Empty for a rule libical cannot read.
+// Empty for a rule RepeatRule refuses.
 QStringList ruleWarnings(const QString& rrule, DateTime start, DateTime from,
                          const std::vector<DateTime>& firings, const ClockGaps& gaps);
 

@@ -66,12 +66,14 @@ class InProcessProgram final : public RunningProgram {
     InstanceReply ask(const QByteArray& request, int timeoutMs) override {
         sent.push_back(request);
         timeouts.push_back(timeoutMs);
-        if (!requests_) return {silence_, {}};
+        if (!requests_) return {silence_, why};
         return {InstanceReply::Outcome::Answered, requests_->answer(request)};
     }
     std::vector<QByteArray> sent;
     std::vector<int> timeouts;
     int changes = 0;
+    // What a silent program's reply carries (the reason it is unreachable).
+    QByteArray why;
 
   private:
     std::unique_ptr<TaskRequests> requests_;
@@ -144,6 +146,8 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
         {"--remove +5", "«+5» - не номер задачи"},
         {"--date 12.05.2008", "параметр --date нужен только вместе с --add"},
         {"--list --daily", "параметр --daily нужен только вместе с --add"},
+        {"--list --dry-run", "--dry-run нужен только вместе с --quick"},
+        {"--quick", "у параметра --quick нет значения"},
         {"--add", "ровно один тип"},
         {"--add --daily --from-date", "ровно один тип"},
         {"--add --daily --date 12.05.2008", "--date нужен только с --on-date или --from-date"},
@@ -173,9 +177,10 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
         const CommandLineResult r = run(line);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Использование: velmora")));
-        for (const char* option : {"--list", "--next", "--history", "--add", "--remove",
-                                   "--on-date", "--on-weekday", "--daily", "--from-date", "--date",
-                                   "--time", "--weekday", "--every", "--message", "--run"})
+        for (const char* option :
+             {"--list", "--next", "--history", "--add", "--remove", "--on-date", "--on-weekday",
+              "--daily", "--from-date", "--date", "--time", "--weekday", "--every", "--message",
+              "--run", "--quick", "--dry-run"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
         EXPECT_TRUE(r.out.contains(db.path())) << "the help names the task file";
     }
@@ -408,6 +413,67 @@ TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
     }
 }
 
+// Quick add: what the phrase makes is printed and then added as --add adds,
+// to the file or through the running program; --dry-run only prints; a
+// phrase not understood is bad usage with the reason; a task the running
+// program would never fire is refused as --add refuses it.
+TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
+    const auto quick = [this](const char* phrase, RunningProgram& program, bool dry = false) {
+        QStringList args{QStringLiteral("--quick"), QString::fromUtf8(phrase)};
+        if (dry) args << QStringLiteral("--dry-run");
+        return run(args, program);
+    };
+    const char* const row =
+        "SELECT TYPE_ || '|' || DATE_ || '|' || TIME_ || '|' || CYCL_ || "
+        "'|' || FREQ_ || '|' || WDAY_ || '|' || TEXT_ || '|' || RUNA_ FROM "
+        "TBL_TASKS WHERE ID = %1";
+
+    const CommandLineResult dry = quick("завтра в 9:30 врач", none, true);
+    EXPECT_EQ(dry.exitCode, 0);
+    EXPECT_EQ(dry.out, u"Один раз, 18.12.2007 09:30: врач\n"_qs);
+    EXPECT_EQ(rows("1"), 0);
+
+    const CommandLineResult added = quick("в 9 зарядка запустить notify-send 'Доброе утро'", none);
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const long long id = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+    EXPECT_EQ(added.out,
+              u"Один раз, 18.12.2007 09:00: зарядка; запустить: notify-send 'Доброе "
+              u"утро'\nПримечание: «в 9»: 09:00 сегодня уже прошло — завтра, "
+              u"18.12.2007\n"_qs +
+                  QString::number(id) + QLatin1Char('\n'));
+    EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(id)),
+              u"0|18.12.2007|09:00|1|0|0|зарядка|notify-send 'Доброе утро'"_qs);
+
+    const CommandLineResult unclear = quick("позвонить маме", none);
+    EXPECT_EQ(unclear.exitCode, 2);
+    EXPECT_TRUE(unclear.err.contains(u"фраза не понята: не понято, когда: «позвонить маме»"_qs))
+        << unclear.err.toStdString();
+    EXPECT_EQ(quick("через -5 минут x", none).exitCode, 2);
+    EXPECT_EQ(rows("1"), 1);
+
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
+    const CommandLineResult sent = quick("Каждую среду в 18 Бассейн!", program);
+    ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    ASSERT_EQ(program.sent.size(), 1u);
+    ASSERT_EQ(tasks.Count(), 2);
+    EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(tasks.task(0)->ID)),
+              u"1||18:00|1|0|3|Бассейн!|"_qs);
+    EXPECT_TRUE(sent.out.startsWith(u"Каждую среду, 18:00: Бассейн!\n"_qs));
+    EXPECT_TRUE(quick("каждую среду в 18 x", program, true).out.startsWith(u"Каждую среду"_qs));
+    EXPECT_EQ(program.sent.size(), 1u);  // a dry run asks nothing of the program
+
+    // After the clock went back, the running program checks nothing before 10:00.
+    InProcessProgram behind(&tasks, [] { return *parseDateText(u"17.12.2007 10:00"_qs); });
+    const CommandLineResult late = quick("через 5 минут чай", behind);
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_TRUE(late.err.contains(u"задача не принята: она больше не запустится"_qs))
+        << late.err.toStdString();
+    EXPECT_EQ(tasks.Count(), 2);
+}
+
 // Refused alike whether the task goes to the file or to the running program.
 TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSaysWhy) {
     ScriptedMessageBoxes boxes;
@@ -442,6 +508,11 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
         {words("--add --on-date --time 09:00"), "больше не запустится"},
         {words("--add --on-date --time 09:05"), "больше не запустится"},
         {words("--add --on-date --time 08:00 --every 1440"), "больше не запустится"},
+        // A weekday's grid counts from its time of day on day zero (a
+        // Saturday): a week from there is never a Monday; it has not passed.
+        {words("--add --on-weekday --weekday 1 --time 00:00 --every 10080"),
+         "никогда не запустится: интервал 10080 мин, отсчитанный от её времени, ни разу не "
+         "приходится на её день недели"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -570,10 +641,14 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
         {InstanceReply::Outcome::NotDelivered, 1, "не отвечает; ничего не изменено"},
         {InstanceReply::Outcome::NotDeliveredOtherUser, 1, "другого пользователя"},
         {InstanceReply::Outcome::NoAnswer, 3, "неизвестно: посмотрите velmora --list"},
+        {InstanceReply::Outcome::Unreachable, 1,
+         "недоступна для команд: папка /tmp/velmora-7 — не ваша (nobody, uid 65534); ничего не "
+         "изменено"},
     };
     for (const auto& c : silences) {
         SCOPED_TRACE(c.says);
         InProcessProgram silent(nullptr, c.outcome);
+        silent.why = "папка /tmp/velmora-7 — не ваша (nobody, uid 65534)";
         for (const char* line : {"--remove 1", "--add --daily --time 10:00"}) {
             const CommandLineResult r = run(line, silent);
             EXPECT_EQ(r.exitCode, c.exitCode);

@@ -263,10 +263,12 @@ TEST(SingleInstancePlace, TheRuntimeFolderMustBeOurOwn) {
         {"another user's folder",
          [&] {
              if (geteuid() != 0) return false;
+             // Made first, open to all, as a stranger who was quicker would.
              return QDir().mkdir(own) &&
-                    chown(QFile::encodeName(own).constData(), 65534, 65534) == 0;
+                    chown(QFile::encodeName(own).constData(), 65534, 65534) == 0 &&
+                    chmod(QFile::encodeName(own).constData(), 0777) == 0;
          },
-         "принадлежит другому пользователю"},
+         "не ваша: её создал другой пользователь ("},
         {"a link to a folder of ours", [&] { return QFile::link(elsewhere.path(), own); },
          "не папка"},
         {"a plain file",
@@ -287,6 +289,7 @@ TEST(SingleInstancePlace, TheRuntimeFolderMustBeOurOwn) {
         const SingleInstance::RuntimeFolder folder = SingleInstance::runtimeFolder(base.path());
         EXPECT_TRUE(folder.path.isEmpty());
         EXPECT_TRUE(folder.problem.contains(c.problem)) << folder.problem.toStdString();
+        EXPECT_TRUE(folder.problem.contains(own)) << folder.problem.toStdString();
 
         SingleInstance instance(program.path(), base.path());
         EXPECT_TRUE(instance.socketPath().isEmpty());
@@ -295,6 +298,13 @@ TEST(SingleInstancePlace, TheRuntimeFolderMustBeOurOwn) {
         EXPECT_TRUE(instance.problem().contains("не достучатся"))
             << instance.problem().toStdString();
         EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        // A command line of the same user knows the program runs and why it
+        // cannot reach it; it is not told of another user's program.
+        SingleInstance command(program.path(), base.path());
+        EXPECT_TRUE(command.primaryRunning());
+        const InstanceReply reply = command.ask("open", 300);
+        EXPECT_EQ(reply.outcome, InstanceReply::Outcome::Unreachable);
+        EXPECT_EQ(QString::fromUtf8(reply.line), folder.problem);
         SingleInstance second(program.path(), base.path());
         EXPECT_EQ(second.tryBecomePrimary(), SingleInstance::Start::Refused);
     }

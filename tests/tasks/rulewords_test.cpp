@@ -63,8 +63,9 @@ TEST(RuleWords, SaysTheRhythmTheEndAndTheExceptions) {
         // What the words do not cover is said to be there.
         {"FREQ=YEARLY;BYWEEKNO=20", at(2027, 5, 17),
          "Ежегодно, 17 мая, с другими условиями правила"},
-        {"FREQ=DAILY;BYHOUR=9,18", at(2027, 1, 4), "Ежедневно, с другими условиями правила"},
-        // Not a rule libical reads.
+        // Not a rule the task's rule reads (its time of day is the task's).
+        {"FREQ=DAILY;BYHOUR=9,18", at(2027, 1, 4), ""},
+        {"FREQ=HOURLY", at(2027, 1, 4), ""},
         {"FREQ=FORTNIGHTLY", at(2027, 1, 4), ""},
         {"FREQ=DAILY;INTERVAL=0", at(2027, 1, 4), ""},
         {"", at(2027, 1, 4), ""},
@@ -146,11 +147,6 @@ TEST(RuleWarnings, MonthsWithoutTheDayAndFiringsTheClockSkips) {
          {u"В 2029 году нет 29 февраля: 2029 год пропускается"_qs,
           u"В 2030 году нет 29 февраля: 2030 год пропускается"_qs,
           u"В 2031 году нет 29 февраля: 2031 год пропускается"_qs}},
-        {"FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=31",
-         at(2027, 1, 1),
-         at(2027, 1, 1),
-         {},
-         {u"В апреле нет 31-го: правило не сработает ни разу"_qs}},
         // Days every month has, or counted from the end: nothing to say.
         {"FREQ=MONTHLY;BYMONTHDAY=-1",
          at(2027, 1, 31),
