@@ -26,16 +26,20 @@ function(velmora_library name)
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
 endfunction()
 
-# add_velmora_test(NAME SOURCES... LIBS lib... [LABELS label...] [WIDGETS])
-# One test executable per unit. Widget tests run on Qt's offscreen platform;
+# add_velmora_test(NAME SOURCES... LIBS lib... [LABELS label...] [WIDGETS | CORE])
+# One test executable per unit. Widget tests get a QApplication on Qt's
+# offscreen platform, CORE tests a QCoreApplication (an event loop and no
+# widgets: a widget made there aborts the test), the others no application;
 # every test runs with a pinned locale and time zone.
 function(add_velmora_test name)
-  cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;CORE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock velmora_testsupport)
   if(T_WIDGETS)
     target_link_libraries(${name} PRIVATE velmora_testsupport_widgets Qt6::Test)
+  elseif(T_CORE)
+    target_link_libraries(${name} PRIVATE velmora_testsupport_core)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
@@ -52,13 +56,16 @@ endfunction()
 
 # add_velmora_test_folder(PREFIX lib...): every *_test.cpp of the calling
 # folder is one test program named PREFIX_<file>, linked with the libraries;
-# *_widget_test.cpp ones get a QApplication on the offscreen platform.
+# *_widget_test.cpp ones get a QApplication on the offscreen platform,
+# *_core_test.cpp ones a QCoreApplication.
 function(add_velmora_test_folder prefix)
   file(GLOB unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src ${unit_tests})
     get_filename_component(name ${src} NAME_WE)
     if(name MATCHES "_widget_test$")
       add_velmora_test(${prefix}_${name} SOURCES ${src} LIBS ${ARGN} WIDGETS)
+    elseif(name MATCHES "_core_test$")
+      add_velmora_test(${prefix}_${name} SOURCES ${src} LIBS ${ARGN} CORE)
     else()
       add_velmora_test(${prefix}_${name} SOURCES ${src} LIBS ${ARGN})
     endif()

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the README's pictures of the real program on the virtual desktop:
 tray-menu.png, balloon.png, tasks.png, editor.png, journal.png and
-repeat.png in this folder ("shoot.py repeat" makes repeat.png alone). Needs a
-build in build/ (or VELMORA_BUILD_DIR)."""
+repeat.png and quick.png in this folder ("shoot.py repeat" and "shoot.py
+quick" make one alone). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
 
 import os
 import shutil
@@ -69,10 +69,34 @@ def shoot_repeat(desk):
         desk.key("Escape", "Escape")
 
 
+def shoot_quick(desk):
+    """The task list with a phrase typed into its quick line (Alt+Б) and the
+    reading under it, on Saturday 26.12.2026."""
+    with desk.velmora(sql=TASKS, faketime="@2026-12-26 10:00:00") as app:
+        icon = app.tray_icon()
+        before = app.windows(True)
+        desk.right_click(icon)
+        app.new_visible_window(before)
+        time.sleep(0.3)
+        desk.key("Down", "Return")
+        window = desk.window_by_title("Задачи")
+        time.sleep(0.6)
+        desk.key("alt+Cyrillic_be")
+        desk.xdotool("type", "--delay", "40", "каждые 2 недели по понедельникам в 10 планёрка")
+        time.sleep(0.8)
+        x, y, w, h = desk.geometry(window)
+        crop(desk, "quick.png", x, y, w, h)
+        desk.key("Escape", "Escape")
+
+
 def main():
     if sys.argv[1:] == ["repeat"]:
         with desktop.Desktop() as desk:
             shoot_repeat(desk)
+        return
+    if sys.argv[1:] == ["quick"]:
+        with desktop.Desktop() as desk:
+            shoot_quick(desk)
         return
     bindir = tempfile.mkdtemp(prefix="velmora-shoot-")
     backup = os.path.join(bindir, "backup")
@@ -125,6 +149,8 @@ def main():
             crop(desk, "journal.png", x, y, w, h)
         with desktop.Desktop() as desk:
             shoot_repeat(desk)
+        with desktop.Desktop() as desk:
+            shoot_quick(desk)
     finally:
         shutil.rmtree(bindir, ignore_errors=True)
 

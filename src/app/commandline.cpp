@@ -3,6 +3,7 @@
 
 #include "platform/version.h"
 #include "tasks/clstask.h"
+#include "tasks/repeatrule.h"
 #include "tasks/taskid.h"
 #include "tasks/weekdaynames.h"
 
@@ -91,6 +92,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption history(QStringLiteral("history"));
     const QCommandLineOption add(QStringLiteral("add"));
     const QCommandLineOption remove(QStringLiteral("remove"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption pause(QStringLiteral("pause"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption resume(QStringLiteral("resume"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption skip(QStringLiteral("skip"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption ahead(QStringLiteral("ahead"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption onDate(QStringLiteral("on-date"));
     const QCommandLineOption onWeekday(QStringLiteral("on-weekday"));
     const QCommandLineOption daily(QStringLiteral("daily"));
@@ -101,18 +106,22 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
+    const QCommandLineOption sound(QStringLiteral("sound"));
     const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
     const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
+    const QCommandLineOption rule(QStringLiteral("rule"), QString(), QStringLiteral("rule"));
+    const QCommandLineOption except(QStringLiteral("except"), QString(), QStringLiteral("dates"));
     const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,       version,        list,      next,    history,  add,
-                       remove,     onDate,         onWeekday, daily,   fromDate, date,
-                       time,       weekday,        every,     message, run,      exportTo,
-                       importFrom, importPrograms, quick,     dryRun});
+    parser.addOptions({help,    version,  list,   next,     history,    add,
+                       remove,  pause,    resume, skip,     onDate,     onWeekday,
+                       daily,   fromDate, date,   time,     weekday,    every,
+                       message, run,      ahead,  exportTo, importFrom, importPrograms,
+                       quick,   dryRun,   rule,   except,   sound});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -136,7 +145,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
          {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
           std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
           std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
-          std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick}}) {
+          std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
+          std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
+          std::pair{&skip, Kind::Choice}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -144,7 +155,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     if (actions > 1)
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
-                           "--export, --import или --quick"));
+                           "--export, --import, --quick, --pause, --resume или --skip"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
@@ -181,9 +192,11 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const std::pair<const QCommandLineOption*, std::int16_t> types[] = {{&onDate, TypeOnDate},
                                                                         {&onWeekday, TypeOnWeekday},
                                                                         {&daily, TypeDaily},
-                                                                        {&fromDate, TypeFromDate}};
+                                                                        {&fromDate, TypeFromDate},
+                                                                        {&rule, TypeFromDate}};
     const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
-                                           &time,   &weekday,   &every, &message,  &run};
+                                           &time,   &weekday,   &every, &message,  &run,
+                                           &rule,   &except,    &ahead, &sound};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -195,11 +208,20 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     switch (command.kind) {
         case Kind::Run:
             return usageError(QStringLiteral("не указано действие"));
-        case Kind::Remove: {
-            const std::optional<std::int16_t> id = parseTaskId(parser.value(remove).toUtf8());
+        case Kind::Remove:
+        case Kind::Choice: {
+            const QCommandLineOption* given = &remove;
+            for (const auto& [option, choice] :
+                 {std::pair{&pause, TaskChoice::Pause}, std::pair{&resume, TaskChoice::Resume},
+                  std::pair{&skip, TaskChoice::Skip}}) {
+                if (!parser.isSet(*option)) continue;
+                given = option;
+                command.choice = choice;
+            }
+            const std::optional<std::int16_t> id = parseTaskId(parser.value(*given).toUtf8());
             command.id = id.value_or(0);
             if (!id)
-                return usageError(QStringLiteral("«") % parser.value(remove) %
+                return usageError(QStringLiteral("«") % parser.value(*given) %
                                   QStringLiteral("» - не номер задачи"));
             return command;
         }
@@ -222,11 +244,33 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     if (typesGiven != 1)
         return usageError(
-            QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily или "
-                           "--from-date"));
+            QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily, "
+                           "--from-date или --rule"));
+    if (parser.isSet(rule)) {
+        // What libical cannot read is bad usage, in its words.
+        const RepeatRule read = RepeatRule::read(parser.value(rule));
+        if (!read.ok())
+            return usageError(QStringLiteral("правило повторения «") % parser.value(rule) %
+                              QStringLiteral("» не читается: ") % read.error());
+        r.rule = parser.value(rule);
+    }
+    if (parser.isSet(except)) {
+        if (r.rule.isEmpty()) return usageError(QStringLiteral("--except нужен только с --rule"));
+        std::vector<DateTime> dates;
+        for (const QString& item : parser.value(except).split(QLatin1Char(','))) {
+            const std::optional<DateTime> d = parseDateText(item);
+            // A text with a colon is a time of day, or a date with one.
+            if (!d || item.contains(QLatin1Char(':')))
+                return usageError(QStringLiteral("«") % item.trimmed() %
+                                  QStringLiteral("» - не дата исключения (ДД.ММ.ГГГГ)"));
+            dates.push_back(*d);
+        }
+        r.exceptions = exceptionDatesText(dates);
+    }
     if (parser.isSet(date)) {
         if (r.type != TypeOnDate && r.type != TypeFromDate)
-            return usageError(QStringLiteral("--date нужен только с --on-date или --from-date"));
+            return usageError(
+                QStringLiteral("--date нужен только с --on-date, --from-date или --rule"));
         r.date = parser.value(date);
     }
     if (parser.isSet(weekday)) {
@@ -245,8 +289,16 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
             return usageError(QStringLiteral("«") % parser.value(every) %
                               QStringLiteral("» - не число минут"));
     }
+    if (parser.isSet(ahead)) {
+        bool ok = false;
+        r.ahead = parser.value(ahead).toShort(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("«") % parser.value(ahead) %
+                              QStringLiteral("» - не число минут"));
+    }
     r.message = parser.value(message);
     r.run = parser.value(run);
+    r.sound = parser.isSet(sound);
     return command;
 }
 

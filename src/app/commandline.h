@@ -26,16 +26,30 @@ struct CommandLineResult {
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
 struct Command {
-    enum class Kind { Run, Help, Version, List, Next, History, Add, Remove, Export, Import, Quick };
+    enum class Kind {
+        Run,
+        Help,
+        Version,
+        List,
+        Next,
+        History,
+        Add,
+        Remove,
+        Export,
+        Import,
+        Quick,
+        Choice
+    };
     Kind kind = Kind::Run;
-    int count = 10;                 // Next (History: 20)
-    std::int16_t id = 0;            // Remove
-    AddRequest add;                 // Add
-    QString file;                   // Export ("-": standard output), Import
-    std::vector<std::int16_t> ids;  // Export: these tasks only; none: all
-    bool importPrograms = false;    // Import: keep the programs of Velmora's own property
-    QString phrase;                 // Quick: the phrase to read
-    bool dryRun = false;            // Quick: only say what it would add
+    int count = 10;                         // Next (History: 20)
+    std::int16_t id = 0;                    // Remove, Choice
+    TaskChoice choice = TaskChoice::Pause;  // Choice: --pause, --resume, --skip
+    AddRequest add;                         // Add
+    QString file;                           // Export ("-": standard output), Import
+    std::vector<std::int16_t> ids;          // Export: these tasks only; none: all
+    bool importPrograms = false;            // Import: keep the programs of Velmora's own property
+    QString phrase;                         // Quick: the phrase to read
+    bool dryRun = false;                    // Quick: only say what it would add
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result

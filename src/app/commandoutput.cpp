@@ -42,7 +42,9 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
         out += QString::number(t->ID) % QLatin1Char('\t') % oneLine(whenText(*t)) %
                QLatin1Char('\t') % oneLine(actionText(*t)) % QLatin1Char('\t') %
                oneLine(repeatText(*t)) % QLatin1Char('\t') %
-               (next ? momentText(next->at) : QStringLiteral("Больше не запустится")) %
+               (t->OPTIONS().paused ? QStringLiteral("Приостановлена")
+                : next              ? momentText(next->at)
+                                    : QStringLiteral("Больше не запустится")) %
                QLatin1Char('\n');
     }
     return out;
@@ -77,6 +79,12 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
         if (later && later->at.seconds() > seconds)
             queue.emplace(later->at.seconds(), partOf(*later), i);
     }
+    // The paused tasks, which have no next firing, after the firings.
+    for (const auto& t : tasks) {
+        if (!t->OPTIONS().paused) continue;
+        out += QStringLiteral("Приостановлена\t") % QString::number(t->ID) % QLatin1Char('\t') %
+               oneLine(t->TEXT_().isEmpty() ? actionText(*t) : t->TEXT_()) % QLatin1Char('\n');
+    }
     return out;
 }
 
@@ -106,6 +114,9 @@ QString commandLineHelp(const QString& tasksFile) {
         "                       номер, что сделано, результат\n"
         "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"
         "  --remove ID          удалить задачу с номером ID\n"
+        "  --pause ID           приостановить задачу: не запускается, пока не возобновлена\n"
+        "  --resume ID          возобновить задачу (пропущенное за паузу не наверстывается)\n"
+        "  --skip ID            пропустить следующий запуск задачи\n"
         "  --export ФАЙЛ [ID…]  выгрузить задачи (все или с этими номерами) в файл\n"
         "                       iCalendar (.ics); «-» - на стандартный вывод\n"
         "  --import ФАЙЛ        добавить задачи из событий файла iCalendar; по строке\n"
@@ -121,6 +132,11 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --on-weekday         по дню недели (--weekday)\n"
         "  --daily              каждый день\n"
         "  --from-date          каждый день, начиная с даты (--date)\n"
+        "  --rule ПРАВИЛО       по правилу повторения календарей (RRULE, RFC 5545),\n"
+        "                       первый раз - в --date и --time, например\n"
+        "                       'FREQ=MONTHLY;BYMONTHDAY=-1' (в последний день месяца),\n"
+        "                       'FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR' (по будням),\n"
+        "                       'FREQ=YEARLY;COUNT=10' (раз в год, 10 раз)\n"
         "\n"
         "Настройки для --add:\n"
         "  --date ДАТА          ДД.ММ.ГГГГ (по умолчанию сегодня)\n"
@@ -129,16 +145,21 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --every МИНУТЫ       повторять каждые МИНУТЫ минут (без него - один раз)\n"
         "  --message ТЕКСТ      вывести сообщение\n"
         "  --run КОМАНДА        запустить программу\n"
+        "  --except ДАТЫ        для --rule: даты без срабатываний, ДД.ММ.ГГГГ через запятую\n"
+        "  --ahead МИНУТЫ       предупредить за МИНУТЫ минут до каждого запуска (до 1440)\n"
+        "  --sound              напоминание со звуком (без него - без звука)\n"
         "\n"
         "Задачи хранятся в файле (в папке программы, если в неё можно писать,\n"
         "иначе в $XDG_DATA_HOME/velmora, по умолчанию ~/.local/share/velmora):\n");
     return options % QStringLiteral("  ") % tasksFile %
            QStringLiteral(
                "\n"
-               "Когда Velmora с этим файлом запущена, --add, --quick, --remove и --import\n"
-               "передаются ей, и она сразу видит изменение.\n"
+               "Когда Velmora с этим файлом запущена, --add, --quick, --remove, --import,\n"
+               "--pause, --resume и --skip передаются ей, и она сразу видит изменение.\n"
                "Код выхода: 0 - успешно, 1 - ошибка, 2 - неверная командная строка,\n"
-               "3 - запущенная Velmora не ответила вовремя, итог неизвестен (смотрите --list).\n");
+               "3 - запущенная Velmora не ответила вовремя, итог неизвестен (смотрите --list).\n"
+               "Правило, которое не читается, - код 2; правило, по которому задача\n"
+               "больше не сработает, - код 1.\n");
 }
 
 }  // namespace velmora

@@ -28,15 +28,16 @@ using NextRunFunction = std::function<std::optional<NextFiring>(clsTask&, DateTi
 QString commandLineHelp(const QString& tasksFile);
 
 // One line a task: ID, the list's three column texts, the next run from the
-// minute from on ("dd.MM.yyyy HH:mm" or "Больше не запустится"), separated by
-// tabs.
+// minute from on ("dd.MM.yyyy HH:mm", "Больше не запустится" or, for a paused
+// task, "Приостановлена"), separated by tabs.
 QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
 // The next count firings of all tasks from the minute from on, merged in time
 // order and, within one minute, in the order that minute's balloon lists them:
 // the tasks its catch-up fires first, then the snoozed reminders (one already
 // due, at from), then the minute's own tasks, each in the order the check
 // walks them. Per line: the time, the ID ("-" for a snoozed reminder) and the
-// message or the reminder's lines, separated by tabs.
+// message or the reminder's lines, separated by tabs. Then one line for each
+// paused task: "Приостановлена", its ID and its message.
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun,
                         const std::vector<SnoozedReminder>& snoozed = {});

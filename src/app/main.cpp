@@ -6,6 +6,7 @@
 #include "app/runcommand.h"
 #include "app/singleinstance.h"
 #include "app/taskrequests.h"
+#include "platform/canberra/canberrasoundplayer.h"
 #include "platform/clock.h"
 #include "platform/immediateprogramend.h"
 #include "platform/notify/qtnotificationarea.h"
@@ -217,7 +218,9 @@ int main(int argc, char** argv) {
     }
 
     velmora::SystemClock clock;
-    velmora::QtNotificationArea area;
+    // Before the area, which plays through it until its last balloon.
+    velmora::CanberraSoundPlayer sound;
+    velmora::QtNotificationArea area(sound);
     velmora::PosixProgramStarter starter;
     velmora::TimeSeededRandom random;
     velmora::ImmediateProgramEnd programEnd;

@@ -37,12 +37,19 @@ QByteArray addRequestLine(const AddRequest& r) {
     if (r.weekday) o[QStringLiteral("weekday")] = *r.weekday;
     o[QStringLiteral("message")] = r.message;
     o[QStringLiteral("run")] = r.run;
+    if (r.sound) o[QStringLiteral("sound")] = true;
     if (!r.rule.isEmpty()) o[QStringLiteral("rule")] = r.rule;
+    if (!r.exceptions.isEmpty()) o[QStringLiteral("except")] = r.exceptions;
+    if (r.ahead != 0) o[QStringLiteral("ahead")] = r.ahead;
     return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 QByteArray removeRequestLine(std::int16_t id) {
     return "remove " + QByteArray::number(id);
+}
+
+QByteArray choiceRequestLine(TaskChoice choice, std::int16_t id) {
+    return taskChoiceWord(choice).toLatin1() + ' ' + QByteArray::number(id);
 }
 
 std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
@@ -70,11 +77,22 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
     }
     for (const auto& [key, into] :
          {std::pair{QStringLiteral("message"), &r.message},
-          std::pair{QStringLiteral("run"), &r.run}, std::pair{QStringLiteral("rule"), &r.rule}}) {
+          std::pair{QStringLiteral("run"), &r.run}, std::pair{QStringLiteral("rule"), &r.rule},
+          std::pair{QStringLiteral("except"), &r.exceptions}}) {
         const QJsonValue v = o.value(key);
         if (v.isUndefined()) continue;
         if (!v.isString()) return std::nullopt;
         *into = v.toString();
+    }
+    if (const QJsonValue v = o.value(QStringLiteral("ahead")); !v.isUndefined()) {
+        const auto ahead = int16Value(v);
+        if (!ahead) return std::nullopt;
+        r.ahead = *ahead;
+    }
+    const QJsonValue sound = o.value(QStringLiteral("sound"));
+    if (!sound.isUndefined()) {
+        if (!sound.isBool()) return std::nullopt;
+        r.sound = sound.toBool();
     }
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/datetime.h"
 #include "tasks/clstask.h"
+#include "tasks/taskchoice.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -26,7 +27,13 @@ struct AddRequest {
     std::optional<std::int16_t> weekday;  // 1 Monday ... 7 Sunday
     QString message;
     QString run;
-    QString rule;  // an RRULE's value for a from-date task, or empty (quick add's)
+    // A repeat rule (an RRULE's value, for a from-date task) and its
+    // exception dates in the kept form (parseExceptionDates); empty for none.
+    QString rule;
+    QString exceptions;
+    // Minutes of the warning ahead; 0 for none.
+    std::int16_t ahead = 0;
+    bool sound = false;  // the task's reminder plays the sound
 
     bool operator==(const AddRequest&) const = default;
 };
@@ -56,6 +63,8 @@ struct InstanceReply {
 // line carries the request as one compact JSON object after "add ".
 QByteArray addRequestLine(const AddRequest& request);
 QByteArray removeRequestLine(std::int16_t id);
+// The request line of a task choice: its word and the ID ("pause 7").
+QByteArray choiceRequestLine(TaskChoice choice, std::int16_t id);
 // The request of an add line's JSON; nothing for anything malformed.
 std::optional<AddRequest> parseAddRequest(QByteArrayView json);
 

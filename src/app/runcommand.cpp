@@ -13,6 +13,7 @@
 #include "tasks/nextrun.h"
 #include "tasks/quickphrase.h"
 #include "tasks/snoozestore.h"
+#include "tasks/taskchoice.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
@@ -104,6 +105,20 @@ CommandLineResult removeTask(std::int16_t id, const CommandLineContext& c, const
     return {0, {}, {}};
 }
 
+CommandLineResult chooseForTask(TaskChoice choice, std::int16_t id, const CommandLineContext& c,
+                                const TaskStore& store) {
+    if (c.program.running()) return askToChoose(c.program, choice, id);
+    const Tasks tasks = readTasks(store);
+    const int index = clsTasks::indexOfId(tasks, id);
+    if (index < 0) return commandFailure(QStringLiteral("нет задачи с номером %1").arg(id));
+    clsTask& task = *tasks[static_cast<std::size_t>(index)];
+    const DateTime now = c.clock.now();
+    if (const auto refusal = applyTaskChoice(task, choice, firstMinuteOfNewStart(now), now))
+        return commandFailure(*refusal);
+    store.update(task);
+    return {0, {}, {}};
+}
+
 }  // namespace
 
 std::optional<DateTime> zoneShownTwiceUntilNow() {
@@ -135,6 +150,8 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return importCalendar(command, c, store);
             case Kind::Quick:
                 return quickAdd(command, c, store);
+            case Kind::Choice:
+                return chooseForTask(command.choice, command.id, c, store);
             case Kind::Help:
                 return {0, commandLineHelp(store.databasePath()), {}};
             case Kind::Version:

@@ -57,6 +57,11 @@ CommandLineResult askToAdd(RunningProgram& program, const AddRequest& request) {
     return fromAnswer(program.ask(line, SingleInstance::AnswerTimeoutMs), true);
 }
 
+CommandLineResult askToChoose(RunningProgram& program, TaskChoice choice, std::int16_t id) {
+    return fromAnswer(program.ask(choiceRequestLine(choice, id), SingleInstance::AnswerTimeoutMs),
+                      false);
+}
+
 CommandLineResult askToRemove(RunningProgram& program, std::int16_t id) {
     return fromAnswer(program.ask(removeRequestLine(id), SingleInstance::AnswerTimeoutMs), false);
 }

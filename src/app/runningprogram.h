@@ -41,5 +41,6 @@ CommandLineResult askToAdd(RunningProgram& program, const AddRequest& request);
 // Hands the removal to the program: nothing printed, or its refusal or error;
 // exit status 3 as for askToAdd.
 CommandLineResult askToRemove(RunningProgram& program, std::int16_t id);
+CommandLineResult askToChoose(RunningProgram& program, TaskChoice choice, std::int16_t id);
 
 }  // namespace velmora

@@ -103,6 +103,46 @@ bool heldExclusively(const QByteArray& path, int flags) {
     return held;
 }
 
+// Removes what programs of this user left in the runtime folder: the socket
+// and lock file of each name whose lock nobody holds (a killed program's
+// socket, the lock file of a folder no longer used). The lock is held while
+// both go, so a start that opened the old lock file finds it gone (see
+// tryBecomePrimary) instead of listening where nobody looks.
+void removeLeftovers(const QString& runtimeFolder, const QString& ownName) {
+    const QDir dir(runtimeFolder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("velmora-*")}, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& entry : names) {
+        QString name = entry;
+        if (name.endsWith(QStringLiteral(".lock"))) name.chop(5);
+        if (name == ownName || name.size() != 8 + 32) continue;
+        if (entry != name && names.contains(name)) continue;  // seen with its socket
+        const QByteArray socket = QFile::encodeName(dir.filePath(name));
+        const QByteArray lock = socket + ".lock";
+        const int fd = open(lock.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            // A live program makes its lock file before its socket.
+            if (errno == ENOENT) unlink(socket.constData());
+            continue;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat st {};
+            if (lstat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                unlink(socket.constData());
+            unlink(lock.constData());
+        }
+        close(fd);
+    }
+}
+
+// Whether fd is still the file at path (not one removed meanwhile).
+bool stillAt(int fd, const QByteArray& path) {
+    struct stat open {
+    }, there{};
+    return fstat(fd, &open) == 0 && lstat(path.constData(), &there) == 0 &&
+           open.st_dev == there.st_dev && open.st_ino == there.st_ino;
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
@@ -118,12 +158,17 @@ SingleInstance::SingleInstance(const QString& dataFolder, const QString& runtime
 }
 
 SingleInstance::~SingleInstance() {
-    // The socket file goes with the server; the lock file stays, since
-    // removing it could let a third start lock a file nobody else sees.
+    // The socket file goes with the server; the lock file too, removed while
+    // it is still held: a start that opened it meanwhile finds it gone when
+    // it gets the lock, and opens a new one (tryBecomePrimary).
     delete server_;
     server_ = nullptr;
     if (folderLockFd_ >= 0) close(folderLockFd_);
-    if (userLockFd_ >= 0) close(userLockFd_);
+    if (userLockFd_ >= 0) {
+        const QByteArray lock = nativePath(lockPath());
+        if (stillAt(userLockFd_, lock)) unlink(lock.constData());
+        close(userLockFd_);
+    }
 }
 
 QString SingleInstance::serverName(const QString& dataFolder) {
@@ -188,16 +233,26 @@ SingleInstance::Start SingleInstance::tryBecomePrimary() {
     QString unreachable = problem_;  // why no socket will be made
     if (!socketPath_.isEmpty()) {
         const QByteArray lock = nativePath(lockPath());
-        const int fd = open(lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            unreachable = QStringLiteral("нельзя открыть %1 (%2)")
-                              .arg(QFile::decodeName(lock), qt_error_string(errno));
-        } else if (!lockExclusive(fd, LockRetryMs, 0)) {
-            close(fd);
-            return Start::Secondary;
-        } else {
-            userLockFd_ = fd;
+        // A lock file removed as a leftover while it was being locked is
+        // opened anew.
+        for (int attempt = 0; attempt < 5 && userLockFd_ < 0; ++attempt) {
+            const int fd = open(lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                unreachable = QStringLiteral("нельзя открыть %1 (%2)")
+                                  .arg(QFile::decodeName(lock), qt_error_string(errno));
+                break;
+            }
+            if (!lockExclusive(fd, LockRetryMs, 0)) {
+                close(fd);
+                return Start::Secondary;
+            }
+            if (stillAt(fd, lock))
+                userLockFd_ = fd;
+            else
+                close(fd);
         }
+        if (userLockFd_ < 0 && unreachable.isEmpty())
+            unreachable = QStringLiteral("файл %1 всё время удаляют").arg(QFile::decodeName(lock));
     }
 
     // The data folder's own lock: one scheduler per tasks.mdb, whoever runs it.
@@ -238,8 +293,10 @@ SingleInstance::Start SingleInstance::tryBecomePrimary() {
     }
 
     // Whatever socket file is there was left by a program that no longer
-    // holds the lock, so it is dead.
+    // holds the lock, so it is dead; so are those of other names whose lock
+    // nobody holds.
     QLocalServer::removeServer(socketPath_);
+    removeLeftovers(QFileInfo(socketPath_).path(), QFileInfo(socketPath_).fileName());
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(socketPath_)) {

@@ -21,7 +21,10 @@ namespace velmora {
 // itself. Every program on that folder takes it, whoever starts it and
 // whatever its environment, so two schedulers never run on one tasks.mdb,
 // not even of two users who may both write the folder. The kernel drops a
-// dead process's locks, so a crash leaves nothing to clean.
+// dead process's locks, so a crash leaves nothing to clean but files: the
+// program removes its socket and lock file when it ends, and a program that
+// starts removes those of names whose lock nobody holds (a killed program's
+// socket, the lock of a folder no longer used).
 //
 // Where it is reached: a socket in "/tmp/velmora-UID", named "velmora-" and
 // 32 hex digits of a hash of the folder's canonical path and the uid, beside

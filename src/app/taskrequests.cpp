@@ -12,6 +12,7 @@
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
 #include "tasks/okrule.h"
+#include "tasks/taskchoice.h"
 #include "tasks/taskid.h"
 #include "tasks/taskstore.h"
 
@@ -50,12 +51,15 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     // Line breaks as the editor stores them.
     task.TEXT_(programLineBreaks(plainLineBreaks(request.message)));
     task.RUNA_(request.run);
-    if (!request.rule.isEmpty()) task.RULE_(request.rule);
+    if (!request.rule.isEmpty()) task.setRule(request.rule, request.exceptions);
 
     if (request.type < TypeOnDate || request.type > TypeFromDate)
         return QStringLiteral("неизвестный тип задачи %1").arg(request.type);
     if (!request.rule.isEmpty() && request.type != TypeFromDate)
         return QStringLiteral("правило повторения бывает только у задачи с даты");
+    if (!request.rule.isEmpty() && !task.repeatRule()->ok())
+        return QStringLiteral("правило повторения ") + quoted(request.rule) +
+               QStringLiteral(" не читается: ") + task.repeatRule()->error();
     if (request.weekday && (*request.weekday < 1 || *request.weekday > 7))
         return QStringLiteral("день недели %1 вне пределов 1..7").arg(*request.weekday);
     if (request.type == TypeOnWeekday && !request.weekday)
@@ -85,6 +89,13 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
     if (!nextRun(task, firstMinute)) {
+        if (task.hasRule())
+            return QStringLiteral(
+                       "она больше не запустится: правило повторения %1 с первым разом %2 %3 "
+                       "не даёт ни одного раза начиная с %4 %5")
+                .arg(quoted(task.RULE_()), task.DATE_(), task.TIME_(), shortDateText(firstMinute),
+                     QStringLiteral("%1:%2").arg(twoDigits(firstMinute.hour()),
+                                                 twoDigits(firstMinute.minute())));
         // A weekday task comes every week: it has no time that passes. One
         // with an interval whose grid, counted from its time of day, never
         // falls on its weekday can never fire at all.
@@ -95,6 +106,13 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
                 .arg(task.FREQ_());
         return QStringLiteral("она больше не запустится: её время уже прошло");
     }
+    if (request.ahead < 0 || request.ahead > TaskOptions::MaxAheadMinutes)
+        return QStringLiteral("предупреждение заранее: от 0 до %1 минут")
+            .arg(TaskOptions::MaxAheadMinutes);
+    TaskOptions options = task.OPTIONS();
+    options.aheadMinutes = request.ahead;
+    options.sound = request.sound;
+    task.OPTIONS(options);
     return std::nullopt;
 }
 
@@ -114,6 +132,10 @@ DateTime TaskRequests::firstMinute() const {
 QByteArray TaskRequests::answer(const QByteArray& line) {
     if (line.startsWith("add ")) return add(QByteArrayView(line).sliced(4));
     if (line.startsWith("remove ")) return remove(QByteArrayView(line).sliced(7));
+    if (const qsizetype blank = line.indexOf(' '); blank > 0) {
+        if (const auto choice = taskChoiceFromWord(QString::fromLatin1(line.left(blank))))
+            return choose(*choice, QByteArrayView(line).sliced(blank + 1));
+    }
     if (line.startsWith("import ")) return import(QByteArrayView(line).sliced(7));
     if (line == firstMinuteRequestLine()) return firstMinuteAnswer(firstMinute());
     return errorAnswer(QStringLiteral("неизвестный запрос"));
@@ -133,6 +155,26 @@ QByteArray TaskRequests::add(QByteArrayView json) {
     }
     reload(QStringLiteral("Задача %1 добавлена").arg(id));
     return "ok " + QByteArray::number(id);
+}
+
+QByteArray TaskRequests::choose(TaskChoice choice, QByteArrayView text) {
+    const std::optional<std::int16_t> id = parseTaskId(text);
+    if (!id) return errorAnswer(QStringLiteral("неверный номер задачи"));
+    const int index = tasks_.indexOfId(*id);
+    if (index < 0) return errorAnswer(QStringLiteral("нет задачи с номером %1").arg(*id));
+    clsTask& task = *tasks_.task(static_cast<std::int16_t>(index));
+    const TaskOptions before = task.OPTIONS();
+    if (const auto refusal =
+            applyTaskChoice(task, choice, firstMinute(), tasks_.store().clock().now()))
+        return errorAnswer(*refusal);
+    try {
+        tasks_.store().update(task);
+    } catch (const AppError& e) {
+        task.OPTIONS(before);
+        return errorAnswer(describeError(e));
+    }
+    if (changed_) changed_();
+    return "ok";
 }
 
 QByteArray TaskRequests::import(QByteArrayView json) {

@@ -3,6 +3,7 @@
 
 #include "app/requestformat.h"
 #include "tasks/clstask.h"
+#include "tasks/taskchoice.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -26,7 +27,9 @@ class clsTasks;
 // task), and nothing that would never fire: a time with seconds (checks come
 // at second 0), a date with a time of day, a weekday task without its
 // weekday, or a task whose next run from firstMinute (the first minute still
-// to check) is none.
+// to check) is none. A repeat rule (a from-date task's only) must be one
+// that can be read; a rule that never fires again is refused with its first
+// occurrence and the minute it was asked from.
 std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTime firstMinute);
 
 // An error as the command line and the socket report it: "ошибка N: description".
@@ -36,6 +39,8 @@ QString describeError(const AppError& error);
 // program's collection. Answers:
 //   "add {...}"  -> "ok ID" or "error TEXT"
 //   "remove ID"  -> "ok" or "error TEXT"
+//   "pause ID", "resume ID", "skip ID", "unskip ID" -> "ok" or "error TEXT"
+//     (applyTaskChoice on the collection's task, saved; no re-reading)
 //   "import [...]" -> "ok [...]" or "error TEXT" (ical/importrequest.h)
 //   "first-minute" -> "ok SECONDS" (firstMinuteAnswer)
 //   anything else -> "error TEXT"
@@ -57,6 +62,7 @@ class TaskRequests {
   private:
     QByteArray add(QByteArrayView json);
     QByteArray remove(QByteArrayView id);
+    QByteArray choose(TaskChoice choice, QByteArrayView id);
     QByteArray import(QByteArrayView json);
     void reload(const QString& done);
 

@@ -82,7 +82,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
         if (cTray_) cTray_->DisplayBalloon(title, text, flags);
     };
     check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
-    journalSnooze = [this](const QString& lines) { snooze(lines); };
+    journalSnooze = [this](const QString& lines) { return snooze(lines); };
     services_.area.snoozeTo(
         hwnd_, [this](const QString& lines) { reportingFailures([&] { snooze(lines); }); });
 
@@ -165,7 +165,7 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
         checking_ = false;
         // Once per check that fired something; the journal reports its own
         // failures once and never stops the check.
-        if (journal_ && !check_.journalEntries().empty()) journal_->write(check_.journalEntries());
+        if (journal_ && !check_.journalEntries().empty()) writeJournal();
         return failures;
     } catch (...) {
         checking_ = false;
@@ -173,11 +173,17 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
     }
 }
 
+void frmTimer::writeJournal() {
+    journal_->write(check_.journalEntries());
+    // An open journal window shows what was just written.
+    if (journalWindow_ && journalWindow_->isVisible()) journalWindow_->RefreshList();
+}
+
 std::vector<AppError> frmTimer::snoozedOnce(DateTime minute) {
     checking_ = true;
     check_.CheckSnoozed(minute);
     checking_ = false;
-    if (journal_ && !check_.journalEntries().empty()) journal_->write(check_.journalEntries());
+    if (journal_ && !check_.journalEntries().empty()) writeJournal();
     return check_.failures();
 }
 
@@ -285,11 +291,12 @@ void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
         cTray_->CallPopupMenu(*this, *mnuTray, QVariant::fromValue<std::int16_t>(2));
 }
 
-void frmTimer::snooze(const QString& lines) {
+std::optional<DateTime> frmTimer::snooze(const QString& lines) {
     try {
-        snoozed_.snooze(lines);
+        return snoozed_.snooze(lines);
     } catch (const AppError& e) {
         reportError(e);
+        return std::nullopt;
     }
 }
 

@@ -62,7 +62,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // Puts a balloon's lines off for SnoozeQueue::SnoozeMinutes: the
     // desktop's snooze action of a balloon comes here, and so may any other
     // command that snoozes. A failure goes to the error box.
-    void snooze(const QString& lines);
+    // Returns the minute they come back; nothing when nothing was kept or
+    // the snooze failed.
+    std::optional<DateTime> snooze(const QString& lines);
 
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
@@ -79,7 +81,7 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // What the journal window's «Отложить на 10 минут» does with the lines
     // of an entry: snooze, as the desktop's action does; unset, the button
     // stays disabled.
-    std::function<void(const QString& lines)> journalSnooze;
+    std::function<std::optional<DateTime>(const QString& lines)> journalSnooze;
 
     // The window's handle with the notification area.
     std::int32_t handle() const { return hwnd_; }
@@ -112,6 +114,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // A minute the clock shows again after it went back: the snoozed
     // reminders due by it come back, no task is checked.
     std::vector<AppError> snoozedOnce(DateTime minute);
+    // Writes the check's journal entries and refreshes an open journal window.
+    void writeJournal();
 
     clsTasks& tasks_;
     HostServices services_;

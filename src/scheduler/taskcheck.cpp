@@ -4,12 +4,15 @@
 #include "hokku/mhokku.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
+#include "platform/notify/notifyicondata.h"
 #include "platform/numbers.h"
 #include "platform/programstarter.h"
 #include "scheduler/rulecheck.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
+#include "tasks/nextrun.h"
 
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -56,12 +59,15 @@ TaskCheck::TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter
 
 void TaskCheck::begin() {
     balloonText_.clear();
+    soundWanted_ = false;
     failures_.clear();
     journal_.clear();
 }
 
 void TaskCheck::end() {
-    if (displayBalloon) displayBalloon(QStringLiteral("Velmora"), balloonText_, 1);
+    if (displayBalloon)
+        displayBalloon(QStringLiteral("Velmora"), balloonText_,
+                       soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND);
 }
 
 template <typename Visit>
@@ -87,6 +93,7 @@ void TaskCheck::StartupCheck(DateTime now) {
     checkTime_ = now.timePart();
     bringBackSnoozed(now);
     walk([this](clsTask& task) { checkTask(task); });
+    warnAhead(now.minuteStart());
     end();
 }
 
@@ -101,6 +108,7 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
     checkTime_ = minute.timePart();
     bringBackSnoozed(minute);
     walk([this](clsTask& task) { checkTask(task); });
+    warnAhead(minute);
     end();
 }
 
@@ -146,6 +154,30 @@ void TaskCheck::bringBackSnoozed(DateTime moment) {
     } catch (const AppError& e) {
         failures_.push_back(e);
     }
+}
+
+void TaskCheck::warnAhead(DateTime minute) {
+    walk([&](clsTask& task) {
+        const std::int16_t ahead = task.OPTIONS().aheadMinutes;
+        if (ahead <= 0) return;
+        const DateTime target = DateTime::fromMinuteNumber(minute.minuteNumber() + ahead);
+        const std::optional<NextFiring> next = nextFiring(task, target);
+        if (!next || next->at != target) return;
+        const QString in = QStringLiteral("Через %1 мин.").arg(ahead);
+        QStringList lines;
+        if (!task.TEXT_().isEmpty()) lines << in + QStringLiteral(": ") + task.TEXT_();
+        if (!task.RUNA_().isEmpty()) lines << in + QStringLiteral(" запустится: ") + task.RUNA_();
+        if (lines.isEmpty()) return;
+        const QString text = lines.join(ProgramLineBreak);
+        balloonText_ += text;
+        balloonText_ += ProgramLineBreak;
+        soundFrom(task);
+        JournalEntry& entry = journal_.emplace_back();
+        entry.moment = moment_;
+        entry.taskId = task.ID;
+        entry.lines = text;
+        entry.origin = FiringOrigin::Warning;
+    });
 }
 
 void TaskCheck::checkTask(clsTask& task) {
@@ -219,11 +251,13 @@ void TaskCheck::CheckRepeat(clsTask& task, const DueTask& due) {
                 return;
             case Pass::Startup:
                 // The start-up check also fires a once-only task whose time has passed.
-                if (due.time <= checkTime_) FireTask(task);
+                if (due.time <= checkTime_)
+                    FireTask(task, DateTime::fromSeconds(today_.seconds() + due.time.seconds()));
                 return;
             case Pass::CatchUp:
                 // A catch-up fires a once-only task whose time fell in the skipped span.
-                if (catchUpFrom_ <= due.time && due.time <= checkTime_) FireTask(task);
+                if (catchUpFrom_ <= due.time && due.time <= checkTime_)
+                    FireTask(task, DateTime::fromSeconds(today_.seconds() + due.time.seconds()));
                 return;
         }
         return;
@@ -275,8 +309,22 @@ void TaskCheck::noteSnoozedReturn(std::int16_t taskId, const QString& lines) {
     entry.origin = FiringOrigin::Snoozed;
 }
 
-void TaskCheck::FireTask(clsTask& task) {
+void TaskCheck::soundFrom(const clsTask& task) {
+    if (task.OPTIONS().sound) soundWanted_ = true;
+}
+
+bool TaskCheck::optionsLetFire(const clsTask& task, std::optional<DateTime> scheduled) const {
+    const TaskOptions& o = task.OPTIONS();
+    if (o.paused) return false;
+    if (o.skips(moment_.minuteStart()) || (scheduled && o.skips(*scheduled))) return false;
+    // What fell while the task was paused is not made up after it.
+    return !(scheduled && o.resumed && *scheduled < *o.resumed);
+}
+
+void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
+    // A firing the options hold back still counts as the catch-up's one.
     fired_ = true;
+    if (!optionsLetFire(task, scheduled)) return;
     const QString& text = task.TEXT_();
     if (isHokkuWord(text)) {
         // A hokku task adds nothing in the start-up check nor in a catch-up;
@@ -285,12 +333,14 @@ void TaskCheck::FireTask(clsTask& task) {
         const QString hokku = MakeHokku(random_, clock_);
         balloonText_ += hokku;
         balloonText_ += ProgramLineBreak;
+        soundFrom(task);
         noteFiring(task, hokku);
         return;
     }
     if (!text.isEmpty()) {
         balloonText_ += text;
         balloonText_ += ProgramLineBreak;
+        soundFrom(task);
     }
     const QString& program = task.RUNA_();
     if (program.isEmpty()) {
@@ -312,6 +362,7 @@ void TaskCheck::FireTask(clsTask& task) {
     balloonText_ += startLinePrefix();
     balloonText_ += program;
     balloonText_ += ProgramLineBreak;
+    soundFrom(task);
 }
 
 }  // namespace velmora

@@ -41,7 +41,9 @@ class TaskCheck {
     TaskCheck& operator=(const TaskCheck&) = delete;
 
     // Called once at the end of every check with the product name, the
-    // collected text and 1 (the information icon).
+    // collected text and the information icon (NIIF_INFO), with NIIF_NOSOUND
+    // unless a task that put lines into the balloon asks for the sound (a
+    // snoozed reminder that comes back names no task and plays none).
     BalloonFn displayBalloon;
     // The snoozed reminders due at or before a moment, taken out of their
     // queue: their lines, each ending with "\r\n". May throw AppError (a
@@ -64,6 +66,12 @@ class TaskCheck {
     // tasks, too. A task with a repeat rule fires by its rule (rulecheck.h):
     // the catch-up fires a skipped occurrence once, periodic or not.
     void CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped = std::nullopt);
+    // Both checks end with the warnings ahead: for each task whose options
+    // ask for N minutes, when its next firing (paused tasks have none,
+    // a skipped one is passed over) is N minutes after the check's minute,
+    // a line «Через N мин.: <message>» and, for a program, «Через N мин.
+    // запустится: <program>»; nothing is started, and the journal notes it
+    // as a warning. Minutes the clock skipped are not warned of afterwards.
     // A minute the clock shows again after it went back (the gate's
     // repeatedMinute): only the snoozed reminders due by it come back, in a
     // balloon of their own; a minute with none shows no balloon, so the last
@@ -110,6 +118,7 @@ class TaskCheck {
     void walk(Visit&& visit);
     void catchUp(const SkippedMinutes& skipped);
     void bringBackSnoozed(DateTime moment);
+    void warnAhead(DateTime minute);
     // Decides whether the task is due and hands it on. Allocates nothing for
     // a task that is not due.
     void checkTask(clsTask& task);
@@ -118,8 +127,16 @@ class TaskCheck {
     void checkRuleTask(clsTask& task);
     void onRuleDue(clsTask& task, RuleDue due);
     void CheckRepeat(clsTask& task, const DueTask& due);
-    void FireTask(clsTask& task);
+    // scheduled: the moment the task's schedule names for this firing when it
+    // is not the check's own minute (a once-only time that a start-up check
+    // or a catch-up fires late).
+    void FireTask(clsTask& task, std::optional<DateTime> scheduled = std::nullopt);
+    // Whether the task's options let this firing happen: not paused, not the
+    // skipped firing, not a firing missed while paused.
+    bool optionsLetFire(const clsTask& task, std::optional<DateTime> scheduled) const;
     JournalEntry& noteFiring(const clsTask& task, const QString& lines);
+    // The task put lines into the balloon: it sounds when the task asks.
+    void soundFrom(const clsTask& task);
 
     const TaskSource& tasks_;
     const Clock& clock_;
@@ -128,6 +145,7 @@ class TaskCheck {
     std::vector<AppError> failures_;
     std::vector<JournalEntry> journal_;
     QString balloonText_;
+    bool soundWanted_ = false;
     Pass pass_ = Pass::Minute;
     // The date of the current check; the due rules read it as today.
     DateTime today_;

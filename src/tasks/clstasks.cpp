@@ -20,6 +20,11 @@ clsTasks::~clsTasks() = default;
 void clsTasks::addNewTask() {
     const bool inserted = reportingErrors(boxes_, [&] {
         clsTask fresh(store_->clock());
+        // A new task's reminder plays the sound; the tasks already in the
+        // file before there was one stay silent (they have no options).
+        TaskOptions options;
+        options.sound = true;
+        fresh.OPTIONS(options);
         store_->insert(fresh);
     });
     if (inserted) Load();

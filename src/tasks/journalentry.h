@@ -17,6 +17,7 @@ enum class FiringOrigin : std::int16_t {
     Startup = 1,  // the start-up check
     CatchUp = 2,  // a once-only task of a minute the clock skipped
     Snoozed = 3,  // a snoozed reminder that came back
+    Warning = 4,  // a warning ahead of a task's firing (no program started)
 };
 
 // What became of a task's program. The numbers are stored in the journal.

@@ -52,6 +52,9 @@ QString journalResultText(const JournalEntry& entry) {
         case FiringOrigin::Snoozed:
             result += QStringLiteral(" (после отсрочки)");
             break;
+        case FiringOrigin::Warning:
+            result += QStringLiteral("Предупреждение заранее");
+            break;
     }
     return result;
 }

@@ -377,6 +377,18 @@ std::optional<NextFiring> nextFiring(clsTask& task, DateTime from) {
 }
 
 std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGaps& gaps) {
+    const TaskOptions& options = task.OPTIONS();
+    if (options.paused) return std::nullopt;
+    const std::optional<NextFiring> n = scheduledFiring(task, from, gaps);
+    if (!n || !options.skips(n->at)) return n;
+    return scheduledFiring(task, DateTime::fromMinuteNumber(n->at.minuteNumber() + 1), gaps);
+}
+
+std::optional<NextFiring> scheduledFiring(clsTask& task, DateTime from) {
+    return scheduledFiring(task, from, zoneGaps());
+}
+
+std::optional<NextFiring> scheduledFiring(clsTask& task, DateTime from, const ClockGaps& gaps) {
     std::int64_t minute = minuteFromSecond(from.seconds());
     if (task.hasRule()) return ruleNextFiring(task, minute, gaps);
     if (task.CYCL_() == CycleOnce) {

@@ -69,7 +69,14 @@ struct NextFiring {
 
     bool operator==(const NextFiring&) const = default;
 };
+//
+// The task's options count: a paused task has none, and the firing its
+// options skip is passed over for the one after it.
 std::optional<NextFiring> nextFiring(clsTask& task, DateTime from);
 std::optional<NextFiring> nextFiring(clsTask& task, DateTime from, const ClockGaps& gaps);
+// The same by its schedule alone, paused or not and skipping nothing: the
+// firing "skip the next run" names, and each firing a warning ahead is for.
+std::optional<NextFiring> scheduledFiring(clsTask& task, DateTime from);
+std::optional<NextFiring> scheduledFiring(clsTask& task, DateTime from, const ClockGaps& gaps);
 
 }  // namespace velmora

@@ -15,9 +15,19 @@ SqliteDb::SqliteDb(const QString& path, int flags, int busyTimeoutMs) {
     const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (!db_) throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-        const DatabaseError error = lastError();
+        DatabaseError error = lastError();
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        // SQLite's own word for a path longer than its file layer takes is
+        // "unable to open database file", which gives no reason.
+        const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if ((rc & 0xff) == SQLITE_CANTOPEN && vfs && name.size() >= vfs->mxPathname)
+            error = DatabaseError(
+                error.number(),
+                QStringLiteral("путь длиной %1 байт длиннее %2, которые допускает SQLite; "
+                               "перенесите папку задач ближе к корню")
+                    .arg(name.size())
+                    .arg(vfs->mxPathname - 1));
         throw error;
     }
     if (sqlite3_busy_timeout(db_, busyTimeoutMs) != SQLITE_OK) {

@@ -38,7 +38,9 @@ QString actionText(const clsTask& t) {
     return m % QLatin1Char(' ') % r;
 }
 
-QString repeatText(clsTask& t) {
+namespace {
+
+QString scheduleRepeatText(clsTask& t) {
     static const QString once = QStringLiteral("Один раз");
     const QString every =
         t.CYCL_() == CyclePeriodic
@@ -54,6 +56,13 @@ QString repeatText(clsTask& t) {
     if (t.CYCL_() == CyclePeriodic)
         words += QStringLiteral(", каждые ") % QString::number(t.FREQ_()) % QStringLiteral(" мин.");
     return words;
+}
+
+}  // namespace
+
+QString repeatText(clsTask& t) {
+    if (t.OPTIONS().paused) return scheduleRepeatText(t) % QStringLiteral(" (приостановлена)");
+    return scheduleRepeatText(t);
 }
 
 }  // namespace velmora

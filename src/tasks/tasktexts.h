@@ -18,7 +18,7 @@ QString actionText(const clsTask& t);
 // Column 3: "Каждые N мин." or "Один раз"; for a task with a repeat rule the
 // rule's words ("По будням"), with ", каждые N мин." for a task that also
 // repeats within each day; "Правило с ошибкой: " and the text for a rule that
-// cannot be read.
+// cannot be read. Then " (приостановлена)" for a paused task.
 QString repeatText(clsTask& t);
 
 }  // namespace velmora

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -101,6 +102,7 @@ void frmChangeTask::connectHandlers() {
     connect(txtFreq, &QLineEdit::textChanged, this, &frmChangeTask::txtFreq_Change);
     connect(txtText, &QPlainTextEdit::textChanged, this, &frmChangeTask::txtText_Change);
     connect(txtRuna, &QLineEdit::textChanged, this, &frmChangeTask::txtRuna_Change);
+    connect(chkSound, &QCheckBox::clicked, this, &frmChangeTask::chkSound_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangeTask::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmChangeTask::cmdCancel_Click);
     connect(cmdRule, &QPushButton::clicked, this, &frmChangeTask::cmdRule_Click);
@@ -164,6 +166,7 @@ void frmChangeTask::Form_Load() {
     txtFreq->setText(QString::number(task_->FREQ_()));
     txtText->setPlainText(plainLineBreaks(task_->TEXT_()));
     txtRuna->setText(task_->RUNA_());
+    chkSound->setChecked(task_->OPTIONS().sound);
     loading_ = false;
     RefreshControls();
 }
@@ -248,6 +251,12 @@ void frmChangeTask::txtRuna_Change() {
     if (loading_) return;
     task_->RUNA_(txtRuna->text());
     RefreshControls();
+}
+
+void frmChangeTask::chkSound_Click() {
+    TaskOptions options = task_->OPTIONS();
+    options.sound = chkSound->isChecked();
+    task_->OPTIONS(options);
 }
 
 void frmChangeTask::cmbWday_KeyPress(QString& typed) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -69,6 +70,8 @@ class frmChangeTask : public QDialog {
     QPlainTextEdit* txtText;
     QLabel* lblRuna;
     QLineEdit* txtRuna;
+    // Whether the task's reminder plays the sound.
+    QCheckBox* chkSound;
     std::array<QRadioButton*, 5> optType;
     QPushButton* cmdRule;
     QPushButton* cmdOK;
@@ -82,6 +85,7 @@ class frmChangeTask : public QDialog {
     void txtFreq_Change();
     void txtText_Change();
     void txtRuna_Change();
+    void chkSound_Click();
     // Discards the typed character (sets it to the empty text).
     void cmbWday_KeyPress(QString& typed);
     // The weekday lookup; sets cancel when the text names no weekday, which
@@ -115,7 +119,7 @@ class frmChangeTask : public QDialog {
     void fitCaptions(double tpp);
     // The tab order, the one list of it: Tab and Backtab walk it and the
     // first enabled control in it has the focus when the dialog opens.
-    std::array<QWidget*, 16> tabOrder() const;
+    std::array<QWidget*, 17> tabOrder() const;
     void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);

@@ -7,6 +7,7 @@
 #include "ui/frmchangetask.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,6 +82,9 @@ void frmChangeTask::buildControls() {
     txtText->setTabChangesFocus(true);
     lblRuna = label(fraActions, QStringLiteral("&Запустить программу:"));
     txtRuna = textBox(fraActions, "txtRuna");
+    // Every letter of its caption is another control's: it is reached by Tab.
+    chkSound = new QCheckBox(QStringLiteral("Со звуком"), fraActions);
+    chkSound->setObjectName(QStringLiteral("chkSound"));
 
     fraType = new QGroupBox(QStringLiteral("&Тип"), this);
     optType[0] = option(fraType, "optType0", QStringLiteral("В оп&ределенную дату"));
@@ -134,22 +138,22 @@ void frmChangeTask::buildControls() {
         {txtTime, 2880, 240, 972, 288},     {lblWday, 120, 480, 972, 372},
         {cmbWday, 840, 600, 3012, 288},     {fraCycl, 4200, 120, 4000, 972},
         {optCycl[1], 120, 240, 1092, 252},  {optCycl[0], 120, 600, 2532, 252},
-        {txtFreq, 2760, 600, 1092, 288},    {fraActions, 120, 1080, 4000, 2652},
+        {txtFreq, 2760, 600, 1092, 288},    {fraActions, 120, 1080, 4000, 3012},
         {lblText, 120, 240, 3732, 252},     {txtText, 120, 600, 3732, 1212},
         {lblRuna, 120, 1920, 3732, 252},    {txtRuna, 120, 2280, 3732, 288},
-        {fraType, 4200, 1080, 4000, 2052},  {optType[0], 120, 240, 3012, 252},
-        {optType[1], 120, 600, 3012, 252},  {optType[2], 120, 960, 3012, 252},
-        {optType[3], 120, 1320, 2892, 252}, {optType[4], 120, 1680, 1692, 252},
-        {cmdRule, 2280, 1620, 1572, 336},   {cmdOK, 5760, 3360, 1140, 360},
-        {cmdCancel, 7200, 3360, 1140, 360},
+        {chkSound, 120, 2640, 3732, 252},   {fraType, 4200, 1080, 4000, 2052},
+        {optType[0], 120, 240, 3012, 252},  {optType[1], 120, 600, 3012, 252},
+        {optType[2], 120, 960, 3012, 252},  {optType[3], 120, 1320, 2892, 252},
+        {optType[4], 120, 1680, 1692, 252}, {cmdRule, 2280, 1620, 1572, 336},
+        {cmdOK, 5760, 3720, 1140, 360},     {cmdCancel, 7200, 3720, 1140, 360},
     };
     const double tpp = twipsPerPixel(*this);
-    setFixedSize(twipsRect(0, 0, 8424, 3828, tpp).size());
+    setFixedSize(twipsRect(0, 0, 8424, 4188, tpp).size());
     for (const Place& p : grid)
         p.control->setGeometry(twipsRect(p.left, p.top, p.width, p.height, tpp));
     fitCaptions(tpp);
 
-    const std::array<QWidget*, 16> order = tabOrder();
+    const std::array<QWidget*, 17> order = tabOrder();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -176,17 +180,17 @@ void frmChangeTask::fitCaptions(double tpp) {
     }
 }
 
-std::array<QWidget*, 16> frmChangeTask::tabOrder() const {
+std::array<QWidget*, 17> frmChangeTask::tabOrder() const {
     return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna,
-            optCycl[1], optCycl[0], optType[0], optType[1], optType[2], optType[3],
-            optType[4], cmdRule,    cmdOK,      cmdCancel};
+            chkSound,   optCycl[1], optCycl[0], optType[0], optType[1], optType[2],
+            optType[3], optType[4], cmdRule,    cmdOK,      cmdCancel};
 }
 
 // Tab and Backtab walk the tab order, skipping disabled controls. A group of
 // options is one stop: at its selected option, or at the first one met when
 // none is selected.
 bool frmChangeTask::focusNextPrevChild(bool next) {
-    const std::array<QWidget*, 16> order = tabOrder();
+    const std::array<QWidget*, 17> order = tabOrder();
     const QWidget* current = focusWidget();
     const int n = static_cast<int>(order.size());
     int at = -1;

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -40,7 +41,8 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
       clock_(clock),
       boxes_(boxes),
       ListView_(new QTreeWidget(this)),
-      cmdSnooze_(new QPushButton(QStringLiteral("Отложить на 10 минут"), this)) {
+      cmdSnooze_(new QPushButton(QStringLiteral("Отложить на 10 минут"), this)),
+      lblSnoozed_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmJournal"));
     readAsWindow(*this);
     setWindowTitle(QStringLiteral("Журнал"));
@@ -65,7 +67,10 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
     connect(cmdSnooze_, &QPushButton::clicked, this,
             [this] { reportingErrors(boxes_, [this] { cmdSnooze_Click(); }); });
 
+    lblSnoozed_->setObjectName(QStringLiteral("lblSnoozed"));
+
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblSnoozed_);
     buttons->addStretch();
     buttons->addWidget(cmdSnooze_);
     auto* layout = new QVBoxLayout(this);
@@ -76,6 +81,8 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
 }
 
 void frmJournal::RefreshList() {
+    std::optional<JournalEntry> chosen;
+    if (const JournalEntry* e = currentEntry()) chosen = *e;
     entries_.clear();
     ListView_->clear();
     reportingErrors(boxes_, [this] { entries_ = store_.last(store_.cap()); });
@@ -93,7 +100,12 @@ void frmJournal::RefreshList() {
     ListView_->addTopLevelItems(rows);
     for (int c = 0; c < 2; ++c) ListView_->resizeColumnToContents(c);
     ListView_->setColumnWidth(2, 300);
-    if (!rows.isEmpty()) ListView_->setCurrentItem(rows.front());
+    if (!rows.isEmpty()) {
+        const auto kept =
+            chosen ? std::find(entries_.begin(), entries_.end(), *chosen) : entries_.end();
+        ListView_->setCurrentItem(kept == entries_.end() ? rows.front()
+                                                         : rows[kept - entries_.begin()]);
+    }
     ListView_CurrentChanged();
 }
 
@@ -112,16 +124,40 @@ const JournalEntry* frmJournal::currentEntry() const {
     return row < entries_.size() ? &entries_[row] : nullptr;
 }
 
+std::optional<DateTime> frmJournal::pendingReturn(const JournalEntry& e) const {
+    const DateTime now = clock_.now();
+    for (const auto& [entry, due] : snoozed_)
+        if (entry == e && now < due) return due;
+    return std::nullopt;
+}
+
 void frmJournal::ListView_CurrentChanged() {
     const JournalEntry* e = currentEntry();
     const bool recent = e && clock_.now().seconds() - e->moment.seconds() < SnoozeWindowSeconds;
     cmdSnooze_->setEnabled(snooze && recent && !e->lines.isEmpty());
+    const std::optional<DateTime> due = e ? pendingReturn(*e) : std::nullopt;
+    lblSnoozed_->setText(due ? QStringLiteral("Отложено: вернётся в %1").arg(momentText(*due))
+                             : QString());
 }
 
 void frmJournal::cmdSnooze_Click() {
     ListView_CurrentChanged();
     if (!cmdSnooze_->isEnabled()) return;
-    snooze(currentEntry()->lines);
+    const JournalEntry entry = *currentEntry();
+    // Two presses would bring the same lines back twice.
+    if (const std::optional<DateTime> due = pendingReturn(entry)) {
+        if (boxes_.show(QStringLiteral("Эта запись уже отложена и вернётся в %1. Отложить её ещё "
+                                       "раз?")
+                            .arg(momentText(*due)),
+                        QStringLiteral("Журнал"), MsgIcon::Question,
+                        MsgButtons::YesNo) != MsgResult::Yes)
+            return;
+    }
+    const std::optional<DateTime> due = snooze(entry.lines);
+    if (!due) return;
+    std::erase_if(snoozed_, [&entry](const auto& s) { return s.first == entry; });
+    snoozed_.emplace_back(entry, *due);
+    ListView_CurrentChanged();
 }
 
 }  // namespace velmora

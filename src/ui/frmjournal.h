@@ -6,9 +6,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -22,16 +25,21 @@ class MessageBoxes;
 // each with the moment, the task's ID, what it did and what came of it. For
 // an entry of the last 24 hours that showed lines, «Отложить на 10 минут»
 // hands those lines to snooze; without snooze the button stays disabled.
-// Closing the window, or Escape, only hides it.
+// The line under the list says when the snoozed entry comes back; a second
+// snooze of an entry still to come back asks first. Closing the window, or
+// Escape, only hides it.
 class frmJournal : public QWidget {
   public:
-    using SnoozeFn = std::function<void(const QString& lines)>;
+    // Snoozes the lines; the minute they come back, or nothing when nothing
+    // was kept.
+    using SnoozeFn = std::function<std::optional<DateTime>(const QString& lines)>;
 
     frmJournal(const JournalStore& store, const Clock& clock, MessageBoxes& boxes,
                QWidget* parent = nullptr);
 
-    // Reads the journal again; a failure goes to the error box and leaves
-    // the list empty.
+    // Reads the journal again, keeping the entry chosen when it is still
+    // there (the newest otherwise); a failure goes to the error box and
+    // leaves the list empty.
     void RefreshList();
     void cmdSnooze_Click();
 
@@ -39,6 +47,7 @@ class frmJournal : public QWidget {
     const std::vector<JournalEntry>& entries() const { return entries_; }
     QTreeWidget* ListView() const { return ListView_; }
     QPushButton* cmdSnooze() const { return cmdSnooze_; }
+    QLabel* lblSnoozed() const { return lblSnoozed_; }
 
     SnoozeFn snooze;
 
@@ -48,6 +57,8 @@ class frmJournal : public QWidget {
   private:
     void ListView_CurrentChanged();
     const JournalEntry* currentEntry() const;
+    // When the entry snoozed from this window comes back, if it has not yet.
+    std::optional<DateTime> pendingReturn(const JournalEntry& e) const;
 
     const JournalStore& store_;
     const Clock& clock_;
@@ -55,6 +66,9 @@ class frmJournal : public QWidget {
     std::vector<JournalEntry> entries_;
     QTreeWidget* ListView_;
     QPushButton* cmdSnooze_;
+    QLabel* lblSnoozed_;
+    // The entries snoozed from this window and the minute each comes back.
+    std::vector<std::pair<JournalEntry, DateTime>> snoozed_;
 };
 
 }  // namespace velmora

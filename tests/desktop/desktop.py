@@ -18,6 +18,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -482,6 +483,87 @@ def unprivileged_user():
     gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True, text=True,
                              check=True).stdout)
     return uid, gid, ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups", "--"]
+class SoundServer:
+    """PulseAudio with only a null sink, run as the unprivileged test user
+    (it refuses root) in a folder of its own, listening on one socket that
+    any local program may use (address: PULSE_SERVER's value). events()
+    holds what `pactl subscribe` has reported since the server came up.
+
+        with SoundServer() as sound:
+            env["PULSE_SERVER"] = sound.address
+            ...
+            sound.streams_played()
+    """
+
+    def __init__(self):
+        self.folder = None
+        self.address = None
+        self._server = None
+        self._subscribe = None
+        self._events = []
+        self._lock = threading.Lock()
+
+    def __enter__(self):
+        as_user, uid, gid = [], os.getuid(), os.getgid()
+        if os.getuid() == 0:
+            uid, gid, as_user = unprivileged_user()
+        self.folder = tempfile.mkdtemp(prefix="velmora-sound-")
+        for sub in ("run", "home"):
+            os.makedirs(os.path.join(self.folder, sub))
+        os.chmod(self.folder, 0o755)
+        os.chmod(os.path.join(self.folder, "run"), 0o700)
+        for name in (self.folder, os.path.join(self.folder, "run"),
+                     os.path.join(self.folder, "home")):
+            os.chown(name, uid, gid)
+        socket = os.path.join(self.folder, "native")
+        self.address = "unix:" + socket
+        env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(self.folder, "home"),
+               "XDG_RUNTIME_DIR": os.path.join(self.folder, "run")}
+        log = open(os.path.join(self.folder, "pulseaudio.log"), "w")
+        self._server = subprocess.Popen(as_user + [
+            "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+            "--disable-shm=yes", "--log-target=stderr",
+            "--load=module-null-sink sink_name=velmora_test",
+            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+            env=env, stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        if not wait_for(lambda: self.pactl("info").returncode == 0, 15):
+            self.__exit__(None, None, None)
+            raise RuntimeError("pulseaudio did not come up")
+        self._subscribe = subprocess.Popen(["pactl", "-s", self.address, "subscribe"],
+                                           stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+        return self
+
+    def __exit__(self, *exc):
+        for proc in (self._subscribe, self._server):
+            if proc:
+                stop_process(proc)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    def _read(self):
+        for line in self._subscribe.stdout:
+            with self._lock:
+                self._events.append(line.strip())
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl", "-s", self.address, *args], capture_output=True,
+                              text=True, timeout=10)
+
+    def events(self):
+        with self._lock:
+            return list(self._events)
+
+    def streams_played(self):
+        """How many streams (sink inputs) have been made so far."""
+        return sum(1 for e in self.events() if e.startswith("Event 'new' on sink-input"))
+
+    def log(self):
+        with open(os.path.join(self.folder, "pulseaudio.log")) as f:
+            return f.read()
+
+
 SWAY_CONFIG = """output HEADLESS-1 resolution 1280x800
 default_border normal
 """

@@ -262,11 +262,12 @@ class AccessibilityTest(unittest.TestCase):
                     self.assertEqual(cell.description, ROW_DESCRIPTION)
 
                 # The keyboard alone: the list has the focus, Tab walks the
-                # toolbar and comes back.
+                # toolbar and the quick line and comes back.
                 x_tasks = desk.window_by_title("Задачи")
                 desk.xdotool("windowfocus", "--sync", str(x_tasks))
                 self.assertTrue(self.wait_focus("Список задач"), self.focused_name())
-                for expected in [name for name, _ in BUTTONS] + ["Список задач"]:
+                for expected in [name for name, _ in BUTTONS] + ["Быстро добавить",
+                                                                 "Список задач"]:
                     desk.key("Tab")
                     self.assertTrue(self.wait_focus(expected), self.focused_name())
                 desk.key("Tab")

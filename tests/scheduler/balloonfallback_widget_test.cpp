@@ -8,6 +8,7 @@
 
 #include "busstandins.h"
 #include "eventloop.h"
+#include "fakes.h"
 #include "privatebus.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ namespace {
 using testing::eventually;
 using testing::HeldNotificationService;
 using testing::PrivateBus;
+using testing::RecordingSoundPlayer;
 using testing::settle;
 
 // The text our balloon window shows, or nothing when it is hidden.
@@ -40,8 +42,15 @@ QString balloonWindowText() {
     return QString();
 }
 
+// The layer's session bus is the one the first use of the session bus in
+// this program reads: one for every test here.
+const PrivateBus& sessionBus() {
+    static const PrivateBus bus;
+    return bus;
+}
+
 TEST(BalloonFallbackTest, ARefusedOrUnservedBalloonIsShownInOurWindowUntilTheServiceIsBack) {
-    PrivateBus bus;
+    const PrivateBus& bus = sessionBus();
     if (bus.address().isEmpty()) GTEST_SKIP() << "dbus-daemon did not start";
     // The layer's session bus is this one (the first use of the session bus
     // in this program reads it).
@@ -106,6 +115,74 @@ TEST(BalloonFallbackTest, ARefusedOrUnservedBalloonIsShownInOurWindowUntilTheSer
     serviceThread.wait();
     server = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+}
+
+// A balloon's sound is heard once wherever the balloon shows: from a service
+// that plays sounds, else from our player as it goes to the service or to
+// our window; a refused balloon whose sound was left to the service plays it
+// in our window. A balloon none of whose tasks asks plays nothing anywhere.
+TEST(BalloonFallbackTest, ABalloonPlaysItsSoundOnceWhereverItShows) {
+    const PrivateBus& bus = sessionBus();
+    if (bus.address().isEmpty()) GTEST_SKIP() << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    QDBusConnection server =
+        QDBusConnection::connectToBus(QString::fromUtf8(bus.address()), QStringLiteral("sounds"));
+    ASSERT_TRUE(server.isConnected());
+    QThread serviceThread;
+    serviceThread.start();
+
+    const QStringList plain{QStringLiteral("actions"), QStringLiteral("body")};
+    const QStringList withSounds = plain + QStringList{QStringLiteral("sound")};
+    const std::int32_t silent = nid::NIIF_INFO | nid::NIIF_NOSOUND;
+    struct Case {
+        const char* name;
+        bool service;
+        QStringList capabilities;
+        std::int32_t flags;
+        int playedWhenShown, playedWhenRefused;
+    };
+    const std::vector<Case> cases = {
+        {"a service without sounds", true, plain, nid::NIIF_INFO, 1, 1},
+        {"a service that plays sounds", true, withSounds, nid::NIIF_INFO, 0, 1},
+        {"a silent balloon, a service that plays sounds", true, withSounds, silent, 0, 0},
+        {"a silent balloon, a service without sounds", true, plain, silent, 0, 0},
+        {"our window", false, {}, nid::NIIF_INFO, 1, 1},
+        {"a silent balloon in our window", false, {}, silent, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = std::make_unique<HeldNotificationService>(server, c.capabilities);
+        if (c.service) {
+            ASSERT_TRUE(service->start());
+            service->moveToThread(&serviceThread);
+        }
+        {
+            RecordingSoundPlayer player;
+            QtNotificationArea area(player);
+            TrayIconAndBalloon tray(area, [] { return 15.0f; });
+            tray.hwnd(area.registerWindow([](std::int16_t, std::int16_t, float, float) {}));
+            tray.Add();
+            tray.DisplayBalloon(QStringLiteral("Velmora"), QStringLiteral("первая"), c.flags);
+            if (c.service) {
+                ASSERT_TRUE(eventually([&] { return service->count() == 1; }));
+                settle();
+                EXPECT_EQ(player.played, c.playedWhenShown);
+                service->refuse(0);
+                ASSERT_TRUE(eventually([] { return !balloonWindowText().isEmpty(); }));
+            } else {
+                EXPECT_EQ(balloonWindowText(), QStringLiteral("Velmora|первая"));
+            }
+            settle();
+            EXPECT_EQ(player.played, c.playedWhenRefused);
+            tray.Delete();
+        }
+        if (c.service) service->stop();
+        settle();
+    }
+    serviceThread.quit();
+    serviceThread.wait();
+    server = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("sounds"));
 }
 
 }  // namespace

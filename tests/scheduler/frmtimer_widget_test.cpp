@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <functional>
 #include <new>
@@ -327,7 +328,10 @@ TEST_F(HostTest, TheJournalButtonOpensTheJournalWindow) {
     store.write({e});
     host.setJournal(&journal);
     QStringList snoozed;
-    host.journalSnooze = [&](const QString& lines) { snoozed << lines; };
+    host.journalSnooze = [&](const QString& lines) {
+        snoozed << lines;
+        return std::optional<DateTime>();
+    };
     host.mnuTrayOpen_Click();
     ASSERT_NE(host.tasksWindow(), nullptr);
     host.tasksWindow()->Toolbar_ButtonClick(
@@ -339,6 +343,31 @@ TEST_F(HostTest, TheJournalButtonOpensTheJournalWindow) {
     ASSERT_EQ(w->entries().size(), 1u);
     w->cmdSnooze_Click();
     EXPECT_EQ(snoozed, QStringList{QStringLiteral("Чай")});
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// An open journal window shows each check's firings as they are written,
+// the entry chosen in it staying chosen.
+TEST_F(HostTest, AnOpenJournalWindowShowsNewEntriesAsTheyAreWritten) {
+    db.exec(insertRow("1, 2, '', '14:09', 0, 1, 0, 'Каждую минуту', ''"));
+    tasks.Load();
+    JournalStore store(db.directory());
+    Journal journal(store, boxes);
+    host.setJournal(&journal);
+    host.Form_Load();
+    tickAt(14, 9, 0, 1);
+    host.openJournal();
+    frmJournal* w = host.journalWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->entries().size(), 1u);
+    tickAt(14, 10, 0, 1);
+    tickAt(14, 11, 0, 1);
+    ASSERT_EQ(w->entries().size(), 3u);
+    EXPECT_EQ(w->entries()[0].moment, DateTime::fromParts(2007, 12, 17, 14, 11, 0));
+    w->ListView()->setCurrentItem(w->ListView()->topLevelItem(1));
+    tickAt(14, 12, 0, 1);
+    ASSERT_EQ(w->entries().size(), 4u);
+    EXPECT_EQ(w->ListView()->currentIndex().row(), 2);
     EXPECT_TRUE(boxes.shown.empty());
 }
 

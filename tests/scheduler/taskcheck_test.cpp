@@ -2,11 +2,13 @@
 #include "scheduler/taskcheck.h"
 
 #include "fakes.h"
+#include "platform/notify/notifyicondata.h"
 #include "platform/posixprogramstarter.h"
 #include "qtprinters.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/nextrun.h"
 
 #include <gtest/gtest.h>
 
@@ -343,7 +345,7 @@ TEST_F(TaskCheckTest, BalloonEndsEveryCheckAndLinesFollowCollectionOrder) {
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].title, QStringLiteral("Velmora"));
     EXPECT_EQ(balloons[0].text, QString());
-    EXPECT_EQ(balloons[0].flags, 1);
+    EXPECT_EQ(balloons[0].flags, nid::NIIF_INFO | nid::NIIF_NOSOUND);
 
     add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "новая"});
     add({TypeDaily, "", "12:00", CycleOnce, 0, 0, "старая"});
@@ -356,6 +358,66 @@ TEST_F(TaskCheckTest, BalloonEndsEveryCheckAndLinesFollowCollectionOrder) {
     runAt({Monday, 12, 1});
     ASSERT_EQ(balloons.size(), 3u);
     EXPECT_EQ(balloons[2].text, QString());
+}
+
+// A balloon sounds when a task that put lines into it asks for the sound;
+// one that fires without adding a line (a hokku at start-up, a program that
+// did not start) adds no sound, and one that is not due none either.
+TEST_F(TaskCheckTest, TheBalloonSoundsWhenATaskOfItAsks) {
+    struct Fired {
+        const char* text;
+        const char* runa;
+        bool sound;
+        const char* time = "09:00";
+        std::int16_t ahead = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Fired> tasks;  // due (or warned of) at 09:00
+        bool startup;
+        bool sounds;
+    };
+    const std::vector<Case> cases = {
+        {"a silent task", {{"тихо", "", false}}, false, false},
+        {"a task with the sound", {{"громко", "", true}}, false, true},
+        {"one of two asks", {{"тихо", "", false}, {"громко", "", true}}, false, true},
+        {"a program's line alone", {{"", "/bin/true", true}}, false, true},
+        {"a program that did not start",
+         {{"тихо", "", false}, {"", "/no/such/program", true}},
+         false,
+         false},
+        {"a hokku in the minute", {{"хокку", "", true}}, false, true},
+        {"a warning ahead", {{"тихо", "", false}, {"скоро", "", true, "09:10", 10}}, false, true},
+        {"a hokku at start-up adds nothing",
+         {{"тихо", "", false}, {"хокку", "", true}},
+         true,
+         false},
+    };
+    starter.failing = QStringList{QStringLiteral("/no/such/program")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tasks.clear();
+        balloons.clear();
+        for (const Fired& f : c.tasks) {
+            TaskOptions o;
+            o.sound = f.sound;
+            o.aheadMinutes = f.ahead;
+            add({TypeDaily, "", f.time, CycleOnce, 0, 0, f.text, f.runa}).OPTIONS(o);
+        }
+        // A task with the sound that is not due.
+        TaskOptions loud;
+        loud.sound = true;
+        add({TypeDaily, "", "23:00", CycleOnce, 0, 0, "позже"}).OPTIONS(loud);
+        runAt({Monday, 9, 0, 0, c.startup});
+        ASSERT_EQ(balloons.size(), 1u);
+        EXPECT_FALSE(balloons[0].text.isEmpty());
+        EXPECT_EQ(balloons[0].flags,
+                  c.sounds ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND);
+        // The next check starts silent again.
+        tasks.clear();
+        runAt({Monday, 9, 1});
+        EXPECT_EQ(balloons.back().flags, nid::NIIF_INFO | nid::NIIF_NOSOUND);
+    }
 }
 
 TEST_F(TaskCheckTest, FailingProgramCostsNeitherTheOtherTasksNorTheBalloon) {
@@ -601,6 +663,152 @@ TEST_F(TaskCheckTest, JournalEntriesOfEachKindOfFiring) {
 
 // A refused command line and a missing program: the entry keeps the number
 // and the text of the error box, the message still fires.
+DateTime on(DateTime day, int h, int m) {
+    return DateTime::fromSeconds(day.seconds() + DateTime::fromTime(h, m, 0).seconds());
+}
+
+// A skipped firing does not happen and the one after it does; a paused task
+// fires in no check at all; after a resume, what fell in the pause is not
+// made up by a start-up check or a catch-up. The next run agrees.
+TEST_F(TaskCheckTest, SkippedAndPausedFirings) {
+    TaskOptions skipMonday;
+    skipMonday.skipped = on(Monday, 9, 0);
+    TaskOptions skip915;
+    skip915.skipped = on(Monday, 9, 15);
+    TaskOptions paused;
+    paused.paused = true;
+    TaskOptions resumedAtNoon;
+    resumedAtNoon.resumed = on(Monday, 12, 0);
+    struct Case {
+        const char* what;
+        TaskSpec task;
+        TaskOptions options;
+        std::vector<Moment> checks;
+        const char* expected;          // the texts of the checks, joined
+        std::optional<DateTime> next;  // from Monday 08:00
+    };
+    const TaskSpec once{TypeDaily, "", "09:00", CycleOnce, 0, 0, "x"};
+    const TaskSpec every15{TypeDaily, "", "09:00", CyclePeriodic, 15, 0, "x"};
+    const Case cases[] = {
+        {"once-only, skipped Monday: fires Tuesday",
+         once,
+         skipMonday,
+         {{Monday, 9, 0}, {Tuesday, 9, 0}},
+         "|x\r\n",
+         on(Tuesday, 9, 0)},
+        {"skipped, and the start-up check after it does not make it up",
+         once,
+         skipMonday,
+         {{Monday, 10, 0, 12, true}},
+         "",
+         on(Tuesday, 9, 0)},
+        {"every 15 minutes, 09:15 skipped",
+         every15,
+         skip915,
+         {{Monday, 9, 0}, {Monday, 9, 15}, {Monday, 9, 30}},
+         "x\r\n||x\r\n",
+         on(Monday, 9, 0)},
+        {"paused: no minute check, no start-up check",
+         every15,
+         paused,
+         {{Monday, 9, 0}, {Monday, 9, 15}, {Monday, 10, 0, 5, true}},
+         "||",
+         std::nullopt},
+        {"resumed at noon: the start-up check leaves the morning alone",
+         once,
+         resumedAtNoon,
+         {{Monday, 13, 0, 0, true}, {Tuesday, 9, 0}},
+         "|x\r\n",
+         on(Monday, 9, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        add(c.task).OPTIONS(c.options);
+        QStringList texts;
+        for (const Moment& m : c.checks) texts << runAt(m);
+        EXPECT_EQ(texts.join(QLatin1Char('|')), QString::fromUtf8(c.expected));
+        const auto next = nextFiring(*tasks[0], on(Monday, 8, 0));
+        EXPECT_EQ(next ? std::optional<DateTime>(next->at) : std::nullopt, c.next);
+    }
+
+    // A catch-up after the resume fires only what lies after it.
+    tasks.clear();
+    add({TypeDaily, "", "11:00", CycleOnce, 0, 0, "before"}).OPTIONS(resumedAtNoon);
+    add({TypeDaily, "", "12:10", CycleOnce, 0, 0, "after"}).OPTIONS(resumedAtNoon);
+    clock.set(on(Monday, 12, 30));
+    check.CheckTasks(on(Monday, 12, 30), SkippedMinutes{on(Monday, 10, 0), on(Monday, 12, 29)});
+    EXPECT_EQ(check.balloonText(), QStringLiteral("after\r\n"));
+}
+
+// N minutes before each firing a warning line, which starts nothing and is
+// journalled as a warning; none for a paused task or a skipped firing.
+TEST_F(TaskCheckTest, WarningsAheadOfEachFiring) {
+    const auto ahead = [](std::int16_t n, bool paused = false,
+                          std::optional<DateTime> skipped = std::nullopt) {
+        TaskOptions o;
+        o.aheadMinutes = n;
+        o.paused = paused;
+        o.skipped = skipped;
+        return o;
+    };
+    struct Case {
+        const char* what;
+        TaskSpec task;
+        TaskOptions options;
+        std::vector<Moment> checks;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"once-only on a date, with a program",
+         {TypeOnDate, "17.12.2007", "10:00", CycleOnce, 0, 0, "Совещание", "/bin/meet"},
+         ahead(60),
+         {{Monday, 8, 59}, {Monday, 9, 0}, {Monday, 9, 1}},
+         "|Через 60 мин.: Совещание\r\nЧерез 60 мин. запустится: /bin/meet\r\n|"},
+        {"daily once-only",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "Зарядка"},
+         ahead(10),
+         {{Monday, 8, 50}, {Tuesday, 8, 50}, {Tuesday, 8, 51}},
+         "Через 10 мин.: Зарядка\r\n|Через 10 мин.: Зарядка\r\n|"},
+        {"every 30 minutes: a warning before each",
+         {TypeDaily, "", "09:00", CyclePeriodic, 30, 0, "Размяться"},
+         ahead(5),
+         {{Monday, 8, 55}, {Monday, 9, 25}, {Monday, 9, 26}, {Monday, 9, 30}},
+         "Через 5 мин.: Размяться\r\n|Через 5 мин.: Размяться\r\n||Размяться\r\n"},
+        {"a start-up check warns of its minute's firing ahead",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "x"},
+         ahead(3),
+         {{Monday, 8, 57, 40, true}},
+         "Через 3 мин.: x\r\n"},
+        {"paused: no warning",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "x"},
+         ahead(10, true),
+         {{Monday, 8, 50}},
+         ""},
+        {"skipped firing: no warning, the next one warns",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "x"},
+         ahead(10, false, on(Monday, 9, 0)),
+         {{Monday, 8, 50}, {Tuesday, 8, 50}},
+         "|Через 10 мин.: x\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        starter.started.clear();
+        add(c.task).OPTIONS(c.options);
+        QStringList texts;
+        bool journalled = false;
+        for (const Moment& m : c.checks) {
+            texts << runAt(m);
+            for (const JournalEntry& e : check.journalEntries())
+                if (e.origin == FiringOrigin::Warning) journalled = true;
+        }
+        EXPECT_EQ(texts.join(QLatin1Char('|')), QString::fromUtf8(c.expected));
+        EXPECT_TRUE(starter.started.isEmpty());
+        EXPECT_EQ(journalled, QString::fromUtf8(c.expected).contains(QStringLiteral("Через")));
+    }
+}
+
 TEST(TaskCheckJournalTest, ProgramsThatDoNotStartKeepTheErrorOfTheBox) {
     ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
     PosixProgramStarter starter;

@@ -92,6 +92,20 @@ TEST_F(Store, AddNewTaskInsertsTheCreationValuesAndPutsTheNewTaskFirst) {
     EXPECT_EQ(boxesText(boxes), "");
 }
 
+// A new task plays the sound; a task already in the file (no options of its
+// own) stays silent.
+TEST_F(Store, ANewTaskPlaysTheSoundATaskAlreadyInTheFileDoesNot) {
+    db.exec(insertRow("5, 2, '', '07:30', 1, 0, 0, 'старая', ''"));
+    tasks.addNewTask();
+    ASSERT_EQ(ids(), (std::vector<int>{6, 5}));
+    EXPECT_TRUE(tasks.task(0)->OPTIONS().sound);
+    EXPECT_FALSE(tasks.task(1)->OPTIONS().sound);
+    clsTasks again{db.directory(), clock, boxes};
+    again.Load();
+    EXPECT_TRUE(again.task(0)->OPTIONS().sound);
+    EXPECT_FALSE(again.task(1)->OPTIONS().sound);
+}
+
 TEST_F(Store, LoadReadsEveryColumnInIdOrderNewestFirst) {
     db.exec(insertRow("5, 1, '', '7:30', 1, 0, 4, 'пять', 'run 5'") +
             insertRow("9, 0, '01.02.2003', '10:11', 0, 15, 0, 'nine', ''") +

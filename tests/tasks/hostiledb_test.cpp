@@ -13,6 +13,8 @@
 #include "fakes.h"
 #include "qtprinters.h"
 #include "tasks/clstask.h"
+#include "tasks/sqlitedb.h"
+#include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,26 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
         EXPECT_TRUE(b.shown.empty());
         again.Load();
         EXPECT_EQ(again.task(0)->TEXT_(), "after");
+    }
+}
+
+// A task folder deeper than SQLite's file layer takes: the error says the
+// path is too long, not only SQLite's «unable to open database file».
+TEST(LongPath, ATaskFolderTooDeepForSQLiteIsSaidToBe) {
+    TempDatabase db;
+    QString folder = db.directory();
+    while (QFile::encodeName(folder).size() < 600) folder += QStringLiteral("/папка-задач");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(db.path(), folder + QStringLiteral("/tasks.mdb")));
+    ManualClock clock;
+    const TaskStore store(folder, clock);
+    try {
+        store.open();
+        FAIL() << "opened";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(
+            e.description().contains(QStringLiteral("длиннее 511, которые допускает SQLite")))
+            << e.description().toStdString();
     }
 }
 

@@ -201,7 +201,7 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     auto dlg = open();
     ASSERT_EQ(twipsPerPixel(*dlg), 15.0);  // the offscreen screen has 96 dpi
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Задача"));
-    EXPECT_EQ(dlg->size(), QSize(562, 255));
+    EXPECT_EQ(dlg->size(), QSize(562, 279));
     EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());  // not resizable
     EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -214,7 +214,10 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     EXPECT_EQ(dlg->optType[3]->parentWidget(), dlg->fraType);
     EXPECT_EQ(dlg->optType[3]->geometry(), QRect(8, 88, 193, 17));
     EXPECT_EQ(dlg->txtText->geometry(), QRect(8, 40, 249, 81));
-    EXPECT_EQ(dlg->cmdOK->geometry(), QRect(384, 224, 76, 24));
+    EXPECT_EQ(dlg->cmdOK->geometry(), QRect(384, 248, 76, 24));
+    EXPECT_EQ(dlg->chkSound->parentWidget(), dlg->fraActions);
+    EXPECT_EQ(dlg->chkSound->geometry(), QRect(8, 176, 249, 17));
+    EXPECT_LE(dlg->chkSound->sizeHint().width(), dlg->chkSound->width());
     // Every option's caption reads in full; the interval box keeps its row
     // and its right edge beside the periodic option.
     for (QRadioButton* o : {dlg->optType[0], dlg->optType[1], dlg->optType[2], dlg->optType[3],
@@ -296,14 +299,14 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
         t.WDAY_(2);
     });
     std::vector<QWidget*> seen{focused()};
-    for (int i = 0; i < 10 && seen.size() < 10; ++i) {
+    for (int i = 0; i < 11 && seen.size() < 11; ++i) {
         key(Qt::Key_Tab);
         QWidget* w = focused();
         if (isIn(w, dlg->cmbWday)) w = dlg->cmbWday;
         seen.push_back(w);
     }
     const std::vector<QWidget*> expected = {
-        dlg->txtTime,    dlg->cmbWday,    dlg->txtFreq, dlg->txtText,   dlg->txtRuna,
+        dlg->txtTime,    dlg->cmbWday,    dlg->txtFreq, dlg->txtText,   dlg->txtRuna, dlg->chkSound,
         dlg->optCycl[0], dlg->optType[1], dlg->cmdOK,   dlg->cmdCancel, dlg->txtTime};
     EXPECT_EQ(seen, expected);
     // Backwards, the option groups are entered at their selected options too.
@@ -314,6 +317,30 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
     EXPECT_EQ(focused(), dlg->optType[1]);
     key(Qt::Key_Backtab);
     EXPECT_EQ(focused(), dlg->optCycl[0]);
+}
+
+// «Со звуком» shows the task's sound and a click (or Space, reached by Tab
+// from the program's box) writes it into the task; the other options stay.
+TEST_F(EditorTest, TheSoundBoxFollowsTheTaskAndWritesIt) {
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with the sound" : "silent");
+        auto dlg = open([&](clsTask& t) {
+            TaskOptions o;
+            o.sound = sound;
+            o.aheadMinutes = 10;
+            t.OPTIONS(o);
+        });
+        EXPECT_EQ(dlg->chkSound->isChecked(), sound);
+        QTest::mouseClick(dlg->chkSound, Qt::LeftButton, {},
+                          QPoint(5, dlg->chkSound->height() / 2));  // on its box
+        EXPECT_EQ(savedFrom(*dlg).OPTIONS().sound, !sound);
+        EXPECT_EQ(dlg->task().OPTIONS().aheadMinutes, 10);
+        dlg->txtRuna->setFocus();
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focused(), dlg->chkSound);
+        key(Qt::Key_Space);
+        EXPECT_EQ(dlg->task().OPTIONS().sound, sound);
+    }
 }
 
 // The typing aids put in the separators; they look only at the length.
@@ -807,6 +834,9 @@ TEST_F(EditorTest, MnemonicsDoNotClash) {
     for (QRadioButton* o : dlg->findChildren<QRadioButton*>()) take(o->text(), true);
     for (QGroupBox* f : dlg->findChildren<QGroupBox*>())
         if (!f->title().isEmpty()) take(f->title(), true);
+    // A check box may do without one (no letter of «Со звуком» is free).
+    for (QCheckBox* c : dlg->findChildren<QCheckBox*>())
+        if (!QKeySequence::mnemonic(c->text()).isEmpty()) take(c->text(), true);
     take(dlg->cmdOK->text(), false);
     take(dlg->cmdCancel->text(), false);
     take(dlg->cmdRule->text(), false);  // reached by Tab after its option

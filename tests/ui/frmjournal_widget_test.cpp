@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -80,7 +81,10 @@ TEST_F(JournalWindow, ShowsTheEntriesNewestFirst) {
 TEST_F(JournalWindow, SnoozeHandsTheLinesOfARecentEntryOn) {
     EXPECT_FALSE(form->cmdSnooze()->isEnabled());
     QStringList snoozed;
-    form->snooze = [&](const QString& lines) { snoozed << lines; };
+    form->snooze = [&](const QString& lines) {
+        snoozed << lines;
+        return std::optional<DateTime>(DateTime::fromParts(2007, 12, 17, 9, 15, 0));
+    };
     form->RefreshList();
     const bool enabled[] = {true, false, false};  // the hokku, the program alone, the old one
     for (int r = 0; r < 3; ++r) {
@@ -94,6 +98,51 @@ TEST_F(JournalWindow, SnoozeHandsTheLinesOfARecentEntryOn) {
     EXPECT_EQ(snoozed, QStringList{QStringLiteral("Первая\r\nВторая\r\nТретья.")});
 }
 
+// The pressed snooze says when the lines come back; pressing it again for
+// the same entry asks before a second copy is put off, until they are back.
+// Another entry, or the list read again, keeps what was said of each.
+TEST_F(JournalWindow, ASnoozeSaysWhenItComesBackAndASecondOneAsks) {
+    int snoozes = 0;
+    form->snooze = [&](const QString&) {
+        ++snoozes;
+        return std::optional<DateTime>(DateTime::fromParts(2007, 12, 17, 9, 15, 0));
+    };
+    form->RefreshList();
+    select(0);
+    EXPECT_TRUE(form->lblSnoozed()->text().isEmpty());
+    form->cmdSnooze_Click();
+    EXPECT_EQ(snoozes, 1);
+    EXPECT_EQ(form->lblSnoozed()->text(), QStringLiteral("Отложено: вернётся в 17.12.2007 09:15"));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    boxes.answers = {MsgResult::No};
+    form->cmdSnooze_Click();
+    EXPECT_EQ(snoozes, 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              QStringLiteral("Эта запись уже отложена и вернётся в 17.12.2007 09:15. Отложить её "
+                             "ещё раз?"));
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
+    boxes.answers = {MsgResult::Yes};
+    form->cmdSnooze_Click();
+    EXPECT_EQ(snoozes, 2);
+
+    select(2);
+    EXPECT_TRUE(form->lblSnoozed()->text().isEmpty());
+    select(0);
+    form->RefreshList();
+    EXPECT_EQ(form->lblSnoozed()->text(), QStringLiteral("Отложено: вернётся в 17.12.2007 09:15"));
+
+    // Back at 09:15 (the journal notes it, and the open window reads it
+    // again): a new snooze asks nothing.
+    clock.set(DateTime::fromParts(2007, 12, 17, 9, 15, 0));
+    form->RefreshList();
+    EXPECT_TRUE(form->lblSnoozed()->text().isEmpty());
+    form->cmdSnooze_Click();
+    EXPECT_EQ(snoozes, 3);
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
 // The last 24 hours end before 24:00:00 have passed since the entry.
 TEST_F(JournalWindow, SnoozeEndsAtTwentyFourHours) {
     const auto entry = [](int hour, int minute, int second) {
@@ -104,7 +153,7 @@ TEST_F(JournalWindow, SnoozeEndsAtTwentyFourHours) {
         return e;
     };
     store.write({entry(9, 5, 40), entry(9, 5, 41)});  // 24:00:00 and 23:59:59 ago
-    form->snooze = [](const QString&) {};
+    form->snooze = [](const QString&) { return std::optional<DateTime>(); };
     form->RefreshList();
     ASSERT_EQ(form->ListView()->topLevelItemCount(), 5);
     const struct {

@@ -28,13 +28,21 @@ namespace {
 const QString ThemeIconName = QStringLiteral("velmora");
 constexpr int NotificationImageSize = 64;
 
+// A balloon plays its sound unless its record says it plays none.
+bool wantsSound(std::int32_t infoFlags) {
+    return (infoFlags & nid::NIIF_NOSOUND) == 0;
+}
+
 // The notification area keeps a balloon for at least this long.
 constexpr int MinimumBalloonMsecs = 10000;
 
 }  // namespace
 
 QtNotificationArea::QtNotificationArea(std::function<float()> twipsPerPixelX)
-    : twipsPerPixelX_(std::move(twipsPerPixelX)) {}
+    : sound_(silent_), twipsPerPixelX_(std::move(twipsPerPixelX)) {}
+
+QtNotificationArea::QtNotificationArea(SoundPlayer& sound, std::function<float()> twipsPerPixelX)
+    : sound_(sound), twipsPerPixelX_(std::move(twipsPerPixelX)) {}
 
 QtNotificationArea::~QtNotificationArea() {
     if (notifier_ && notifierOwner_) notifier_->closeNow();
@@ -131,14 +139,14 @@ void QtNotificationArea::showBalloon(Key key, Icon& icon, const NotifyRequest& r
             notifierKey_ = key;
             if (!QIcon::hasThemeIcon(ThemeIconName))
                 notifier_->setImage(icon.tray->icon().pixmap(NotificationImageSize).toImage());
-            notifier_->show(r.infoTitle, r.infoLines());
+            notifier_->show(r.infoTitle, r.infoLines(), wantsSound(r.infoFlags));
             return;
         case BalloonRoute::BalloonWindow:
             if (notifierOwner_ == key) {
                 notifier_->close();
                 notifierOwner_.reset();
             }
-            showInWindow(key, r.infoTitle, r.infoLines(), r.infoFlags);
+            showInWindow(key, r.infoTitle, r.infoLines(), r.infoFlags, wantsSound(r.infoFlags));
             return;
         case BalloonRoute::Nowhere:
             takeBalloonAway(key);
@@ -147,7 +155,7 @@ void QtNotificationArea::showBalloon(Key key, Icon& icon, const NotifyRequest& r
 }
 
 void QtNotificationArea::showInWindow(Key key, const QString& title, const QString& text,
-                                      std::int32_t infoFlags) {
+                                      std::int32_t infoFlags, bool playSound) {
     auto icon = icons_.find(key);
     if (icon == icons_.end()) return;
     // Our own window, not QSystemTrayIcon::showMessage, whose new window
@@ -155,6 +163,7 @@ void QtNotificationArea::showInWindow(Key key, const QString& title, const QStri
     balloonWindow().showBalloon(title, text, balloonIcon(infoFlags), icon->second.tray->geometry(),
                                 MinimumBalloonMsecs);
     balloonOwner_ = key;
+    if (playSound) sound_.playReminder();
 }
 
 void QtNotificationArea::takeBalloonAway(Key key) {
@@ -168,15 +177,15 @@ void QtNotificationArea::takeBalloonAway(Key key) {
     }
 }
 
-void QtNotificationArea::moveNotificationToWindow() {
+void QtNotificationArea::moveNotificationToWindow(bool soundOwed) {
     // The balloon the service did not show, or took away with it, is not
-    // lost: our window shows it.
+    // lost: our window shows it (and plays its sound, if nobody did yet).
     if (!notifierOwner_) return;
     const Key key = *notifierOwner_;
     notifierOwner_.reset();
     if (!notifierBalloon_.text.isEmpty())
-        showInWindow(key, notifierBalloon_.title, notifierBalloon_.text,
-                     notifierBalloon_.infoFlags);
+        showInWindow(key, notifierBalloon_.title, notifierBalloon_.text, notifierBalloon_.infoFlags,
+                     soundOwed);
 }
 
 void QtNotificationArea::attachMenu(Key key, Icon& icon) {
@@ -235,10 +244,11 @@ TrayBusWatch* QtNotificationArea::watch() {
             watch_ = std::make_unique<TrayBusWatch>(bus);
             QObject::connect(watch_.get(), &TrayBusWatch::serviceLost, &context_, [this] {
                 if (notifier_) notifier_->forget();
-                moveNotificationToWindow();
+                // The service showed it, with its sound.
+                moveNotificationToWindow(false);
             });
             notifier_ = std::make_unique<FreedesktopNotifier>(
-                QIcon::hasThemeIcon(ThemeIconName) ? ThemeIconName : QString());
+                QIcon::hasThemeIcon(ThemeIconName) ? ThemeIconName : QString(), &sound_);
             QObject::connect(notifier_.get(), &FreedesktopNotifier::clicked, &context_, [this] {
                 if (notifierKey_) post(*notifierKey_, wm::NIN_BALLOONUSERCLICK);
             });
@@ -249,10 +259,11 @@ TrayBusWatch* QtNotificationArea::watch() {
                                  if (sink != snoozeSinks_.end() && sink->second)
                                      sink->second(lines);
                              });
-            QObject::connect(notifier_.get(), &FreedesktopNotifier::refused, &context_, [this] {
-                watch_->serviceFailed();
-                moveNotificationToWindow();
-            });
+            QObject::connect(notifier_.get(), &FreedesktopNotifier::refused, &context_,
+                             [this](const QString&, const QString&, bool soundOwed) {
+                                 watch_->serviceFailed();
+                                 moveNotificationToWindow(soundOwed);
+                             });
         }
     }
     return watch_.get();

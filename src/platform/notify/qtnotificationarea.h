@@ -3,6 +3,7 @@
 
 #include "platform/notify/notificationarea.h"
 #include "platform/qt/screenmetrics.h"
+#include "platform/soundplayer.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -55,7 +56,13 @@ class QtNotificationArea final : public NotificationArea {
   public:
     // twipsPerPixelX: the screen's horizontal twips per pixel, read at each
     // callback; the same reader the tray icon class is given.
+    // A balloon's sound (its record's dwInfoFlags without NIIF_NOSOUND) is
+    // played through sound once where it shows in our window or goes to a
+    // service that plays no sounds; a service that does is asked for it
+    // (FreedesktopNotifier). Without a player, balloons are silent.
     explicit QtNotificationArea(std::function<float()> twipsPerPixelX = velmora::twipsPerPixelX);
+    explicit QtNotificationArea(SoundPlayer& sound,
+                                std::function<float()> twipsPerPixelX = velmora::twipsPerPixelX);
     ~QtNotificationArea() override;
 
     std::int32_t Shell_NotifyIconW(std::int32_t message, const NotifyIconRecord& data) override;
@@ -89,9 +96,11 @@ class QtNotificationArea final : public NotificationArea {
 
     void apply(Key key, Icon& icon, const NotifyRequest& r);
     void showBalloon(Key key, Icon& icon, const NotifyRequest& r);
-    void showInWindow(Key key, const QString& title, const QString& text, std::int32_t infoFlags);
+    void showInWindow(Key key, const QString& title, const QString& text, std::int32_t infoFlags,
+                      bool playSound);
     void takeBalloonAway(Key key);
-    void moveNotificationToWindow();
+    // soundOwed: the balloon's sound has not been heard yet.
+    void moveNotificationToWindow(bool soundOwed);
     void attachMenu(Key key, Icon& icon);
     FreedesktopNotifier* notifier();
     TrayBusWatch* watch();
@@ -104,6 +113,8 @@ class QtNotificationArea final : public NotificationArea {
         std::int32_t infoFlags = 0;
     };
 
+    SilentSoundPlayer silent_;
+    SoundPlayer& sound_;
     std::function<float()> twipsPerPixelX_;
     QObject context_;
     // Made at the first icon or balloon, and only when there is a session bus.

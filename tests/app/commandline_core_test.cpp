@@ -8,6 +8,8 @@
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
+#include "tasks/nextrun.h"
+#include "tasks/optionsstore.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskstore.h"
 
@@ -150,7 +152,18 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
         {"--quick", "у параметра --quick нет значения"},
         {"--add", "ровно один тип"},
         {"--add --daily --from-date", "ровно один тип"},
-        {"--add --daily --date 12.05.2008", "--date нужен только с --on-date или --from-date"},
+        {"--add --daily --date 12.05.2008",
+         "--date нужен только с --on-date, --from-date или --rule"},
+        // A rule libical cannot read, in its words or ours.
+        {"--add --rule FREQ=SOMETIMES",
+         "правило повторения «FREQ=SOMETIMES» не читается: MALFORMEDDATA: An input string"},
+        {"--add --rule FREQ=HOURLY", "«FREQ=HOURLY» не читается: правило повторяет чаще"},
+        {"--add --rule FREQ=DAILY --daily", "ровно один тип"},
+        {"--list --rule FREQ=DAILY", "параметр --rule нужен только вместе с --add"},
+        {"--add --daily --except 01.01.2008", "--except нужен только с --rule"},
+        {"--add --rule FREQ=DAILY --except 01.01.2008,31.02.2008",
+         "«31.02.2008» - не дата исключения"},
+        {"--add --rule FREQ=DAILY --except 10:00", "«10:00» - не дата исключения"},
         {"--add --on-date --weekday 1", "--weekday нужен только с --on-weekday"},
         {"--add --on-weekday --weekday 8", "«8» - не день недели"},
         {"--add --on-weekday --weekday Funday", "«Funday» - не день недели"},
@@ -180,7 +193,7 @@ TEST_F(CommandLineTest, HelpVersionAndTheTrayProgram) {
         for (const char* option :
              {"--list", "--next", "--history", "--add", "--remove", "--on-date", "--on-weekday",
               "--daily", "--from-date", "--date", "--time", "--weekday", "--every", "--message",
-              "--run", "--quick", "--dry-run"})
+              "--run", "--sound", "--quick", "--dry-run"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
         EXPECT_TRUE(r.out.contains(db.path())) << "the help names the task file";
     }
@@ -475,6 +488,31 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
 }
 
 // Refused alike whether the task goes to the file or to the running program.
+// --sound gives the new task the sound, to the file and through the running
+// program alike; without it the task is silent and keeps no options.
+TEST_F(CommandLineTest, AddWithSoundGivesTheTaskItsSound) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    InProcessProgram program(&tasks);
+    const QString sound = QStringLiteral(
+        "SELECT COALESCE((SELECT SOUN_ FROM TBL_OPTIONS WHERE "
+        "ID = %1), 'none')");
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "through the running program" : "to the file");
+        tasks.Load();
+        for (const auto& [line, expected] : {std::pair{"--add --daily --time 10:00 --sound", "1"},
+                                             std::pair{"--add --daily --time 11:00", "none"}}) {
+            SCOPED_TRACE(line);
+            const CommandLineResult r = running ? run(line, program) : run(line);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const long long id = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+            EXPECT_EQ(db.queryText(sound.arg(id)), QString::fromLatin1(expected));
+        }
+    }
+    EXPECT_EQ(program.sent.size(), 2u);
+    EXPECT_EQ(run("--list --sound").exitCode, 2);
+}
+
 TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSaysWhy) {
     ScriptedMessageBoxes boxes;
     clsTasks tasks(db.directory(), clock, boxes);
@@ -503,6 +541,17 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
          "«24.12.2007 07:00» — дата со временем"},
         {words("--add --on-weekday"), "для --on-weekday нужен день недели"},
         {words("--add --on-weekday --every 5"), "для --on-weekday нужен день недели"},
+        // A rule that never fires again: ended, or by a rule off its date.
+        {words("--add --rule FREQ=DAILY;COUNT=2 --date 01.12.2007 --time 10:00"),
+         "она больше не запустится: правило повторения «FREQ=DAILY;COUNT=2» с первым разом "
+         "01.12.2007 10:00 не даёт ни одного раза начиная с 17.12.2007 09:06"},
+        {words("--add --rule FREQ=YEARLY;UNTIL=20071201 --date 01.01.2007"),
+         "больше не запустится"},
+        {words("--add --rule FREQ=DAILY;COUNT=3 --date 16.12.2007 --time 10:00 --except "
+               "17.12.2007,18.12.2007"),
+         "больше не запустится"},
+        {words("--add --rule FREQ=DAILY --date 31.02.2008"), "«31.02.2008» — не дата"},
+        {words("--add --rule FREQ=DAILY --every 0"), "не меньше 1 минуты"},
         // Nothing left to check on its date.
         {words("--add --on-date --date 16.12.2007 --time 10:00"), "больше не запустится"},
         {words("--add --on-date --time 09:00"), "больше не запустится"},
@@ -528,6 +577,46 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
     }
     EXPECT_EQ(rows("1"), 0);
     EXPECT_EQ(program.changes, 0);
+}
+
+// A rule and its exceptions are kept with the task, whether it goes to the
+// file or to the running program, and its firings take their place in --next.
+TEST_F(CommandLineTest, AddKeepsARuleAndNextListsItsFiringsInOrder) {
+    const char* line =
+        "--add --rule FREQ=MONTHLY;BYMONTHDAY=-1 --date 31.12.2007 --time 10:00 --message "
+        "Счётчики --except 31.01.2008,29.02.2008";
+    const CommandLineResult r = run(line);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(db.queryText(QStringLiteral("SELECT TYPE_ || '|' || DATE_ || '|' || TIME_ || '|' || "
+                                          "CYCL_ || '|' || FREQ_ || '|' || TEXT_ || '|' || "
+                                          "RULE_ || '|' || EXDATE_ FROM TBL_TASKS JOIN TBL_RULES "
+                                          "USING (ID)")),
+              QStringLiteral("3|31.12.2007|10:00|1|0|Счётчики|FREQ=MONTHLY;BYMONTHDAY=-1|"
+                             "20080131,20080229"));
+    db.exec(insertRow("100, 2, '', '10:00', 1, 0, 0, 'ежедневно', ''"));
+    const CommandLineResult next = runReal("--next 4");
+    EXPECT_EQ(next.out, QStringLiteral("17.12.2007 10:00\t100\tежедневно\n"
+                                       "18.12.2007 10:00\t100\tежедневно\n"
+                                       "19.12.2007 10:00\t100\tежедневно\n"
+                                       "20.12.2007 10:00\t100\tежедневно\n"));
+    const CommandLineResult later = runReal("--next 16");
+    // In a minute's balloon order: newest first.
+    EXPECT_TRUE(
+        later.out.endsWith(QStringLiteral("30.12.2007 10:00\t100\tежедневно\n"
+                                          "31.12.2007 10:00\t100\tежедневно\n"
+                                          "31.12.2007 10:00\t1\tСчётчики\n")))
+        << later.out.toStdString();
+
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
+    ASSERT_EQ(run(line, program).exitCode, 0);
+    ASSERT_EQ(tasks.Count(), 3);
+    EXPECT_EQ(tasks.task(0)->RULE_(), QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1"));
+    EXPECT_EQ(tasks.task(0)->EXDATE_(), QStringLiteral("20080131,20080229"));
+    EXPECT_EQ(nextRun(*tasks.task(0), DateTime::fromDate(2008, 1, 1)),
+              DateTime::fromParts(2008, 3, 31, 10, 0, 0));
 }
 
 // A message's line breaks are stored as the editor stores them, "\r\n".
@@ -649,13 +738,83 @@ TEST_F(CommandLineTest, AddAndRemoveGoToTheRunningProgram) {
         SCOPED_TRACE(c.says);
         InProcessProgram silent(nullptr, c.outcome);
         silent.why = "папка /tmp/velmora-7 — не ваша (nobody, uid 65534)";
-        for (const char* line : {"--remove 1", "--add --daily --time 10:00"}) {
+        for (const char* line : {"--remove 1", "--add --daily --time 10:00", "--pause 1"}) {
             const CommandLineResult r = run(line, silent);
             EXPECT_EQ(r.exitCode, c.exitCode);
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty());
         }
     }
+}
+
+// --pause, --resume and --skip change the task's options in the file, or in
+// the running program's collection (which saves them), with the exit
+// statuses of --remove; --list and --next show a paused task as paused.
+TEST_F(CommandLineTest, PauseResumeAndSkipThroughTheFileAndTheRunningProgram) {
+    db.exec(insertRow("1, 2, '', '09:30', 1, 0, 0, 'a', ''") +
+            insertRow("2, 0, '17.12.2007', '09:00', 1, 0, 0, 'b', ''"));
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks);
+    const TaskStore store(db.directory(), clock);
+    const OptionsStore options(store);
+    const struct {
+        const char* line;
+        int exitCode;
+        const char* says;
+    } steps[] = {
+        {"--skip 1", 0, ""},
+        {"--skip 1", 0, ""},  // already skipped: stays so
+        {"--skip 2", 1, "больше не запустится"},
+        {"--pause 1", 0, ""},
+        {"--pause 1", 0, ""},
+        {"--skip 1", 1, "приостановлена"},
+        {"--pause 99", 1, "нет задачи с номером 99"},
+        {"--resume 1", 0, ""},
+        {"--resume x", 2, "«x» - не номер задачи"},
+        {"--skip 1 --pause 1", 2, "укажите одно действие"},
+    };
+    for (RunningProgram* route :
+         {static_cast<RunningProgram*>(&none), static_cast<RunningProgram*>(&program)}) {
+        SCOPED_TRACE(route == &none ? "through the file" : "through the running program");
+        options.write(1, TaskOptions{});
+        tasks.Load();
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.line);
+            const CommandLineResult r = run(step.line, *route);
+            EXPECT_EQ(r.exitCode, step.exitCode) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(step.says))) << r.err.toStdString();
+        }
+        TaskOptions expected;
+        expected.skipped = DateTime::fromParts(2007, 12, 17, 9, 30, 0);
+        expected.resumed = clock.now();
+        EXPECT_EQ(options.read(1), expected);
+        EXPECT_EQ(options.read(2), TaskOptions{});
+        if (route == &program) {
+            EXPECT_EQ(tasks.task(1)->OPTIONS(), expected);
+        }
+    }
+    EXPECT_EQ(program.changes, 5);  // the changes taken, repeats included
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(run("--pause 1").exitCode, 0);
+    const QString list = runReal("--list").out;
+    EXPECT_TRUE(list.contains(QStringLiteral("\tОдин раз (приостановлена)\tПриостановлена\n")))
+        << list.toStdString();
+    EXPECT_TRUE(runReal("--next").out.endsWith(QStringLiteral("Приостановлена\t1\ta\n")));
+}
+
+TEST_F(CommandLineTest, AddTakesAWarningAheadOfUpToADay) {
+    const CommandLineResult added = run("--add --daily --time 10:00 --message m --ahead 15");
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const TaskStore store(db.directory(), clock);
+    EXPECT_EQ(OptionsStore(store).read(added.out.trimmed().toShort()).aheadMinutes, 15);
+    const CommandLineResult refused = run("--add --daily --time 10:00 --ahead 1441");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("от 0 до 1440 минут")));
+    EXPECT_EQ(run("--list --ahead 5").exitCode, 2);
+    EXPECT_EQ(rows("1"), 1);
 }
 
 TEST_F(CommandLineTest, BadRequestsGetAnErrorAnswer) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/singleinstance.h"
 
+#include "fakes.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -342,6 +345,54 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashIsReplaced) {
     EXPECT_TRUE(second.primaryRunning());
     EXPECT_TRUE(whileServing([&] { return second.askPrimaryToOpen(3000); }));
     EXPECT_EQ(opened, 1);
+}
+
+// What programs leave in the runtime folder goes: an ending program takes
+// its socket and lock file with it; a start removes the socket of a killed
+// program and the lock file of a folder no longer used, never what a
+// running program holds.
+TEST_F(SingleInstanceTest, WhatEndedProgramsLeftIsRemoved) {
+    QTemporaryDir killed, unused, ended;
+    const auto leaveSocket = [](const QString& at) {
+        const std::string path = at.toStdString();
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.data(), path.size());
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);  // the file stays, as after a kill
+        return bound;
+    };
+    SingleInstance running(dirB.path(), runtime.path());
+    ASSERT_EQ(running.tryBecomePrimary(), Start::Primary);
+    QString endedSocket, endedLock;
+    {
+        SingleInstance gone(ended.path(), runtime.path());
+        ASSERT_EQ(gone.tryBecomePrimary(), Start::Primary);
+        endedSocket = gone.socketPath();
+        endedLock = gone.lockPath();
+        ASSERT_TRUE(QFileInfo::exists(endedLock));
+    }
+    EXPECT_FALSE(QFileInfo::exists(endedSocket));
+    EXPECT_FALSE(QFileInfo::exists(endedLock));
+
+    const SingleInstance killedOne(killed.path(), runtime.path());
+    ASSERT_TRUE(leaveSocket(killedOne.socketPath()));
+    ASSERT_TRUE(testing::writeFileBytes(killedOne.lockPath(), {}));
+    const SingleInstance unusedOne(unused.path(), runtime.path());
+    ASSERT_TRUE(testing::writeFileBytes(unusedOne.lockPath(), {}));
+    const QString stranger = QFileInfo(first.socketPath()).path() + "/not-ours.txt";
+    ASSERT_TRUE(testing::writeFileBytes(stranger, "x"));
+
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
+    for (const QString& path : {killedOne.socketPath(), killedOne.lockPath(), unusedOne.lockPath()})
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path :
+         {running.socketPath(), running.lockPath(), first.socketPath(), first.lockPath(), stranger})
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    SingleInstance asker(dirB.path(), runtime.path());
+    EXPECT_TRUE(asker.primaryRunning());
+    EXPECT_EQ(whileServing([&] { return asker.ask("open", 3000).line; }), QByteArray("ok"));
 }
 
 // Starts at the same moment: exactly one becomes the program.
