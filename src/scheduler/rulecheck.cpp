@@ -6,62 +6,50 @@
 #include "tasks/clstask.h"
 #include "tasks/rulefirings.h"
 
+#include <limits>
+
 namespace velmora {
 
 namespace {
 
-// The task's cursor, started afresh when what it was found for changed;
-// nothing for a rule that cannot be read, reported once.
-clsTask::RuleCursor* cursorOf(clsTask& task, RuleDue& unreadable) {
-    clsTask::RuleCursor* c = task.ruleCursor();
+// The task's cursor, covering minute; nothing for a task without a rule.
+// A rule that cannot be read never fires, and is reported once.
+clsTask::RuleCursor* cursorAt(clsTask& task, std::int64_t minute, RuleDue& unreadable) {
     unreadable = RuleDue::No;
+    clsTask::RuleCursor* c = task.ruleCursor();
     if (!c) return nullptr;
+    // The common case: the minute lies in the stretch the cursor covers.
+    if (c->valid && minute >= c->from && (c->never || minute <= c->at)) return c;
     if (!task.repeatRule()->ok()) {
         if (!c->reported) unreadable = RuleDue::Unreadable;
         c->reported = true;
-        return nullptr;
+        c->valid = true;
+        c->never = true;
+        c->from = std::numeric_limits<std::int64_t>::min();
+        return c;
     }
-    const std::optional<DateTime> date = task.parsedDATE_();
-    const std::int64_t start =
-        date ? date->datePart().seconds() + task.parsedTIME_().timePart().seconds() : -1;
-    const std::int16_t cycl = task.CYCL_();
-    const std::int16_t freq = task.FREQ_();
-    if (c->valid && (c->start != start || c->cycl != cycl || c->freq != freq)) c->valid = false;
-    if (!c->valid) {
-        *c = clsTask::RuleCursor();
-        c->start = start;
-        c->cycl = cycl;
-        c->freq = freq;
-    }
-    return c;
-}
-
-// Moves the cursor to cover minute.
-void seek(clsTask& task, clsTask::RuleCursor& c, std::int64_t minute) {
-    if (c.valid && minute >= c.from && (c.never || minute <= c.at)) return;
     const std::optional<RuleFiring> f = firstRuleFiring(task, minute);
-    c.valid = true;
-    c.from = minute;
-    c.never = !f;
-    c.at = f ? f->minute : 0;
+    c->valid = true;
+    c->from = minute;
+    c->never = !f;
+    c->at = f ? f->minute : 0;
+    return c;
 }
 
 }  // namespace
 
 RuleDue ruleDueInMinute(clsTask& task, std::int64_t minute) {
     RuleDue unreadable;
-    clsTask::RuleCursor* c = cursorOf(task, unreadable);
-    if (!c) return unreadable;
-    if (c->caughtUpAt == minute) return RuleDue::No;
-    seek(task, *c, minute);
-    return !c->never && c->at == minute ? RuleDue::Fire : RuleDue::No;
+    const clsTask::RuleCursor* c = cursorAt(task, minute, unreadable);
+    if (!c || c->never) return unreadable;
+    return c->at == minute && c->caughtUpAt != minute ? RuleDue::Fire : RuleDue::No;
 }
 
 RuleDue ruleDueAtStartup(clsTask& task, DateTime now) {
     RuleDue unreadable;
-    clsTask::RuleCursor* c = cursorOf(task, unreadable);
-    if (!c) return unreadable;
     const std::int64_t minute = now.minuteNumber();
+    const clsTask::RuleCursor* c = cursorAt(task, minute, unreadable);
+    if (!c || !task.repeatRule()->ok()) return unreadable;
     if (task.CYCL_() == CycleOnce) {
         const std::int64_t today = floorDiv(minute, MinutesPerDay) * MinutesPerDay;
         const std::optional<std::int64_t> occ = ruleOccurrenceIn(task, today, minute);
@@ -69,14 +57,13 @@ RuleDue ruleDueAtStartup(clsTask& task, DateTime now) {
         // passed: the minute is checked no more, so it counts as come.
         return occ ? RuleDue::Fire : RuleDue::No;
     }
-    seek(task, *c, minute);
     return !c->never && c->at == minute ? RuleDue::Fire : RuleDue::No;
 }
 
 RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int64_t checkMinute) {
     RuleDue unreadable;
-    clsTask::RuleCursor* c = cursorOf(task, unreadable);
-    if (!c) return unreadable;
+    clsTask::RuleCursor* c = cursorAt(task, checkMinute, unreadable);
+    if (!c || !task.repeatRule()->ok()) return unreadable;
     if (!ruleOccurrenceIn(task, skipped.first.minuteNumber(), skipped.last.minuteNumber()))
         return RuleDue::No;
     c->caughtUpAt = checkMinute;

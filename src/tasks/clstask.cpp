@@ -91,13 +91,13 @@ void clsTask::setRule(const QString& rule, const QString& exceptionDates) {
 }
 
 void clsTask::DATE_(const QString& v) {
-    if (rule_) rule_->cursor = RuleCursor();
+    restartRuleCursor();
     date_ = v;
     dateValue_ = parseDateText(date_);
 }
 
 void clsTask::TIME_(const QString& v) {
-    if (rule_) rule_->cursor = RuleCursor();
+    restartRuleCursor();
     time_ = v;
     timeValue_ = parseDateText(time_);
 }

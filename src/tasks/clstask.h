@@ -62,7 +62,10 @@ class clsTask {
     const TaskOptions& OPTIONS() const { return options_; }
     void OPTIONS(const TaskOptions& v) { options_ = v; }
 
-    void TYPE_(std::int16_t v) { type_ = v; }
+    void TYPE_(std::int16_t v) {
+        type_ = v;
+        restartRuleCursor();
+    }
     std::int16_t TYPE_() {
         if (type_ > TypeFromDate) type_ = TypeFromDate;
         return type_;
@@ -71,12 +74,18 @@ class clsTask {
     QString DATE_();
     void TIME_(const QString& v);
     QString TIME_();
-    void CYCL_(std::int16_t v) { cycl_ = v; }
+    void CYCL_(std::int16_t v) {
+        cycl_ = v;
+        restartRuleCursor();
+    }
     std::int16_t CYCL_() {
         if (cycl_ > 1 || cycl_ < 0) cycl_ = CyclePeriodic;
         return cycl_;
     }
-    void FREQ_(std::int16_t v) { freq_ = v; }
+    void FREQ_(std::int16_t v) {
+        freq_ = v;
+        restartRuleCursor();
+    }
     std::int16_t FREQ_() {
         if (freq_ < 0) freq_ = 0;
         if (CYCL_() > 0) freq_ = 0;
@@ -142,27 +151,28 @@ class clsTask {
     const Clock& clock() const { return *clock_; }
 
     // The minute check's note of a rule task's next firing (its own use
-    // only; nothing when the task has no rule). Any change of the rule, the
-    // date or the time starts it afresh.
+    // only; nothing when the task has no rule). Every writer of the rule,
+    // the type, the date, the time, the repeat mode or the interval starts
+    // it afresh (valid false).
     struct RuleCursor {
         bool valid = false;
         // The first firing at or after minute `from` is at minute `at`
-        // (minutes since day zero); none when `never`.
-        std::int64_t from = 0;
-        std::int64_t at = 0;
+        // (minutes since day zero); none when `never` (also for a rule that
+        // cannot be read).
         bool never = false;
-        // The task's first occurrence, interval and repeat mode it was found for.
-        std::int64_t start = 0;
-        std::int16_t cycl = 0;
-        std::int16_t freq = 0;
-        // The check's minute whose catch-up fired the task.
-        std::int64_t caughtUpAt = -1;
         // The unreadable rule has been reported.
         bool reported = false;
+        std::int64_t from = 0;
+        std::int64_t at = 0;
+        // The check's minute whose catch-up fired the task.
+        std::int64_t caughtUpAt = -1;
     };
     RuleCursor* ruleCursor() { return hasRule() ? &rule_->cursor : nullptr; }
 
   private:
+    void restartRuleCursor() {
+        if (rule_) rule_->cursor.valid = false;
+    }
     // The DATE_ reader's corrections; the value of the corrected text.
     std::optional<DateTime> correctedDate();
 

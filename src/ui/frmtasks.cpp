@@ -9,6 +9,7 @@
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/quickphrase.h"
+#include "tasks/taskchoice.h"
 #include "tasks/tasktexts.h"
 #include "ui/frmchangetask.h"
 #include "ui/moduleshared.h"
@@ -18,11 +19,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStringBuilder>
 #include <QToolBar>
@@ -136,6 +139,7 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     ListView->header()->setSectionsMovable(false);
     ListView->installEventFilter(this);
     ListView->viewport()->installEventFilter(this);
+
     setFocusProxy(ListView);
 
     // The quick line comes after the toolbar's buttons in the Tab chain.
@@ -181,6 +185,69 @@ QAction* frmTasks::button(const QString& key) const {
     return nullptr;
 }
 
+void frmTasks::addRowMenuItems(RowMenuItems items) {
+    rowMenuItems_.push_back(std::move(items));
+}
+
+void frmTasks::fillRowMenu(QMenu& menu, int index) {
+    if (index < 0 || index >= tasks_.Count()) return;
+    const std::shared_ptr<clsTask> task = tasks_.task(static_cast<std::int16_t>(index));
+    const std::int16_t id = task->ID;
+    // Each choice finds its task again by ID: a command line may re-read the
+    // collection while the menu is open.
+    const auto choose = [this, id](TaskChoice choice) {
+        const int now = tasks_.indexOfId(id);
+        if (now >= 0) mnuRow_Click(now, choice);
+    };
+    const bool paused = task->OPTIONS().paused;
+    QAction* skip = menu.addAction(QStringLiteral("Пропустить следующий запуск"));
+    skip->setObjectName(QStringLiteral("mnuRowSkip"));
+    skip->setCheckable(true);
+    skip->setChecked(skipsNextFiring(*task, model_->firstMinuteToCheck()));
+    skip->setEnabled(!paused);
+    connect(skip, &QAction::triggered, this,
+            [choose](bool checked) { choose(checked ? TaskChoice::Skip : TaskChoice::Unskip); });
+    QAction* pause =
+        menu.addAction(paused ? QStringLiteral("Возобновить") : QStringLiteral("Приостановить"));
+    pause->setObjectName(QStringLiteral("mnuRowPause"));
+    connect(pause, &QAction::triggered, this,
+            [choose, paused] { choose(paused ? TaskChoice::Resume : TaskChoice::Pause); });
+    QAction* ics = menu.addAction(QStringLiteral("Экспорт в iCalendar…"));
+    ics->setObjectName(QStringLiteral("mnuRowExportIcs"));
+    connect(ics, &QAction::triggered, this, [this, id] {
+        const int now = tasks_.indexOfId(id);
+        if (now >= 0) mnuExportIcs_Click(now);
+    });
+    for (const RowMenuItems& items : rowMenuItems_) items(menu, task);
+}
+
+void frmTasks::mnuRow_Click(int index, TaskChoice choice) {
+    try {
+        clsTask& task = *tasks_.task(static_cast<std::int16_t>(index));
+        if (const auto refusal =
+                applyTaskChoice(task, choice, model_->firstMinuteToCheck(), clock_.now()))
+            boxes_.show(*refusal, QStringLiteral("Задачи"), MsgIcon::Information, MsgButtons::Ok);
+        else
+            task.Save();
+    } catch (const std::exception& e) {
+        showErrorBox(boxes_, AppError::fromException(e));
+    }
+    RefreshList();
+}
+
+void frmTasks::ListView_ContextMenu(const QPoint& pos, bool fromKeyboard) {
+    QModelIndex at = fromKeyboard ? ListView->currentIndex() : ListView->indexAt(pos);
+    if (!at.isValid()) at = ListView->currentIndex();
+    if (!at.isValid()) return;
+    ListView->setCurrentIndex(at);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuRow"));
+    fillRowMenu(menu, at.row());
+    if (menu.isEmpty()) return;
+    const QPoint where = fromKeyboard ? ListView->visualRect(at).bottomLeft() : pos;
+    menu.exec(ListView->viewport()->mapToGlobal(where));
+}
+
 void frmTasks::Form_Load() {
     RefreshList();
 }
@@ -204,6 +271,7 @@ void frmTasks::RefreshList() {
             row.text[0] = whenText(t);
             row.text[1] = actionText(t);
             row.text[2] = repeatText(t);
+            row.paused = t.OPTIONS().paused;
         }
         model_->end(n);
     } catch (const std::exception& e) {
@@ -363,7 +431,18 @@ bool frmTasks::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListView && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (ListView_KeyDown(keyCodeOf(key->key()), key->modifiers())) return true;
-    } else if (watched == ListView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    }
+    if ((watched == ListView || watched == ListView->viewport()) &&
+        event->type() == QEvent::ContextMenu) {
+        // A right-click reaches the viewport; the menu key the list itself.
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        const QPoint pos = watched == ListView
+                               ? ListView->viewport()->mapFrom(ListView, menu->pos())
+                               : menu->pos();
+        ListView_ContextMenu(pos, menu->reason() == QContextMenuEvent::Keyboard);
+        return true;
+    }
+    if (watched == ListView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             ListView_DblClick();
             return true;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tasks/taskchoice.h"
+
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QToolBar;
@@ -67,14 +71,26 @@ class frmTasks : public QWidget {
     // What the journal button opens; unset, the button does nothing.
     std::function<void()> openJournal;
 
+    // The row menu: a right-click on a row, or the menu key on the current
+    // one, opens it for that row's task: «Пропустить следующий запуск»
+    // (checked while the next firing is skipped; choosing it again lets that
+    // firing happen), then «Приостановить» or «Возобновить», then the items
+    // added here, each of which adds its own actions for the task. The
+    // choices are saved with the task and end with a refresh.
+    using RowMenuItems = std::function<void(QMenu& menu, const std::shared_ptr<clsTask>& task)>;
+    void addRowMenuItems(RowMenuItems items);
+    // Builds the row menu of the task at index (0-based), as it opens.
+    void fillRowMenu(QMenu& menu, int index);
+    // The handler of the menu's task choices for the task at index.
+    void mnuRow_Click(int index, TaskChoice choice);
     // Calendar files. Each iCalendar file (.ics) dropped on the window is
     // imported as --import does (a program in it is shown, never kept) and
     // the report shown in a box; a file refused as a whole changes nothing
     // and the box says why. «Экспорт в iCalendar…» of the row menu writes
-    // the current task to the file askExportPath gives (a save dialog;
-    // nothing chosen: nothing written).
+    // the task at index (0-based) to the file askExportPath gives (a save
+    // dialog; nothing chosen: nothing written).
     void Form_DropFiles(const QStringList& paths);
-    void mnuExportIcs_Click();
+    void mnuExportIcs_Click(int index);
     std::function<QString(const QString& suggested)> askExportPath;
     // Twips per pixel on this window's screen: 1440 / logical dots per inch.
     float twipsPerPixel() const;
@@ -100,6 +116,7 @@ class frmTasks : public QWidget {
     // keyCode: 45 Insert, 13 Enter, 46 Delete; returns whether it ran a command.
     bool ListView_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void ListView_DblClick();
+    void ListView_ContextMenu(const QPoint& pos, bool fromKeyboard);
 
     void changeCurrentTask(std::unique_ptr<frmChangeTask>& editor);
     void removeCurrentTask();
@@ -120,6 +137,7 @@ class frmTasks : public QWidget {
     QLabel* lblQuickReading;
     QTreeView* ListView;
     TaskListModel* model_;
+    std::vector<RowMenuItems> rowMenuItems_;
     std::function<DateTime()> firstMinute_;
 };
 

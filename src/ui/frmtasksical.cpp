@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QStringBuilder>
-#include <QTreeView>
 #include <QUrl>
 
 #include <ctime>
@@ -108,10 +107,9 @@ void frmTasks::Form_DropFiles(const QStringList& paths) {
     }
 }
 
-void frmTasks::mnuExportIcs_Click() {
-    const QModelIndex current = ListView->currentIndex();
-    if (!current.isValid() || current.row() >= tasks_.Count()) return;
-    const std::shared_ptr<clsTask> task = tasks_.task(static_cast<std::int16_t>(current.row()));
+void frmTasks::mnuExportIcs_Click(int index) {
+    if (index < 0 || index >= tasks_.Count()) return;
+    const std::shared_ptr<clsTask> task = tasks_.task(static_cast<std::int16_t>(index));
     const QString suggested = QStringLiteral("velmora-%1.ics").arg(task->ID);
     const QString path = askExportPath
                              ? askExportPath(suggested)

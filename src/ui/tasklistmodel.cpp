@@ -8,6 +8,8 @@
 #include "tasks/nextrun.h"
 #include "ui/pictures.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QStringBuilder>
 #include <QStringList>
 
@@ -34,8 +36,19 @@ QString taskToolTip(clsTask& task, DateTime firstMinute) {
     if (!task.TEXT_().isEmpty())
         lines << QStringLiteral("Сообщение: ") % eachLineBreakAs(task.TEXT_(), u'\n');
     if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
-    if (const std::optional<DateTime> next = nextRun(task, firstMinute)) {
-        lines << QStringLiteral("Следующий запуск: ") % momentText(*next);
+    const std::int16_t ahead = task.OPTIONS().aheadMinutes;
+    if (task.OPTIONS().paused) {
+        lines << QStringLiteral("Приостановлена");
+    } else if (const std::optional<DateTime> next = nextRun(task, firstMinute)) {
+        QString line = QStringLiteral("Следующий запуск: ") % momentText(*next);
+        if (ahead > 0) {
+            const DateTime warning = DateTime::fromMinuteNumber(next->minuteNumber() - ahead);
+            line += QStringLiteral(" (предупреждение в ") %
+                    (warning.datePart() == next->datePart() ? momentText(warning).right(5)
+                                                            : momentText(warning)) %
+                    QLatin1Char(')');
+        }
+        lines << line;
     } else {
         lines << QStringLiteral("Больше не запустится");
     }
@@ -51,6 +64,10 @@ TaskListModel::TaskListModel(const Clock& clock, QObject* parent)
 
 void TaskListModel::setFirstMinuteToCheck(std::function<DateTime()> firstMinute) {
     firstMinute_ = std::move(firstMinute);
+}
+
+DateTime TaskListModel::firstMinuteToCheck() const {
+    return firstMinute_();
 }
 
 int TaskListModel::rowCount(const QModelIndex& parent) const {
@@ -81,6 +98,9 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
             return {};
         case PictureRole:
             return r.picture;
+        case Qt::ForegroundRole:
+            if (!r.paused) return {};
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         default:
             return {};
     }

@@ -19,8 +19,9 @@ class clsTask;
 // The row's tooltip as plain text, one line each: the full message (with
 // its own line breaks) after "Сообщение: ", the program after "Запустить: "
 // (each only when there is one), and «Следующий запуск: dd.MM.yyyy HH:mm»
-// for the first check from the minute `firstMinute` on that fires the task,
-// or «Больше не запустится» when none will.
+// for the first check from the minute `firstMinute` on that fires the task
+// (with « (предупреждение в HH:mm)» when the task warns ahead of it), or
+// «Больше не запустится» when none will; «Приостановлена» for a paused task.
 QString taskToolTip(clsTask& task, DateTime firstMinute);
 
 // The rows of the task list as the window last wrote them: three texts and
@@ -52,12 +53,15 @@ class TaskListModel final : public QAbstractTableModel {
         std::array<QString, Columns> text;
         // The task the row shows, for its tooltip; nothing is written to it.
         std::shared_ptr<clsTask> task;
+        // A paused task's row is drawn greyed.
+        bool paused = false;
     };
 
     explicit TaskListModel(const Clock& clock, QObject* parent = nullptr);
 
     // Where the next runs of the tooltips count from, asked anew for each.
     void setFirstMinuteToCheck(std::function<DateTime()> firstMinute);
+    DateTime firstMinuteToCheck() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

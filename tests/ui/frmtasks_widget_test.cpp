@@ -5,6 +5,7 @@
 #include "qtprinters.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
+#include "tasks/optionsstore.h"
 #include "tasks/weekdaynames.h"
 #include "ui/frmchangetask.h"
 #include "ui/frmtasks.h"
@@ -18,9 +19,11 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -818,6 +821,116 @@ TEST_F(TaskListWindow, QuickLineReadsAddsAndClears) {
     EXPECT_EQ(rows(), 4);
     QTest::keyClick(quickLine(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The row menu opened as the user opens it, by a right-click on a row or by
+// the menu key on the current one; the item with this name is chosen (none:
+// the menu is closed) and the menu's items are returned as the user saw them.
+QStringList chooseInRowMenu(QTreeView& list, int row, bool byKey, const char* item) {
+    auto seen = std::make_shared<QStringList>();
+    const QString name = QString::fromUtf8(item ? item : "");
+    QTimer::singleShot(0, [seen, name] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            *seen << (a->isCheckable() && a->isChecked() ? u"[x] "_qs : QString()) + a->text() +
+                         (a->isEnabled() ? QString() : u" (недоступно)"_qs);
+        QAction* chosen = menu->findChild<QAction*>(name);
+        menu->close();
+        if (chosen) chosen->trigger();
+    });
+    if (byKey) {
+        list.setCurrentIndex(list.model()->index(row, 0));
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                            list.mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(&list, &e);
+    } else {
+        const QPoint at = list.visualRect(list.model()->index(row, 1)).center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &e);
+    }
+    QCoreApplication::processEvents();
+    return *seen;
+}
+
+TEST_F(TaskListWindow, RowMenuSkipsPausesAndResumesTheTask) {
+    clock.set(DateTime::fromParts(2008, 5, 12, 8, 0, 0));
+    Settings daily;
+    daily.type = 2;
+    daily.text = QStringLiteral("Зарядка");
+    insert(daily);
+    insertMessages({QStringLiteral("новая")});  // row 0; the daily task is row 1
+    open();
+    const OptionsStore options(tasks->store());
+    const auto stored = [&] { return options.read(tasks->task(1)->ID); };
+
+    EXPECT_EQ(chooseInRowMenu(*list(), 1, false, "mnuRowSkip"),
+              QStringList({u"Пропустить следующий запуск"_qs, u"Приостановить"_qs,
+                           u"Экспорт в iCalendar…"_qs}));
+    EXPECT_EQ(list()->currentIndex().row(), 1);  // the row clicked becomes current
+    EXPECT_EQ(stored().skipped, DateTime::fromParts(2008, 5, 12, 9, 0, 0));
+    EXPECT_TRUE(toolTip(1, 0).contains(u"Следующий запуск: 13.05.2008 09:00"_qs))
+        << toolTip(1, 0).toStdString();
+
+    // The menu key opens it for the current row; the skip shows checked, and
+    // choosing it again lets the firing happen after all.
+    EXPECT_EQ(chooseInRowMenu(*list(), 1, true, "mnuRowSkip"),
+              QStringList({u"[x] Пропустить следующий запуск"_qs, u"Приостановить"_qs,
+                           u"Экспорт в iCalendar…"_qs}));
+    EXPECT_EQ(stored().skipped, std::nullopt);
+
+    chooseInRowMenu(*list(), 1, true, "mnuRowPause");
+    EXPECT_TRUE(stored().paused);
+    EXPECT_EQ(cell(1, 2), u"Один раз (приостановлена)"_qs);
+    EXPECT_TRUE(toolTip(1, 0).endsWith(u"Приостановлена"_qs)) << toolTip(1, 0).toStdString();
+    EXPECT_EQ(model()->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_FALSE(model()->index(0, 0).data(Qt::ForegroundRole).isValid());
+
+    EXPECT_EQ(chooseInRowMenu(*list(), 1, true, "mnuRowPause"),
+              QStringList({u"Пропустить следующий запуск (недоступно)"_qs, u"Возобновить"_qs,
+                           u"Экспорт в iCalendar…"_qs}));
+    EXPECT_FALSE(stored().paused);
+    EXPECT_EQ(stored().resumed, clock.now());
+    EXPECT_EQ(cell(1, 2), u"Один раз"_qs);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TaskListWindow, RowMenuTakesTheItemsAddedToIt) {
+    insertMessages({QStringLiteral("a")});
+    open();
+    std::int16_t asked = -1;
+    form->addRowMenuItems([&](QMenu& menu, const std::shared_ptr<clsTask>& task) {
+        QAction* a = menu.addAction(u"Ещё"_qs);
+        a->setObjectName(u"mnuMore"_qs);
+        QObject::connect(a, &QAction::triggered, [&asked, task] { asked = task->ID; });
+    });
+    EXPECT_EQ(chooseInRowMenu(*list(), 0, false, "mnuMore").last(), u"Ещё"_qs);
+    EXPECT_EQ(asked, tasks->task(0)->ID);
+}
+
+TEST(TaskToolTip, NamesTheWarningsTime) {
+    ManualClock clock(DateTime::fromParts(2008, 5, 12, 8, 0, 0));
+    clsTask t(clock);
+    t.TYPE_(TypeDaily);
+    t.TIME_(u"09:00"_qs);
+    t.CYCL_(CycleOnce);
+    TaskOptions o;
+    o.aheadMinutes = 15;
+    t.OPTIONS(o);
+    const DateTime from = DateTime::fromParts(2008, 5, 12, 8, 1, 0);
+    EXPECT_EQ(taskToolTip(t, from),
+              u"Следующий запуск: 12.05.2008 09:00 (предупреждение в 08:45)"_qs);
+    o.aheadMinutes = 600;  // the day before
+    t.OPTIONS(o);
+    EXPECT_EQ(taskToolTip(t, DateTime::fromParts(2008, 5, 12, 9, 1, 0)),
+              u"Следующий запуск: 13.05.2008 09:00 (предупреждение в 12.05.2008 23:00)"_qs);
 }
 
 }  // namespace

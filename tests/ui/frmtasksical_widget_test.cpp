@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -100,15 +101,19 @@ TEST_F(TaskListCalendar, ABadFileChangesNothingAndSaysWhy) {
 TEST_F(TaskListCalendar, ExportWritesTheCurrentTaskToTheChosenFile) {
     form->Form_DropFiles({write("calendar.ics", TwoEvents)});
     boxes.shown.clear();
-    QTreeView* list = form->findChild<QTreeView*>(QStringLiteral("ListView"));
-    list->setCurrentIndex(list->model()->index(1, 0));  // the older task: «Новый год»
     const QString path = dir.filePath(QStringLiteral("out.ics"));
     QString suggested;
     form->askExportPath = [&](const QString& s) {
         suggested = s;
         return path;
     };
-    form->mnuExportIcs_Click();
+    // From the row menu of the older task, «Новый год».
+    QMenu menu;
+    form->fillRowMenu(menu, 1);
+    QAction* item = menu.findChild<QAction*>(QStringLiteral("mnuRowExportIcs"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Экспорт в iCalendar…"));
+    item->trigger();
     EXPECT_EQ(suggested, QStringLiteral("velmora-%1.ics").arg(tasks->task(1)->ID));
     const CalendarFile back = readCalendar(testing::fileBytes(path), {}, clock.now().datePart());
     ASSERT_EQ(back.entries.size(), 1u);
@@ -120,7 +125,7 @@ TEST_F(TaskListCalendar, ExportWritesTheCurrentTaskToTheChosenFile) {
     // Nothing chosen: nothing written.
     ASSERT_TRUE(QFile::remove(path));
     form->askExportPath = [](const QString&) { return QString(); };
-    form->mnuExportIcs_Click();
+    form->mnuExportIcs_Click(1);
     EXPECT_FALSE(QFile::exists(path));
 }
 
