@@ -309,6 +309,12 @@ TEST_F(CommandLineTest, NextRunsCountFromTheMinuteStillToCheck) {
     const CommandLineResult repeated = runReal("--next 1", silent);
     EXPECT_EQ(repeated.out, QStringLiteral("18.12.2007 09:05\t1\tсейчас\n"));
     EXPECT_TRUE(repeated.err.contains(QStringLiteral("не сказала")));
+    // The end itself is the first minute it checks: a task of that minute
+    // still fires today.
+    db.exec(insertRow("9, 2, '', '09:30', 1, 0, 0, 'в конце часа', ''"));
+    EXPECT_EQ(runReal("--next 1", silent).out,
+              QStringLiteral("17.12.2007 09:30\t9\tв конце часа\n"));
+    db.exec(QStringLiteral("DELETE FROM TBL_TASKS WHERE ID = 9"));
     // Without a program the zone plays no part: one started now checks on.
     EXPECT_EQ(runReal("--list").out, fresh);
 }
