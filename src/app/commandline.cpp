@@ -165,11 +165,12 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
             QStringLiteral("параметр --import-programs нужен только вместе с --import"));
     if (command.kind == Kind::Export) {
         command.file = parser.value(exportTo);
-        for (const QString& id : positional) {
-            bool ok = false;
-            command.ids.push_back(id.toShort(&ok));
-            if (!ok)
-                return usageError(QStringLiteral("«") % id % QStringLiteral("» - не номер задачи"));
+        for (const QString& text : positional) {
+            const std::optional<std::int16_t> id = parseTaskId(text.toUtf8());
+            if (!id)
+                return usageError(QStringLiteral("«") % text %
+                                  QStringLiteral("» - не номер задачи"));
+            command.ids.push_back(*id);
         }
     } else if (command.kind == Kind::Import) {
         command.file = parser.value(importFrom);

@@ -463,12 +463,22 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
     EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(id)),
               u"0|18.12.2007|09:00|1|0|0|зарядка|notify-send 'Доброе утро'"_qs);
 
+    // A phrase that needs a rule: type 3 from its first day, the rule in its table.
+    const CommandLineResult ruled = quick("каждый второй вторник в 15 совет", none);
+    ASSERT_EQ(ruled.exitCode, 0) << ruled.err.toStdString();
+    const long long ruledId = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+    EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(ruledId)),
+              u"3|08.01.2008|15:00|1|0|0|совет|"_qs);
+    EXPECT_EQ(
+        db.queryText(QStringLiteral("SELECT RULE_ FROM TBL_RULES WHERE ID = %1").arg(ruledId)),
+        u"FREQ=MONTHLY;BYDAY=2TU"_qs);
+
     const CommandLineResult unclear = quick("позвонить маме", none);
     EXPECT_EQ(unclear.exitCode, 2);
     EXPECT_TRUE(unclear.err.contains(u"фраза не понята: не понято, когда: «позвонить маме»"_qs))
         << unclear.err.toStdString();
     EXPECT_EQ(quick("через -5 минут x", none).exitCode, 2);
-    EXPECT_EQ(rows("1"), 1);
+    EXPECT_EQ(rows("1"), 2);
 
     ScriptedMessageBoxes boxes;
     clsTasks tasks(db.directory(), clock, boxes);
@@ -477,7 +487,7 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
     const CommandLineResult sent = quick("Каждую среду в 18 Бассейн!", program);
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
     ASSERT_EQ(program.sent.size(), 1u);
-    ASSERT_EQ(tasks.Count(), 2);
+    ASSERT_EQ(tasks.Count(), 3);
     EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(tasks.task(0)->ID)),
               u"1||18:00|1|0|3|Бассейн!|"_qs);
     EXPECT_TRUE(sent.out.startsWith(u"Каждую среду, 18:00: Бассейн!\n"_qs));
@@ -490,7 +500,7 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
     EXPECT_EQ(late.exitCode, 1);
     EXPECT_TRUE(late.err.contains(u"задача не принята: она больше не запустится"_qs))
         << late.err.toStdString();
-    EXPECT_EQ(tasks.Count(), 2);
+    EXPECT_EQ(tasks.Count(), 3);
 }
 
 // Refused alike whether the task goes to the file or to the running program.
