@@ -67,4 +67,11 @@ void makeTasksFolder(const TasksPlace& place) {
     if (!QFileInfo(place.folder).isDir()) fail(ENOTDIR);
 }
 
+int linkIntoPlace(const QString& made, const QString& path) {
+    // A hard link never replaces a file that appeared meanwhile.
+    if (::link(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) == 0)
+        return 0;
+    return errno == EEXIST ? 0 : errno;
+}
+
 }  // namespace velmora

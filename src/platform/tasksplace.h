@@ -41,4 +41,10 @@ TasksPlace tasksPlace(const QString& programFolder, const QString& systemFolder)
 // and the system's reason when it cannot be made.
 void makeTasksFolder(const TasksPlace& place);
 
+// Gives the finished file `made` its place `path` as a second name, unless a
+// file of that name is there already: that one is kept as it is and is no
+// failure (another start may have made it since the caller looked). 0, or
+// the system's error number.
+int linkIntoPlace(const QString& made, const QString& path);
+
 }  // namespace velmora

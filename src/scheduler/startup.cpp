@@ -3,12 +3,14 @@
 
 #include "platform/apperror.h"
 #include "platform/messageboxes.h"
+#include "platform/notify/notificationarea.h"
 #include "platform/programend.h"
 #include "platform/programstarter.h"
 #include "scheduler/frmtimer.h"
 #include "tasks/clstasks.h"
 #include "tasks/journal.h"
 #include "tasks/journalstore.h"
+#include "tasks/notificationstore.h"
 #include "tasks/weekdaynames.h"
 
 #include <utility>
@@ -22,6 +24,7 @@ Startup::Startup(QString directory, const HostServices& services)
 Startup::~Startup() {
     services_.starter.ended = nullptr;
     host_.reset();
+    services_.area.keepNotificationsIn(nullptr);
 }
 
 void Startup::Main() {
@@ -37,6 +40,8 @@ void Startup::Main() {
         services_.starter.ended = [journal = journal_.get()](std::int64_t pid, ProgramExit exit) {
             journal->programEnded(pid, exit);
         };
+        kept_ = std::make_unique<NotificationStore>(tasks_->store());
+        services_.area.keepNotificationsIn(kept_.get());
         host_ = std::make_unique<frmTimer>(*tasks_, services_);
         host_->setJournal(journal_.get());
         host_->Form_Load();

@@ -11,13 +11,15 @@ namespace velmora {
 
 class Journal;
 class JournalStore;
+class NotificationStore;
 class clsTasks;
 class frmTimer;
 
 // The start-up: fills the weekday names, creates the task collection for the
 // program's folder and loads it (it reports its own errors and start-up goes
 // on with what was read), makes the journal of that folder's tasks.mdb, which
-// also hears of the ends of started programs, then creates the hidden host
+// also hears of the ends of started programs, and keeps the notifications
+// the desktop's list may still show in that file, then creates the hidden host
 // window and runs its load event. Holds the collection, the journal and the
 // host window for the program's life.
 class Startup {
@@ -39,6 +41,7 @@ class Startup {
     std::unique_ptr<clsTasks> tasks_;
     std::unique_ptr<JournalStore> journalStore_;
     std::unique_ptr<Journal> journal_;
+    std::unique_ptr<NotificationStore> kept_;
     std::unique_ptr<frmTimer> host_;
 };
 

@@ -53,7 +53,7 @@ QString journalResultText(const JournalEntry& entry) {
             result += QStringLiteral(" (после отсрочки)");
             break;
         case FiringOrigin::Warning:
-            result += QStringLiteral("Предупреждение заранее");
+            result += QStringLiteral(" (предупреждение заранее)");
             break;
     }
     return result;

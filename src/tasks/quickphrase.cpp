@@ -951,9 +951,6 @@ const char16_t* const EveryWeekday[] = {u"",
                                         u"Каждое воскресенье"};
 const char16_t* const Accusative[] = {u"",        u"понедельник", u"вторник", u"среду",
                                       u"четверг", u"пятницу",     u"субботу", u"воскресенье"};
-const char16_t* const MonthsGenitive[] = {u"января",   u"февраля", u"марта",  u"апреля",
-                                          u"мая",      u"июня",    u"июля",   u"августа",
-                                          u"сентября", u"октября", u"ноября", u"декабря"};
 
 // A day said for a start or an end, from today on: «с завтра», «до пятницы»,
 // «до 30 мая» (the next 30 May from today on).

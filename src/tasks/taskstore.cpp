@@ -171,11 +171,7 @@ void prepareTasksPlace(const TasksPlace& place) {
                     TaskStore::BusyTimeoutMs);
         db.execScript(SchemaSql);
     });
-    // A hard link never replaces a file that appeared meanwhile.
-    if (::link(QFile::encodeName(made.fileName()).constData(),
-               QFile::encodeName(path).constData()) != 0 &&
-        errno != EEXIST)
-        fail(qt_error_string(errno));
+    if (const int error = linkIntoPlace(made.fileName(), path)) fail(qt_error_string(error));
 }
 
 TaskStore::TaskStore(QString directory, const Clock& clock)

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -103,6 +104,7 @@ void frmChangeTask::connectHandlers() {
     connect(txtText, &QPlainTextEdit::textChanged, this, &frmChangeTask::txtText_Change);
     connect(txtRuna, &QLineEdit::textChanged, this, &frmChangeTask::txtRuna_Change);
     connect(chkSound, &QCheckBox::clicked, this, &frmChangeTask::chkSound_Click);
+    connect(txtAhead, &QSpinBox::valueChanged, this, &frmChangeTask::txtAhead_Change);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangeTask::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmChangeTask::cmdCancel_Click);
     connect(cmdRule, &QPushButton::clicked, this, &frmChangeTask::cmdRule_Click);
@@ -167,6 +169,7 @@ void frmChangeTask::Form_Load() {
     txtText->setPlainText(plainLineBreaks(task_->TEXT_()));
     txtRuna->setText(task_->RUNA_());
     chkSound->setChecked(task_->OPTIONS().sound);
+    txtAhead->setValue(task_->OPTIONS().aheadMinutes);
     loading_ = false;
     RefreshControls();
 }
@@ -256,6 +259,13 @@ void frmChangeTask::txtRuna_Change() {
 void frmChangeTask::chkSound_Click() {
     TaskOptions options = task_->OPTIONS();
     options.sound = chkSound->isChecked();
+    task_->OPTIONS(options);
+}
+
+void frmChangeTask::txtAhead_Change(int minutes) {
+    if (loading_) return;
+    TaskOptions options = task_->OPTIONS();
+    options.aheadMinutes = static_cast<std::int16_t>(minutes);
     task_->OPTIONS(options);
 }
 

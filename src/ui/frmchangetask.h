@@ -15,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace velmora {
 
@@ -72,6 +73,9 @@ class frmChangeTask : public QDialog {
     QLineEdit* txtRuna;
     // Whether the task's reminder plays the sound.
     QCheckBox* chkSound;
+    // The warning ahead: «Напомнить заранее за N мин.», 0 (none) to 1440.
+    QLabel* lblAhead;
+    QSpinBox* txtAhead;
     std::array<QRadioButton*, 5> optType;
     QPushButton* cmdRule;
     QPushButton* cmdOK;
@@ -86,6 +90,7 @@ class frmChangeTask : public QDialog {
     void txtText_Change();
     void txtRuna_Change();
     void chkSound_Click();
+    void txtAhead_Change(int minutes);
     // Discards the typed character (sets it to the empty text).
     void cmbWday_KeyPress(QString& typed);
     // The weekday lookup; sets cancel when the text names no weekday, which
@@ -119,7 +124,7 @@ class frmChangeTask : public QDialog {
     void fitCaptions(double tpp);
     // The tab order, the one list of it: Tab and Backtab walk it and the
     // first enabled control in it has the focus when the dialog opens.
-    std::array<QWidget*, 17> tabOrder() const;
+    std::array<QWidget*, 18> tabOrder() const;
     void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);

@@ -6,6 +6,8 @@
 #include "platform/twips.h"
 #include "ui/frmchangetask.h"
 
+#include "tasks/taskoptions.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <limits>
@@ -85,6 +88,11 @@ void frmChangeTask::buildControls() {
     // Every letter of its caption is another control's: it is reached by Tab.
     chkSound = new QCheckBox(QStringLiteral("Со звуком"), fraActions);
     chkSound->setObjectName(QStringLiteral("chkSound"));
+    lblAhead = label(fraActions, QStringLiteral("Напо&мнить заранее за"));
+    txtAhead = new QSpinBox(fraActions);
+    txtAhead->setObjectName(QStringLiteral("txtAhead"));
+    txtAhead->setRange(0, TaskOptions::MaxAheadMinutes);
+    txtAhead->setSuffix(QStringLiteral(" мин."));
 
     fraType = new QGroupBox(QStringLiteral("&Тип"), this);
     optType[0] = option(fraType, "optType0", QStringLiteral("В оп&ределенную дату"));
@@ -109,6 +117,7 @@ void frmChangeTask::buildControls() {
     lblWday->setBuddy(cmbWday);
     lblText->setBuddy(txtText);
     lblRuna->setBuddy(txtRuna);
+    lblAhead->setBuddy(txtAhead);
     fraWhen->setAccessibleName(QStringLiteral("Дата и время"));
     txtDate->setAccessibleName(QStringLiteral("Дата"));
     txtTime->setAccessibleName(QStringLiteral("Время"));
@@ -117,6 +126,7 @@ void frmChangeTask::buildControls() {
     txtFreq->setAccessibleName(QStringLiteral("Интервал, минут"));
     txtText->setAccessibleName(QStringLiteral("Сообщение"));
     txtRuna->setAccessibleName(QStringLiteral("Программа"));
+    txtAhead->setAccessibleName(QStringLiteral("Напомнить заранее, минут"));
     cmdRule->setAccessibleName(QStringLiteral("Правило повторения"));
 
     // Each group in its own frame, each with its own single selection; the
@@ -139,8 +149,9 @@ void frmChangeTask::buildControls() {
         {cmbWday, 840, 600, 3012, 288},     {fraCycl, 4200, 120, 4000, 972},
         {optCycl[1], 120, 240, 1092, 252},  {optCycl[0], 120, 600, 2532, 252},
         {txtFreq, 2760, 600, 1092, 288},    {fraActions, 120, 1080, 4000, 3012},
-        {lblText, 120, 240, 3732, 252},     {txtText, 120, 600, 3732, 1212},
-        {lblRuna, 120, 1920, 3732, 252},    {txtRuna, 120, 2280, 3732, 288},
+        {lblText, 120, 240, 3732, 252},     {txtText, 120, 600, 3732, 852},
+        {lblRuna, 120, 1560, 3732, 252},    {txtRuna, 120, 1920, 3732, 288},
+        {lblAhead, 120, 2316, 2160, 252},   {txtAhead, 2280, 2280, 1092, 288},
         {chkSound, 120, 2640, 3732, 252},   {fraType, 4200, 1080, 4000, 2052},
         {optType[0], 120, 240, 3012, 252},  {optType[1], 120, 600, 3012, 252},
         {optType[2], 120, 960, 3012, 252},  {optType[3], 120, 1320, 2892, 252},
@@ -153,7 +164,7 @@ void frmChangeTask::buildControls() {
         p.control->setGeometry(twipsRect(p.left, p.top, p.width, p.height, tpp));
     fitCaptions(tpp);
 
-    const std::array<QWidget*, 17> order = tabOrder();
+    const std::array<QWidget*, 18> order = tabOrder();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -180,17 +191,17 @@ void frmChangeTask::fitCaptions(double tpp) {
     }
 }
 
-std::array<QWidget*, 17> frmChangeTask::tabOrder() const {
+std::array<QWidget*, 18> frmChangeTask::tabOrder() const {
     return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna,
-            chkSound,   optCycl[1], optCycl[0], optType[0], optType[1], optType[2],
-            optType[3], optType[4], cmdRule,    cmdOK,      cmdCancel};
+            chkSound,   txtAhead,   optCycl[1], optCycl[0], optType[0], optType[1],
+            optType[2], optType[3], optType[4], cmdRule,    cmdOK,      cmdCancel};
 }
 
 // Tab and Backtab walk the tab order, skipping disabled controls. A group of
 // options is one stop: at its selected option, or at the first one met when
 // none is selected.
 bool frmChangeTask::focusNextPrevChild(bool next) {
-    const std::array<QWidget*, 17> order = tabOrder();
+    const std::array<QWidget*, 18> order = tabOrder();
     const QWidget* current = focusWidget();
     const int n = static_cast<int>(order.size());
     int at = -1;

@@ -309,6 +309,12 @@ TEST_F(CommandLineTest, NextRunsCountFromTheMinuteStillToCheck) {
     const CommandLineResult repeated = runReal("--next 1", silent);
     EXPECT_EQ(repeated.out, QStringLiteral("18.12.2007 09:05\t1\tсейчас\n"));
     EXPECT_TRUE(repeated.err.contains(QStringLiteral("не сказала")));
+    // The end itself is the first minute it checks: a task of that minute
+    // still fires today.
+    db.exec(insertRow("9, 2, '', '09:30', 1, 0, 0, 'в конце часа', ''"));
+    EXPECT_EQ(runReal("--next 1", silent).out,
+              QStringLiteral("17.12.2007 09:30\t9\tв конце часа\n"));
+    db.exec(QStringLiteral("DELETE FROM TBL_TASKS WHERE ID = 9"));
     // Without a program the zone plays no part: one started now checks on.
     EXPECT_EQ(runReal("--list").out, fresh);
 }
@@ -349,6 +355,45 @@ TEST_F(CommandLineTest, NextShowsSnoozedRemindersFirstInTheirMinute) {
                                                   "17.12.2007 09:06\t-\tдве строки\n"
                                                   "17.12.2007 09:06\t1\tкаждые две\n"
                                                   "17.12.2007 09:08\t-\tпозже\n"));
+}
+
+// --snooze puts the lines of the newest check that showed any off for the
+// minutes given; a running program's queue reads them from the file.
+TEST_F(CommandLineTest, SnoozePutsTheLastReminderShownOff) {
+    const CommandLineResult nothing = run("--snooze 10");
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_TRUE(nothing.err.contains(QStringLiteral("нечего откладывать")))
+        << nothing.err.toStdString();
+
+    const auto entry = [](int h, int m, std::int16_t id, const char* lines) {
+        JournalEntry e;
+        e.moment = DateTime::fromParts(2007, 12, 17, h, m, 0);
+        e.taskId = id;
+        e.lines = QString::fromUtf8(lines);
+        return e;
+    };
+    JournalEntry program = entry(9, 0, 3, "");
+    program.commandLine = QStringLiteral("backup");
+    JournalStore(db.directory())
+        .write({entry(8, 0, 1, "раньше"), entry(9, 0, 2, "Чай"), program,
+                entry(9, 0, 4, "Первая\r\nВторая")});
+    const CommandLineResult r = run("--snooze 15");  // now 09:05:40
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Отложено до 17.12.2007 09:20\n"));
+    const TaskStore store(db.directory(), clock);
+    const auto kept = SnoozeStore(store).readAll();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].due, DateTime::fromParts(2007, 12, 17, 9, 20, 0));
+    EXPECT_EQ(kept[0].lines, QStringLiteral("Чай\r\nПервая\r\nВторая\r\n"));
+
+    for (const char* line :
+         {"--snooze", "--snooze 0", "--snooze x", "--snooze 1441", "--snooze 5 --list"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(line).exitCode, 2);
+    }
+    // A day later the reminder is too old to snooze.
+    clock.set(DateTime::fromParts(2007, 12, 18, 9, 0, 0));
+    EXPECT_EQ(run("--snooze 10").exitCode, 1);
 }
 
 TEST_F(CommandLineTest, HistoryPrintsTheNewestEntriesOldestFirst) {
@@ -457,12 +502,22 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
     EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(id)),
               u"0|18.12.2007|09:00|1|0|0|зарядка|notify-send 'Доброе утро'"_qs);
 
+    // A phrase that needs a rule: type 3 from its first day, the rule in its table.
+    const CommandLineResult ruled = quick("каждый второй вторник в 15 совет", none);
+    ASSERT_EQ(ruled.exitCode, 0) << ruled.err.toStdString();
+    const long long ruledId = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+    EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(ruledId)),
+              u"3|08.01.2008|15:00|1|0|0|совет|"_qs);
+    EXPECT_EQ(
+        db.queryText(QStringLiteral("SELECT RULE_ FROM TBL_RULES WHERE ID = %1").arg(ruledId)),
+        u"FREQ=MONTHLY;BYDAY=2TU"_qs);
+
     const CommandLineResult unclear = quick("позвонить маме", none);
     EXPECT_EQ(unclear.exitCode, 2);
     EXPECT_TRUE(unclear.err.contains(u"фраза не понята: не понято, когда: «позвонить маме»"_qs))
         << unclear.err.toStdString();
     EXPECT_EQ(quick("через -5 минут x", none).exitCode, 2);
-    EXPECT_EQ(rows("1"), 1);
+    EXPECT_EQ(rows("1"), 2);
 
     ScriptedMessageBoxes boxes;
     clsTasks tasks(db.directory(), clock, boxes);
@@ -471,7 +526,7 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
     const CommandLineResult sent = quick("Каждую среду в 18 Бассейн!", program);
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
     ASSERT_EQ(program.sent.size(), 1u);
-    ASSERT_EQ(tasks.Count(), 2);
+    ASSERT_EQ(tasks.Count(), 3);
     EXPECT_EQ(db.queryText(QString::fromUtf8(row).arg(tasks.task(0)->ID)),
               u"1||18:00|1|0|3|Бассейн!|"_qs);
     EXPECT_TRUE(sent.out.startsWith(u"Каждую среду, 18:00: Бассейн!\n"_qs));
@@ -484,7 +539,7 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
     EXPECT_EQ(late.exitCode, 1);
     EXPECT_TRUE(late.err.contains(u"задача не принята: она больше не запустится"_qs))
         << late.err.toStdString();
-    EXPECT_EQ(tasks.Count(), 2);
+    EXPECT_EQ(tasks.Count(), 3);
 }
 
 // Refused alike whether the task goes to the file or to the running program.

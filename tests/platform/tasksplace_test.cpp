@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "platform/apperror.h"
+#include "qtprinters.h"
 #include "tasks/taskstore.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 
 namespace velmora {
@@ -161,16 +163,38 @@ TEST(TasksPlaceTest, TheProcessReadsItsFolderAndEnvironment) {
     const TasksPlace missing = tasksPlace(scratch.path() + QStringLiteral("/no/bin"), elsewhere);
     const TasksPlace system =
         tasksPlace(elsewhere, scratch.path() + QStringLiteral("/usr/../usr/bin"));
+    // Merged /usr: the install's folder reached through a link (/bin for
+    // /usr/bin) is the install's all the same.
+    const QString linked = scratch.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+    const TasksPlace throughLink = tasksPlace(linked, elsewhere);
+    const TasksPlace toLink = tasksPlace(elsewhere, linked);
     if (saved.isNull())
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", saved);
     EXPECT_EQ(own.folder, scratch.path());
     EXPECT_FALSE(own.userData);
-    for (const TasksPlace& away : {missing, system}) {
+    for (const TasksPlace& away : {missing, system, throughLink, toLink}) {
         EXPECT_EQ(away.folder, scratch.path() + QStringLiteral("/velmora"));
         EXPECT_TRUE(away.userData);
     }
+}
+
+// The new file goes into place by a second name: a file another start made
+// there meanwhile is kept and used, not a failure.
+TEST(TasksPlaceTest, TheNewFileTakesItsPlaceUnlessAnotherIsThere) {
+    QTemporaryDir scratch;
+    const QString made = scratch.path() + QStringLiteral("/made");
+    writeFile(made, "ours");
+    const QString theirs = scratch.path() + QStringLiteral("/theirs.mdb");
+    writeFile(theirs, "theirs");
+    EXPECT_EQ(linkIntoPlace(made, theirs), 0);
+    EXPECT_EQ(bytesOf(theirs), QByteArray("theirs"));
+    const QString fresh = scratch.path() + QStringLiteral("/tasks.mdb");
+    EXPECT_EQ(linkIntoPlace(made, fresh), 0);
+    EXPECT_EQ(bytesOf(fresh), QByteArray("ours"));
+    EXPECT_EQ(linkIntoPlace(made, scratch.path() + QStringLiteral("/no/tasks.mdb")), ENOENT);
 }
 
 // Sets an environment variable (or unsets it, for a null value) for as long

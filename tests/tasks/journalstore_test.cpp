@@ -182,6 +182,25 @@ TEST(JournalTest, AnOutageIsReportedOnceAndWhatCameMeanwhileIsWrittenAfter) {
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
+// Entries waiting over the cap during an outage: the oldest give way, as the
+// journal itself drops its oldest.
+TEST(JournalTest, WhileTheFileCannotBeWrittenTheNewestEntriesWait) {
+    TempDatabase db;
+    JournalStore store(db.directory(), 3);
+    ScriptedMessageBoxes boxes;
+    Journal journal(store, boxes);
+    {
+        LockHolder lock(db.path());
+        ASSERT_TRUE(lock.locked());
+        journal.write({entry(1, QStringLiteral("a")), entry(2, QStringLiteral("b"))});
+        journal.write({entry(3, QStringLiteral("c")), entry(4, QStringLiteral("d")),
+                       entry(5, QStringLiteral("e"))});
+    }
+    journal.write({entry(6, QStringLiteral("f"))});
+    EXPECT_EQ(ids(store.last(10)), (std::vector<std::int16_t>{4, 5, 6}));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 // A file the user may read but not write (root is made "nobody" for this).
 TEST(JournalTest, AReadOnlyFileIsReportedAndReadsOn) {
     TempDatabase db;

@@ -213,11 +213,16 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     EXPECT_EQ(dlg->fraType->geometry(), QRect(280, 72, 267, 137));
     EXPECT_EQ(dlg->optType[3]->parentWidget(), dlg->fraType);
     EXPECT_EQ(dlg->optType[3]->geometry(), QRect(8, 88, 193, 17));
-    EXPECT_EQ(dlg->txtText->geometry(), QRect(8, 40, 249, 81));
+    EXPECT_EQ(dlg->txtText->geometry(), QRect(8, 40, 249, 57));
     EXPECT_EQ(dlg->cmdOK->geometry(), QRect(384, 248, 76, 24));
     EXPECT_EQ(dlg->chkSound->parentWidget(), dlg->fraActions);
     EXPECT_EQ(dlg->chkSound->geometry(), QRect(8, 176, 249, 17));
     EXPECT_LE(dlg->chkSound->sizeHint().width(), dlg->chkSound->width());
+    // «Напомнить заранее за N мин.» beside it, in the frame of the actions.
+    EXPECT_EQ(dlg->txtAhead->parentWidget(), dlg->fraActions);
+    EXPECT_EQ(dlg->lblAhead->geometry(), QRect(8, 154, 144, 17));
+    EXPECT_EQ(dlg->txtAhead->geometry(), QRect(152, 152, 73, 19));
+    EXPECT_LE(dlg->lblAhead->sizeHint().width(), dlg->lblAhead->width());
     // Every option's caption reads in full; the interval box keeps its row
     // and its right edge beside the periodic option.
     for (QRadioButton* o : {dlg->optType[0], dlg->optType[1], dlg->optType[2], dlg->optType[3],
@@ -299,15 +304,16 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
         t.WDAY_(2);
     });
     std::vector<QWidget*> seen{focused()};
-    for (int i = 0; i < 11 && seen.size() < 11; ++i) {
+    for (int i = 0; i < 12 && seen.size() < 12; ++i) {
         key(Qt::Key_Tab);
         QWidget* w = focused();
         if (isIn(w, dlg->cmbWday)) w = dlg->cmbWday;
         seen.push_back(w);
     }
-    const std::vector<QWidget*> expected = {
-        dlg->txtTime,    dlg->cmbWday,    dlg->txtFreq, dlg->txtText,   dlg->txtRuna, dlg->chkSound,
-        dlg->optCycl[0], dlg->optType[1], dlg->cmdOK,   dlg->cmdCancel, dlg->txtTime};
+    const std::vector<QWidget*> expected = {dlg->txtTime,  dlg->cmbWday,    dlg->txtFreq,
+                                            dlg->txtText,  dlg->txtRuna,    dlg->chkSound,
+                                            dlg->txtAhead, dlg->optCycl[0], dlg->optType[1],
+                                            dlg->cmdOK,    dlg->cmdCancel,  dlg->txtTime};
     EXPECT_EQ(seen, expected);
     // Backwards, the option groups are entered at their selected options too.
     key(Qt::Key_Backtab);
@@ -341,6 +347,30 @@ TEST_F(EditorTest, TheSoundBoxFollowsTheTaskAndWritesIt) {
         key(Qt::Key_Space);
         EXPECT_EQ(dlg->task().OPTIONS().sound, sound);
     }
+}
+
+// «Напомнить заранее за» shows the task's warning ahead and writes what is
+// typed (0 to 1440 minutes) into it; OK saves it with the task.
+TEST_F(EditorTest, TheWarningBoxFollowsTheTaskAndWritesIt) {
+    auto dlg = open([](clsTask& t) {
+        TaskOptions o;
+        o.aheadMinutes = 15;
+        o.sound = true;
+        t.OPTIONS(o);
+    });
+    EXPECT_EQ(dlg->txtAhead->value(), 15);
+    EXPECT_EQ(dlg->txtAhead->text(), u"15 мин."_qs);
+    QTest::sendKeyEvent(QTest::Click, focused(), static_cast<Qt::Key>(u'М'), u"м"_qs,
+                        Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dlg->txtAhead->isAncestorOf(focused()) || focused() == dlg->txtAhead; }));
+    dlg->txtAhead->selectAll();
+    QTest::keyClicks(focused(), "2000");  // beyond a day: the box keeps at most 1440
+    EXPECT_LE(dlg->txtAhead->value(), 1440);
+    dlg->txtAhead->setValue(45);
+    clsTask saved = savedFrom(*dlg);
+    EXPECT_EQ(saved.OPTIONS().aheadMinutes, 45);
+    EXPECT_TRUE(saved.OPTIONS().sound);  // the other options stay
 }
 
 // The typing aids put in the separators; they look only at the length.
@@ -794,7 +824,8 @@ TEST_F(EditorTest, MnemonicsMoveTheFocus) {
         {u'В', dlg->txtTime},    {u'С', dlg->txtText},    {u'Т', dlg->optType[0]},
         {u'П', dlg->optCycl[0]}, {u'О', dlg->optCycl[1]}, {u'И', dlg->optCycl[0]},
         {u'К', dlg->optType[2]}, {u'А', dlg->optType[3]}, {u'У', dlg->optType[4]},
-        {u'Р', dlg->optType[0]}, {u'Л', dlg->optType[1]}, {u'Н', dlg->cmbWday},
+        {u'М', dlg->txtAhead},   {u'Р', dlg->optType[0]}, {u'Л', dlg->optType[1]},
+        {u'Н', dlg->cmbWday},
     };
     ASSERT_EQ(focused(), dlg->txtDate);
     for (const auto& step : steps) {

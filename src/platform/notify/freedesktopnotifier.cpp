@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/notify/freedesktopnotifier.h"
 
+#include "platform/keptnotifications.h"
 #include "platform/linebreaks.h"
 #include "platform/notify/busnames.h"
 #include "platform/soundplayer.h"
@@ -30,7 +31,7 @@ constexpr int CloseTimeoutMs = 1000;
 constexpr int CapabilitiesTimeoutMs = 1000;
 // Ids of balloons that may still be in the desktop's list, kept for their
 // actions; the oldest are forgotten beyond this.
-constexpr std::size_t ShownKept = 200;
+constexpr std::size_t ShownKept = KeptNotifications::MostKept;
 
 // The "image-data" hint: a raw picture, rows of 8-bit RGBA.
 struct ImageData {
@@ -78,6 +79,8 @@ QString bodyText(const QString& text) {
 
 const QString FreedesktopNotifier::SnoozeAction = QStringLiteral("snooze");
 const QString FreedesktopNotifier::SnoozeLabel = QStringLiteral("Отложить на 10 минут");
+const QString FreedesktopNotifier::SnoozeHourAction = QStringLiteral("snooze-hour");
+const QString FreedesktopNotifier::SnoozeHourLabel = QStringLiteral("Отложить на час");
 
 FreedesktopNotifier::FreedesktopNotifier(const QString& appIcon, SoundPlayer* sound,
                                          QObject* parent)
@@ -97,6 +100,32 @@ FreedesktopNotifier::~FreedesktopNotifier() = default;
 
 void FreedesktopNotifier::setImage(const QImage& image) {
     image_ = image;
+}
+
+void FreedesktopNotifier::keepIn(KeptNotifications* kept) {
+    kept_ = kept;
+    keptRead_ = false;
+}
+
+template <typename F>
+void FreedesktopNotifier::keeping(F&& f) {
+    if (!kept_) return;
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qWarning("Velmora: the notifications left in the list are not kept: %s", e.what());
+    }
+}
+
+void FreedesktopNotifier::readKept() {
+    if (!kept_ || keptRead_ || !bus_.isConnected()) return;
+    keptRead_ = true;
+    const QDBusReply<QString> owner = bus_.interface()->serviceOwner(Service);
+    service_ = owner.isValid() ? owner.value() : QString();
+    if (service_.isEmpty()) return;
+    keeping([this] {
+        for (const auto& [id, lines] : kept_->read(service_)) shown_.try_emplace(id, lines);
+    });
 }
 
 void FreedesktopNotifier::show(const QString& title, const QString& text, bool withSound) {
@@ -128,6 +157,7 @@ void FreedesktopNotifier::closeNow() {
     m << id_;
     bus_.call(m, QDBus::Block, CloseTimeoutMs);
     shown_.erase(id_);
+    keeping([this] { kept_->drop(id_); });
     id_ = 0;
 }
 
@@ -158,6 +188,7 @@ void FreedesktopNotifier::send(const Request& r) {
         m << id_;
         bus_.asyncCall(m);
         shown_.erase(id_);
+        keeping([this] { kept_->drop(id_); });
         id_ = 0;
         return;
     }
@@ -171,7 +202,8 @@ void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
     // message for markup and show something else, or nothing.
     if (caps.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
     QStringList actions{QStringLiteral("default"), QStringLiteral("Открыть")};
-    if (offersSnooze()) actions << SnoozeAction << SnoozeLabel;
+    if (offersSnooze())
+        actions << SnoozeAction << SnoozeLabel << SnoozeHourAction << SnoozeHourLabel;
     QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("velmora")}};
     if (appIcon_.isEmpty() && !image_.isNull())
         hints.insert(QStringLiteral("image-data"), imageHint(image_));
@@ -244,8 +276,15 @@ void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
         return;
     }
     id_ = reply.value();
-    if (inFlightReplaces_ != 0 && inFlightReplaces_ != id_) shown_.erase(inFlightReplaces_);
+    readKept();
+    if (inFlightReplaces_ != 0 && inFlightReplaces_ != id_) {
+        shown_.erase(inFlightReplaces_);
+        keeping([this] { kept_->drop(inFlightReplaces_); });
+    }
     shown_[id_] = plainLineBreaks(inFlight_.text);
+    keeping([this] {
+        if (!service_.isEmpty()) kept_->keep(service_, id_, shown_[id_]);
+    });
     while (shown_.size() > ShownKept) shown_.erase(shown_.begin());
     if (!queued_.empty()) {
         const Request next = queued_.front();
@@ -259,20 +298,27 @@ void FreedesktopNotifier::forget() {
     lastText_.clear();
     shown_.clear();
     capabilities_.reset();
+    keeping([this] { kept_->dropAll(); });
+    keptRead_ = false;
+    service_.clear();
 }
 
 void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
+    readKept();
     const auto balloon = shown_.find(id);
     if (id == 0 || balloon == shown_.end()) return;
     if (actionKey == QLatin1String("default"))
         emit clicked();
     else if (actionKey == SnoozeAction && offersSnooze())
-        emit snoozed(balloon->second);
+        emit snoozed(balloon->second, 10);
+    else if (actionKey == SnoozeHourAction && offersSnooze())
+        emit snoozed(balloon->second, 60);
 }
 
 void FreedesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {
     if (id == 0) return;
-    shown_.erase(id);
+    readKept();
+    if (shown_.erase(id) != 0) keeping([this, id] { kept_->drop(id); });
     if (id == id_) id_ = 0;
 }
 

@@ -16,6 +16,7 @@ class QDBusPendingCallWatcher;
 
 namespace velmora {
 
+class KeptNotifications;
 class SoundPlayer;
 
 // The program's balloon as a desktop notification (the freedesktop
@@ -47,9 +48,11 @@ class FreedesktopNotifier final : public QObject {
     Q_OBJECT
 
   public:
-    // The key and the label of the snooze action.
+    // The keys and the labels of the snooze actions: ten minutes, an hour.
     static const QString SnoozeAction;
     static const QString SnoozeLabel;
+    static const QString SnoozeHourAction;
+    static const QString SnoozeHourLabel;
 
     // appIcon: a file path or an icon name for the notification, or empty.
     // sound: plays the balloons' sound where the service does not; without
@@ -64,6 +67,12 @@ class FreedesktopNotifier final : public QObject {
 
     // The picture sent with balloons when there is no appIcon.
     void setImage(const QImage& image);
+    // Where the balloons the service may still show are kept across
+    // restarts (their lines, by the service's bus name), so that the click
+    // and the snooze of one left in the desktop's list from before a restart
+    // still work; none, they are known only while the program runs. A
+    // failure of the store costs only the keeping.
+    void keepIn(KeptNotifications* kept);
 
     // Shows the balloon (replacing ours where it should, see above). Line
     // breaks may be "\r\n"; trailing ones are not shown. An empty text is
@@ -85,9 +94,10 @@ class FreedesktopNotifier final : public QObject {
   signals:
     // The user clicked one of our balloons.
     void clicked();
-    // The user chose the snooze action of one of our balloons; lines are
-    // that balloon's text as show() was given it, with "\n" line breaks.
-    void snoozed(const QString& lines);
+    // The user chose a snooze action of one of our balloons; lines are
+    // that balloon's text as show() was given it, with "\n" line breaks, and
+    // minutes how long it is put off.
+    void snoozed(const QString& lines, int minutes);
     // The service answered a balloon with an error (or none could be
     // started). title and text are the newest balloon asked for since (an
     // empty text: it was taken away); requests still waiting are dropped.
@@ -111,6 +121,10 @@ class FreedesktopNotifier final : public QObject {
     bool keepsList();
     bool offersSnooze();
     bool playsSound();
+    // The kept balloons of this service, read once per service.
+    void readKept();
+    template <typename F>
+    void keeping(F&& f);
 
     QDBusConnection bus_;
     QString appIcon_;
@@ -129,6 +143,9 @@ class FreedesktopNotifier final : public QObject {
     std::optional<QStringList> capabilities_;
     // Our balloons the service may still show, by id, with their lines.
     std::map<std::uint32_t, QString> shown_;
+    KeptNotifications* kept_ = nullptr;
+    bool keptRead_ = false;
+    QString service_;  // the service's unique bus name, once read
 };
 
 }  // namespace velmora

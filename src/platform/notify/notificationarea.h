@@ -12,6 +12,8 @@ class QString;
 
 namespace velmora {
 
+class KeptNotifications;
+
 // The notification area as the tray class speaks to it: the notify-icon call
 // with its binary record, the version-information functions and the two
 // window functions around the tray menu. The real one drives a
@@ -61,8 +63,13 @@ class NotificationArea {
     // Where the desktop offers a balloon's snooze action: the lines of a
     // balloon of the window's icons whose snooze the user chose arrive at
     // sink, from the event loop. An empty sink unsets it.
-    using SnoozeSink = std::function<void(const QString& lines)>;
+    using SnoozeSink = std::function<void(const QString& lines, int minutes)>;
     virtual void snoozeTo(std::int32_t /*hwnd*/, SnoozeSink /*sink*/) {}
+
+    // Where the balloons left in the desktop's list are kept across
+    // restarts, so that their click and snooze still reach the program's
+    // icon; nullptr unsets it. Areas without such a list ignore it.
+    virtual void keepNotificationsIn(KeptNotifications* /*kept*/) {}
 };
 
 }  // namespace velmora

@@ -66,6 +66,9 @@ std::int32_t QtNotificationArea::Shell_NotifyIconW(std::int32_t message,
                                  if (icons_.count(key) == 0) return;
                                  for (std::int32_t m : callbackMessages(reason)) post(key, m);
                              });
+            // A balloon left in the desktop's list from before a restart
+            // comes back to the program's icon.
+            if (!notifierKey_) notifierKey_ = key;
             apply(key, icon, r);
             watch();
             attachMenu(key, icon);
@@ -249,15 +252,16 @@ TrayBusWatch* QtNotificationArea::watch() {
             });
             notifier_ = std::make_unique<FreedesktopNotifier>(
                 QIcon::hasThemeIcon(ThemeIconName) ? ThemeIconName : QString(), &sound_);
+            notifier_->keepIn(kept_);
             QObject::connect(notifier_.get(), &FreedesktopNotifier::clicked, &context_, [this] {
                 if (notifierKey_) post(*notifierKey_, wm::NIN_BALLOONUSERCLICK);
             });
             QObject::connect(notifier_.get(), &FreedesktopNotifier::snoozed, &context_,
-                             [this](const QString& lines) {
+                             [this](const QString& lines, int minutes) {
                                  if (!notifierKey_ || icons_.count(*notifierKey_) == 0) return;
                                  auto sink = snoozeSinks_.find(notifierKey_->first);
                                  if (sink != snoozeSinks_.end() && sink->second)
-                                     sink->second(lines);
+                                     sink->second(lines, minutes);
                              });
             QObject::connect(notifier_.get(), &FreedesktopNotifier::refused, &context_,
                              [this](const QString&, const QString&, bool soundOwed) {
@@ -267,6 +271,11 @@ TrayBusWatch* QtNotificationArea::watch() {
         }
     }
     return watch_.get();
+}
+
+void QtNotificationArea::keepNotificationsIn(KeptNotifications* kept) {
+    kept_ = kept;
+    if (notifier_) notifier_->keepIn(kept);
 }
 
 FreedesktopNotifier* QtNotificationArea::notifier() {

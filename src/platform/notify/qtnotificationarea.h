@@ -79,6 +79,7 @@ class QtNotificationArea final : public NotificationArea {
     std::int32_t registerIcon(const QIcon& icon) override;
     void exportMenu(std::int32_t hwnd, QMenu* menu) override;
     void snoozeTo(std::int32_t hwnd, SnoozeSink sink) override;
+    void keepNotificationsIn(KeptNotifications* kept) override;
 
     // The icon for a window and identifier, while it is there.
     QSystemTrayIcon* trayIcon(std::int32_t hwnd, std::int32_t id) const;
@@ -120,6 +121,7 @@ class QtNotificationArea final : public NotificationArea {
     // Made at the first icon or balloon, and only when there is a session bus.
     std::unique_ptr<TrayBusWatch> watch_;
     std::unique_ptr<FreedesktopNotifier> notifier_;
+    KeptNotifications* kept_ = nullptr;
     bool busTried_ = false;
     // The icon whose balloon the notifier shows (its click goes there), and
     // that balloon, for our window should the service not show it.
