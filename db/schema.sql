@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- The task table. Rows are never physically deleted: DELT_ marks a removed
 -- task. AUTOINCREMENT keeps an ID from ever being handed out twice, even
 -- after the newest row was removed.

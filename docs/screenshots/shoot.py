@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the README's pictures of the real program on the virtual desktop:
 tray-menu.png, balloon.png, tasks.png, editor.png, journal.png and
-repeat.png and quick.png in this folder ("shoot.py repeat" and "shoot.py
-quick" make one alone). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
+repeat.png, quick.png and row-menu.png in this folder ("shoot.py repeat",
+"shoot.py quick" and "shoot.py choices" make one alone). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
 
 import os
 import shutil
@@ -25,6 +25,10 @@ INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) V
   (2, '', '10:30', 1, 0, 0, 'Обед', ''),
   (2, '', '10:30', 1, 0, 0, 'хокку', ''),
   (2, '', '10:30', 1, 0, 0, '', 'backup --home');
+CREATE TABLE TBL_OPTIONS (ID INTEGER PRIMARY KEY, PAUS_ INTEGER NOT NULL DEFAULT 0,
+  SKIP_ INTEGER, RESU_ INTEGER, AHEA_ INTEGER NOT NULL DEFAULT 0,
+  SOUN_ INTEGER NOT NULL DEFAULT 0);
+INSERT INTO TBL_OPTIONS (ID, PAUS_, AHEA_, SOUN_) VALUES (2, 0, 10, 1), (4, 1, 0, 0);
 """
 
 
@@ -89,10 +93,33 @@ def shoot_quick(desk):
         desk.key("Escape", "Escape")
 
 
+def shoot_choices(desk):
+    """The task list's row menu, opened by the menu key on the paused task
+    «Полить цветы» (the list's fourth row)."""
+    with desk.velmora(sql=TASKS, faketime="@2024-03-14 10:00:00") as app:
+        icon = app.tray_icon()
+        before = app.windows(True)
+        desk.right_click(icon)
+        app.new_visible_window(before)
+        time.sleep(0.3)
+        desk.key("Down", "Return")
+        window = desk.window_by_title("Задачи")
+        time.sleep(0.6)
+        desk.key("Home", "Down", "Down", "Down", "Menu")
+        time.sleep(0.8)
+        x, y, w, h = desk.geometry(window)
+        crop(desk, "row-menu.png", x, y, w, h)
+        desk.key("Escape", "Escape")
+
+
 def main():
     if sys.argv[1:] == ["repeat"]:
         with desktop.Desktop() as desk:
             shoot_repeat(desk)
+        return
+    if sys.argv[1:] == ["choices"]:
+        with desktop.Desktop() as desk:
+            shoot_choices(desk)
         return
     if sys.argv[1:] == ["quick"]:
         with desktop.Desktop() as desk:
@@ -151,6 +178,8 @@ def main():
             shoot_repeat(desk)
         with desktop.Desktop() as desk:
             shoot_quick(desk)
+        with desktop.Desktop() as desk:
+            shoot_choices(desk)
     finally:
         shutil.rmtree(bindir, ignore_errors=True)
 

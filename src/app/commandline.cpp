@@ -115,13 +115,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption except(QStringLiteral("except"), QString(), QStringLiteral("dates"));
     const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption snooze(QStringLiteral("snooze"), QString(), QStringLiteral("minutes"));
 
     QCommandLineParser parser;
     parser.addOptions({help,    version,  list,   next,     history,    add,
                        remove,  pause,    resume, skip,     onDate,     onWeekday,
                        daily,   fromDate, date,   time,     weekday,    every,
                        message, run,      ahead,  exportTo, importFrom, importPrograms,
-                       quick,   dryRun,   rule,   except,   sound});
+                       quick,   dryRun,   rule,   except,   sound,      snooze});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         return usageError(parserError(parser));
@@ -147,7 +148,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
           std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
           std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
-          std::pair{&skip, Kind::Choice}}) {
+          std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -155,7 +156,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     if (actions > 1)
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
-                           "--export, --import, --quick, --pause, --resume или --skip"));
+                           "--export, --import, --quick, --pause, --resume, --skip или --snooze"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
@@ -165,11 +166,12 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
             QStringLiteral("параметр --import-programs нужен только вместе с --import"));
     if (command.kind == Kind::Export) {
         command.file = parser.value(exportTo);
-        for (const QString& id : positional) {
-            bool ok = false;
-            command.ids.push_back(id.toShort(&ok));
-            if (!ok)
-                return usageError(QStringLiteral("«") % id % QStringLiteral("» - не номер задачи"));
+        for (const QString& text : positional) {
+            const std::optional<std::int16_t> id = parseTaskId(text.toUtf8());
+            if (!id)
+                return usageError(QStringLiteral("«") % text %
+                                  QStringLiteral("» - не номер задачи"));
+            command.ids.push_back(*id);
         }
     } else if (command.kind == Kind::Import) {
         command.file = parser.value(importFrom);
@@ -227,6 +229,15 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         }
         case Kind::Add:
             break;
+        case Kind::Snooze: {
+            bool ok = false;
+            command.count = parser.value(snooze).toInt(&ok);
+            if (!ok || command.count < 1 || command.count > MaxSnoozeMinutes)
+                return usageError(
+                    QStringLiteral("«") % parser.value(snooze) %
+                    QStringLiteral("» - не число минут (от 1 до %1)").arg(MaxSnoozeMinutes));
+            return command;
+        }
         case Kind::Quick:
             command.phrase = parser.value(quick);
             command.dryRun = parser.isSet(dryRun);

@@ -25,6 +25,9 @@ struct CommandLineResult {
 };
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
+// The longest --snooze: one day.
+inline constexpr int MaxSnoozeMinutes = 24 * 60;
+
 struct Command {
     enum class Kind {
         Run,
@@ -38,7 +41,8 @@ struct Command {
         Export,
         Import,
         Quick,
-        Choice
+        Choice,
+        Snooze
     };
     Kind kind = Kind::Run;
     int count = 10;                         // Next (History: 20)

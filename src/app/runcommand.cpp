@@ -7,11 +7,13 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
+#include "platform/linebreaks.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
 #include "tasks/quickphrase.h"
+#include "tasks/snoozechoice.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskchoice.h"
 #include "tasks/taskstore.h"
@@ -119,6 +121,28 @@ CommandLineResult chooseForTask(TaskChoice choice, std::int16_t id, const Comman
     return {0, {}, {}};
 }
 
+// Puts the last reminder shown off for minutes: the lines of the journal's
+// newest check that showed any, when it is not a day old. Written to the
+// file, where a running program's snooze queue finds it at its next check.
+CommandLineResult snoozeLast(int minutes, const CommandLineContext& c, const TaskStore& store) {
+    const DateTime now = c.clock.now();
+    const std::vector<JournalEntry> entries = JournalStore(c.folder).last(200);
+    std::optional<DateTime> shown;
+    QString lines;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        if (e->lines.isEmpty()) continue;
+        if (shown && e->moment != *shown) break;
+        shown = e->moment;
+        lines.prepend(e->lines % ProgramLineBreak);
+    }
+    if (!shown || now.seconds() - shown->seconds() >= SecondsPerDay)
+        return commandFailure(
+            QStringLiteral("нечего откладывать: за последние сутки напоминаний не было"));
+    const DateTime due = snoozeDueIn(now, minutes);
+    SnoozeStore(store).add(due, lines);
+    return {0, QStringLiteral("Отложено до ") % momentText(due) % QLatin1Char('\n'), {}};
+}
+
 }  // namespace
 
 std::optional<DateTime> zoneShownTwiceUntilNow() {
@@ -150,6 +174,8 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return importCalendar(command, c, store);
             case Kind::Quick:
                 return quickAdd(command, c, store);
+            case Kind::Snooze:
+                return snoozeLast(command.count, c, store);
             case Kind::Choice:
                 return chooseForTask(command.choice, command.id, c, store);
             case Kind::Help:

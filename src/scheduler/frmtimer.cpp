@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scheduler/frmtimer.h"
 
+#include "tasks/snoozechoice.h"
+
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
 #include "platform/messageboxes.h"
@@ -82,9 +84,12 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
         if (cTray_) cTray_->DisplayBalloon(title, text, flags);
     };
     check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
-    journalSnooze = [this](const QString& lines) { return snooze(lines); };
-    services_.area.snoozeTo(
-        hwnd_, [this](const QString& lines) { reportingFailures([&] { snooze(lines); }); });
+    journalSnooze = [this](const QString& lines, std::optional<DateTime> due) {
+        return snooze(lines, due);
+    };
+    services_.area.snoozeTo(hwnd_, [this](const QString& lines, int minutes) {
+        reportingFailures([&] { snooze(lines, snoozeDueIn(services_.clock.now(), minutes)); });
+    });
 
     // A single-shot timer re-armed at every tick to the clock's next whole
     // second, so that a check starts right at the start of its minute.
@@ -291,9 +296,9 @@ void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
         cTray_->CallPopupMenu(*this, *mnuTray, QVariant::fromValue<std::int16_t>(2));
 }
 
-std::optional<DateTime> frmTimer::snooze(const QString& lines) {
+std::optional<DateTime> frmTimer::snooze(const QString& lines, std::optional<DateTime> due) {
     try {
-        return snoozed_.snooze(lines);
+        return snoozed_.snooze(lines, due);
     } catch (const AppError& e) {
         reportError(e);
         return std::nullopt;

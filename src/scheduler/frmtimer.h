@@ -64,7 +64,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // command that snoozes. A failure goes to the error box.
     // Returns the minute they come back; nothing when nothing was kept or
     // the snooze failed.
-    std::optional<DateTime> snooze(const QString& lines);
+    // due: when the lines come back (SnoozeQueue's ten minutes without one).
+    std::optional<DateTime> snooze(const QString& lines,
+                                   std::optional<DateTime> due = std::nullopt);
 
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
@@ -81,7 +83,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // What the journal window's «Отложить на 10 минут» does with the lines
     // of an entry: snooze, as the desktop's action does; unset, the button
     // stays disabled.
-    std::function<std::optional<DateTime>(const QString& lines)> journalSnooze;
+    std::function<std::optional<DateTime>(const QString& lines, std::optional<DateTime> due)>
+        journalSnooze;
 
     // The window's handle with the notification area.
     std::int32_t handle() const { return hwnd_; }

@@ -38,14 +38,15 @@ SnoozeQueue::Stamp SnoozeQueue::stamp() const {
          (std::int64_t{counter[0]} << 24) | (counter[1] << 16) | (counter[2] << 8) | counter[3]}};
 }
 
-std::optional<DateTime> SnoozeQueue::snooze(const QString& lines) {
+std::optional<DateTime> SnoozeQueue::snooze(const QString& lines, std::optional<DateTime> until) {
     QStringList kept;
     for (const QString& line : plainLineBreaks(lines).split(QLatin1Char('\n'))) {
         if (!line.startsWith(TaskCheck::startLinePrefix())) kept.push_back(line);
     }
     while (!kept.isEmpty() && kept.back().trimmed().isEmpty()) kept.pop_back();
     if (kept.join(QString()).trimmed().isEmpty()) return std::nullopt;
-    const DateTime due = DateTime::fromMinuteNumber(clock_.now().minuteNumber() + SnoozeMinutes);
+    const DateTime due =
+        until.value_or(DateTime::fromMinuteNumber(clock_.now().minuteNumber() + SnoozeMinutes));
     store_.add(due, programLineBreaks(kept.join(QLatin1Char('\n')) + QLatin1Char('\n')));
     if (earliest_ && (!*earliest_ || due < **earliest_)) *earliest_ = due;
     return due;

@@ -42,7 +42,10 @@ class SnoozeQueue {
     // message is, each line ending with "\r\n". The «Старт: …» lines of the
     // programs a check started are left out: a snoozed reminder starts no
     // program. Blank lines ask for nothing.
-    std::optional<DateTime> snooze(const QString& lines);
+    // due: the minute they come back instead (a choice of the journal window
+    // or of the balloon's actions, snoozechoice.h).
+    std::optional<DateTime> snooze(const QString& lines,
+                                   std::optional<DateTime> due = std::nullopt);
     // The lines due at or before moment, earliest first, taken out of the
     // queue.
     std::vector<QString> takeDue(DateTime moment);

@@ -7,13 +7,17 @@
 #include "platform/messageboxes.h"
 #include "tasks/journalstore.h"
 #include "tasks/journaltexts.h"
+#include "tasks/snoozechoice.h"
 #include "ui/pictures.h"
 #include "ui/windowaccessible.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,6 +46,7 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
       boxes_(boxes),
       ListView_(new QTreeWidget(this)),
       cmdSnooze_(new QPushButton(QStringLiteral("Отложить на 10 минут"), this)),
+      cmdSnoozeChoice_(new QPushButton(QStringLiteral("Отложить…"), this)),
       lblSnoozed_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmJournal"));
     readAsWindow(*this);
@@ -67,12 +72,28 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
     connect(cmdSnooze_, &QPushButton::clicked, this,
             [this] { reportingErrors(boxes_, [this] { cmdSnooze_Click(); }); });
 
+    cmdSnoozeChoice_->setObjectName(QStringLiteral("cmdSnoozeChoice"));
+    cmdSnoozeChoice_->setAccessibleDescription(
+        QStringLiteral("Показать строки выбранной записи ещё раз: через сколько или когда"));
+    auto* choices = new QMenu(cmdSnoozeChoice_);
+    choices->setObjectName(QStringLiteral("mnuSnooze"));
+    QStringList labels;
+    for (const SnoozeSpan& s : snoozeSpans()) labels << s.label;
+    labels << QStringLiteral("Отложить до завтра") << QStringLiteral("Отложить до…");
+    for (int i = 0; i < labels.size(); ++i) {
+        QAction* a = choices->addAction(labels[i]);
+        connect(a, &QAction::triggered, this,
+                [this, i] { reportingErrors(boxes_, [this, i] { mnuSnooze_Click(i); }); });
+    }
+    cmdSnoozeChoice_->setMenu(choices);
+
     lblSnoozed_->setObjectName(QStringLiteral("lblSnoozed"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblSnoozed_);
     buttons->addStretch();
     buttons->addWidget(cmdSnooze_);
+    buttons->addWidget(cmdSnoozeChoice_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ListView_);
     layout->addLayout(buttons);
@@ -135,12 +156,50 @@ void frmJournal::ListView_CurrentChanged() {
     const JournalEntry* e = currentEntry();
     const bool recent = e && clock_.now().seconds() - e->moment.seconds() < SnoozeWindowSeconds;
     cmdSnooze_->setEnabled(snooze && recent && !e->lines.isEmpty());
+    cmdSnoozeChoice_->setEnabled(cmdSnooze_->isEnabled());
     const std::optional<DateTime> due = e ? pendingReturn(*e) : std::nullopt;
     lblSnoozed_->setText(due ? QStringLiteral("Отложено: вернётся в %1").arg(momentText(*due))
                              : QString());
 }
 
 void frmJournal::cmdSnooze_Click() {
+    snoozeCurrent(std::nullopt);
+}
+
+void frmJournal::mnuSnooze_Click(int index) {
+    const DateTime now = clock_.now();
+    const std::vector<SnoozeSpan>& spans = snoozeSpans();
+    const auto count = static_cast<int>(spans.size());
+    if (index >= 0 && index < count) {
+        snoozeCurrent(snoozeDueIn(now, spans[static_cast<std::size_t>(index)].minutes));
+    } else if (index == count) {
+        snoozeCurrent(snoozeDueTomorrow(now));
+    } else if (index == count + 1) {
+        ListView_CurrentChanged();
+        if (!cmdSnooze_->isEnabled()) return;
+        std::optional<QString> typed;
+        if (askTimeOfDay) {
+            typed = askTimeOfDay();
+        } else {
+            bool ok = false;
+            const QString text = QInputDialog::getText(this, QStringLiteral("Журнал"),
+                                                       QStringLiteral("Отложить до (ЧЧ:ММ):"),
+                                                       QLineEdit::Normal, QString(), &ok);
+            if (ok) typed = text;
+        }
+        if (!typed) return;
+        // Read when the answer comes: the clock went on while the box was open.
+        const std::optional<DateTime> due = snoozeDueAt(clock_.now(), *typed);
+        if (!due) {
+            boxes_.show(QStringLiteral("«%1» - не время дня (ЧЧ:ММ)").arg(*typed),
+                        QStringLiteral("Журнал"), MsgIcon::Information, MsgButtons::Ok);
+            return;
+        }
+        snoozeCurrent(*due);
+    }
+}
+
+void frmJournal::snoozeCurrent(std::optional<DateTime> until) {
     ListView_CurrentChanged();
     if (!cmdSnooze_->isEnabled()) return;
     const JournalEntry entry = *currentEntry();
@@ -153,7 +212,7 @@ void frmJournal::cmdSnooze_Click() {
                         MsgButtons::YesNo) != MsgResult::Yes)
             return;
     }
-    const std::optional<DateTime> due = snooze(entry.lines);
+    const std::optional<DateTime> due = snooze(entry.lines, until);
     if (!due) return;
     std::erase_if(snoozed_, [&entry](const auto& s) { return s.first == entry; });
     snoozed_.emplace_back(entry, *due);

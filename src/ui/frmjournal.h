@@ -25,6 +25,9 @@ class MessageBoxes;
 // each with the moment, the task's ID, what it did and what came of it. For
 // an entry of the last 24 hours that showed lines, «Отложить на 10 минут»
 // hands those lines to snooze; without snooze the button stays disabled.
+// «Отложить…» beside it opens the other choices: 5, 10, 15 and 30 minutes,
+// 1 and 3 hours, «до завтра» (the same minute tomorrow) and «до …» (a time of
+// day asked for: today, or tomorrow when it has passed).
 // The line under the list says when the snoozed entry comes back; a second
 // snooze of an entry still to come back asks first. Closing the window, or
 // Escape, only hides it.
@@ -32,7 +35,11 @@ class frmJournal : public QWidget {
   public:
     // Snoozes the lines; the minute they come back, or nothing when nothing
     // was kept.
-    using SnoozeFn = std::function<std::optional<DateTime>(const QString& lines)>;
+    // due: the minute they come back (nothing: the queue's ten minutes).
+    using SnoozeFn =
+        std::function<std::optional<DateTime>(const QString& lines, std::optional<DateTime> due)>;
+    // Asks the time of day for «до …»; nothing when the user gave none.
+    using AskTimeFn = std::function<std::optional<QString>()>;
 
     frmJournal(const JournalStore& store, const Clock& clock, MessageBoxes& boxes,
                QWidget* parent = nullptr);
@@ -42,14 +49,19 @@ class frmJournal : public QWidget {
     // leaves the list empty.
     void RefreshList();
     void cmdSnooze_Click();
+    // The choice of «Отложить…»: index into its menu's actions.
+    void mnuSnooze_Click(int index);
 
     // The entry of each row, row 0 the newest.
     const std::vector<JournalEntry>& entries() const { return entries_; }
     QTreeWidget* ListView() const { return ListView_; }
     QPushButton* cmdSnooze() const { return cmdSnooze_; }
+    QPushButton* cmdSnoozeChoice() const { return cmdSnoozeChoice_; }
     QLabel* lblSnoozed() const { return lblSnoozed_; }
 
     SnoozeFn snooze;
+    // The question of «до …»: a box with a line for the time, unless set.
+    AskTimeFn askTimeOfDay;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,6 +69,9 @@ class frmJournal : public QWidget {
   private:
     void ListView_CurrentChanged();
     const JournalEntry* currentEntry() const;
+    // Snoozes the current entry's lines until due (the queue's default
+    // without one), asking first when it is already snoozed.
+    void snoozeCurrent(std::optional<DateTime> due);
     // When the entry snoozed from this window comes back, if it has not yet.
     std::optional<DateTime> pendingReturn(const JournalEntry& e) const;
 
@@ -66,6 +81,7 @@ class frmJournal : public QWidget {
     std::vector<JournalEntry> entries_;
     QTreeWidget* ListView_;
     QPushButton* cmdSnooze_;
+    QPushButton* cmdSnoozeChoice_;
     QLabel* lblSnoozed_;
     // The entries snoozed from this window and the minute each comes back.
     std::vector<std::pair<JournalEntry, DateTime>> snoozed_;

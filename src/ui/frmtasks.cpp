@@ -377,6 +377,10 @@ bool frmTasks::txtQuick_KeyDown(int key) {
     try {
         clsTask task(clock_);
         writeQuickTask(*r.task, task);
+        // A new task of the list plays the sound, as one the toolbar adds.
+        TaskOptions options = task.OPTIONS();
+        options.sound = true;
+        task.OPTIONS(options);
         id = tasks_.addTask(task);
     } catch (const std::exception& e) {
         showErrorBox(boxes_, AppError::fromException(e));

@@ -357,6 +357,45 @@ TEST_F(CommandLineTest, NextShowsSnoozedRemindersFirstInTheirMinute) {
                                                   "17.12.2007 09:08\t-\tпозже\n"));
 }
 
+// --snooze puts the lines of the newest check that showed any off for the
+// minutes given; a running program's queue reads them from the file.
+TEST_F(CommandLineTest, SnoozePutsTheLastReminderShownOff) {
+    const CommandLineResult nothing = run("--snooze 10");
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_TRUE(nothing.err.contains(QStringLiteral("нечего откладывать")))
+        << nothing.err.toStdString();
+
+    const auto entry = [](int h, int m, std::int16_t id, const char* lines) {
+        JournalEntry e;
+        e.moment = DateTime::fromParts(2007, 12, 17, h, m, 0);
+        e.taskId = id;
+        e.lines = QString::fromUtf8(lines);
+        return e;
+    };
+    JournalEntry program = entry(9, 0, 3, "");
+    program.commandLine = QStringLiteral("backup");
+    JournalStore(db.directory())
+        .write({entry(8, 0, 1, "раньше"), entry(9, 0, 2, "Чай"), program,
+                entry(9, 0, 4, "Первая\r\nВторая")});
+    const CommandLineResult r = run("--snooze 15");  // now 09:05:40
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Отложено до 17.12.2007 09:20\n"));
+    const TaskStore store(db.directory(), clock);
+    const auto kept = SnoozeStore(store).readAll();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].due, DateTime::fromParts(2007, 12, 17, 9, 20, 0));
+    EXPECT_EQ(kept[0].lines, QStringLiteral("Чай\r\nПервая\r\nВторая\r\n"));
+
+    for (const char* line :
+         {"--snooze", "--snooze 0", "--snooze x", "--snooze 1441", "--snooze 5 --list"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(line).exitCode, 2);
+    }
+    // A day later the reminder is too old to snooze.
+    clock.set(DateTime::fromParts(2007, 12, 18, 9, 0, 0));
+    EXPECT_EQ(run("--snooze 10").exitCode, 1);
+}
+
 TEST_F(CommandLineTest, HistoryPrintsTheNewestEntriesOldestFirst) {
     // A file without a journal has nothing to tell and stays without one.
     const CommandLineResult none = run("--history");

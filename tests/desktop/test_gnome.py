@@ -2,8 +2,8 @@
 """Velmora on GNOME Shell 43 with the AppIndicator extension (X11, Xvfb), as
 an unprivileged user: the shell keeps notifications in a list, so a
 reminder stays there through the quiet checks that follow it; the list that
-the top bar's clock opens two minutes later still holds it, with its snooze
-action, and the journal tells of it."""
+the top bar's clock opens two minutes later still holds it, with its two
+snooze actions (ten minutes, an hour), and the journal tells of it."""
 
 import os
 import re
@@ -48,7 +48,10 @@ class GnomeTest(unittest.TestCase):
                                 % desk.velmora_output())
                 calls = traffic()
                 self.assertIn('string "Позвонить из GNOME"', calls)
-                self.assertIn('string "snooze"', calls)
+                # Both snooze buttons, each with its label.
+                for action, label in (("snooze", "Отложить на 10 минут"),
+                                      ("snooze-hour", "Отложить на час")):
+                    self.assertRegex(calls, r'string "%s"\s+string "%s"' % (action, label))
                 self.assertIn('string "desktop-entry"', calls)
                 # Two minutes of the program's clock: two quiet checks.
                 time.sleep(14)

@@ -93,6 +93,13 @@ class PackageTest(unittest.TestCase):
             text = f.read()
         self.assertIn('<summary xml:lang="ru">', text)
         self.assertIn('<caption xml:lang="ru">', text)
+        # Under which terms it may be used: the GPL, version 3 or later, in
+        # the metainfo and in the package's machine-readable copyright.
+        self.assertIn("<project_license>GPL-3.0-or-later</project_license>", text)
+        with open(self.path("usr", "share", "doc", "velmora", "copyright"), encoding="utf-8") as f:
+            copyright_text = f.read()
+        self.assertIn("\nLicense: GPL-3.0-or-later\n", copyright_text)
+        self.assertIn("/usr/share/common-licenses/GPL-3", copyright_text)
 
         # The page renders without a warning and names every option of --help.
         page = self.path("usr", "share", "man", "man1", "velmora.1.gz")

@@ -33,8 +33,8 @@ EDITOR = {
     "optCyclOnce": (294, 33),
     "optTypeDaily": (294, 144),
     "txtText": (137, 146),
-    "txtRuna": (140, 233),
-    "cmdOK": (422, 236),
+    "txtRuna": (140, 210),
+    "cmdOK": (422, 260),
 }
 
 

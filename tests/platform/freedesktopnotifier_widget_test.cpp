@@ -218,7 +218,11 @@ TEST_F(OnPrivateBus, BalloonsStayWhereTheServiceKeepsAList) {
             EXPECT_EQ(first.appIcon, c.appIcon);
             // Without an icon name the picture goes with it.
             EXPECT_EQ(first.hints.contains(QStringLiteral("image-data")), c.appIcon.isEmpty());
-            EXPECT_EQ(first.actions.contains(snooze), c.offersSnooze);
+            EXPECT_EQ(first.actions.mid(2),
+                      c.offersSnooze ? QStringList({snooze, u"Отложить на 10 минут"_qs,
+                                                    FreedesktopNotifier::SnoozeHourAction,
+                                                    u"Отложить на час"_qs})
+                                     : QStringList());
             EXPECT_EQ(first.actions.mid(0, 2),
                       (QStringList{QStringLiteral("default"), QStringLiteral("Открыть")}));
             service.answer(0, 41);
@@ -237,12 +241,15 @@ TEST_F(OnPrivateBus, BalloonsStayWhereTheServiceKeepsAList) {
             service.answer(2, 42);
 
             service.invokeAction(41, snooze);
+            service.invokeAction(41, FreedesktopNotifier::SnoozeHourAction);
             service.invokeAction(42, QStringLiteral("default"));
             ASSERT_TRUE(eventually([&] { return clicked.count() == 1; }));
             settle();
-            ASSERT_EQ(snoozed.count(), c.olderSnoozes ? 1 : 0);
+            ASSERT_EQ(snoozed.count(), c.olderSnoozes ? 2 : 0);
             if (c.olderSnoozes) {
                 EXPECT_EQ(snoozed.at(0).at(0).toString(), QStringLiteral("первая\nстрока\n"));
+                EXPECT_EQ(snoozed.at(0).at(1).toInt(), 10);
+                EXPECT_EQ(snoozed.at(1).at(1).toInt(), 60);
             }
 
             // The quiet check.

@@ -328,7 +328,7 @@ TEST_F(HostTest, TheJournalButtonOpensTheJournalWindow) {
     store.write({e});
     host.setJournal(&journal);
     QStringList snoozed;
-    host.journalSnooze = [&](const QString& lines) {
+    host.journalSnooze = [&](const QString& lines, std::optional<DateTime>) {
         snoozed << lines;
         return std::optional<DateTime>();
     };

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -81,7 +83,7 @@ TEST_F(JournalWindow, ShowsTheEntriesNewestFirst) {
 TEST_F(JournalWindow, SnoozeHandsTheLinesOfARecentEntryOn) {
     EXPECT_FALSE(form->cmdSnooze()->isEnabled());
     QStringList snoozed;
-    form->snooze = [&](const QString& lines) {
+    form->snooze = [&](const QString& lines, std::optional<DateTime>) {
         snoozed << lines;
         return std::optional<DateTime>(DateTime::fromParts(2007, 12, 17, 9, 15, 0));
     };
@@ -103,7 +105,7 @@ TEST_F(JournalWindow, SnoozeHandsTheLinesOfARecentEntryOn) {
 // Another entry, or the list read again, keeps what was said of each.
 TEST_F(JournalWindow, ASnoozeSaysWhenItComesBackAndASecondOneAsks) {
     int snoozes = 0;
-    form->snooze = [&](const QString&) {
+    form->snooze = [&](const QString&, std::optional<DateTime>) {
         ++snoozes;
         return std::optional<DateTime>(DateTime::fromParts(2007, 12, 17, 9, 15, 0));
     };
@@ -153,7 +155,9 @@ TEST_F(JournalWindow, SnoozeEndsAtTwentyFourHours) {
         return e;
     };
     store.write({entry(9, 5, 40), entry(9, 5, 41)});  // 24:00:00 and 23:59:59 ago
-    form->snooze = [](const QString&) { return std::optional<DateTime>(); };
+    form->snooze = [](const QString&, std::optional<DateTime>) {
+        return std::optional<DateTime>();
+    };
     form->RefreshList();
     ASSERT_EQ(form->ListView()->topLevelItemCount(), 5);
     const struct {
@@ -203,6 +207,60 @@ TEST_F(JournalWindow, ReadsAsAWindowAndEscapeHidesIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QTest::keyClick(form->ListView(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// «Отложить…» offers each choice and hands its minute on; «до …» asks the
+// time and refuses a text that is no time of day.
+TEST_F(JournalWindow, TheSnoozeChoicesNameTheMinuteTheLinesComeBack) {
+    std::vector<std::optional<DateTime>> asked;
+    form->snooze = [&](const QString&, std::optional<DateTime> due) {
+        asked.push_back(due);
+        return due;
+    };
+    std::optional<QString> typed;
+    form->askTimeOfDay = [&] { return typed; };
+    form->RefreshList();
+    select(0);
+    QStringList labels;
+    for (QAction* a : form->cmdSnoozeChoice()->menu()->actions()) labels << a->text();
+    EXPECT_EQ(labels,
+              QStringList({"Отложить на 5 минут", "Отложить на 10 минут", "Отложить на 15 минут",
+                           "Отложить на 30 минут", "Отложить на час", "Отложить на 3 часа",
+                           "Отложить до завтра", "Отложить до…"}));
+    const auto at = [](int d, int h, int m) { return DateTime::fromParts(2007, 12, d, h, m, 0); };
+    const struct {
+        int index;
+        const char* typed;
+        std::optional<DateTime> due;  // nothing: not snoozed
+    } cases[] = {
+        {0, nullptr, at(17, 9, 10)}, {4, nullptr, at(17, 10, 5)},  {5, nullptr, at(17, 12, 5)},
+        {6, nullptr, at(18, 9, 5)},  {7, "18:30", at(17, 18, 30)}, {7, "08:00", at(18, 8, 0)},
+        {7, "8 утра", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index * 100 + (c.typed ? 1 : 0));
+        asked.clear();
+        boxes.shown.clear();
+        typed = c.typed ? std::optional<QString>(QString::fromUtf8(c.typed)) : std::nullopt;
+        boxes.answers = {MsgResult::Yes};  // the entry is already snoozed: again
+        form->cmdSnoozeChoice()->menu()->actions()[c.index]->trigger();
+        if (c.due) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], c.due);
+        } else {
+            EXPECT_TRUE(asked.empty());
+            ASSERT_FALSE(boxes.shown.empty());
+            EXPECT_EQ(boxes.shown.back().text, QStringLiteral("«8 утра» - не время дня (ЧЧ:ММ)"));
+        }
+    }
+    select(2);  // a day old: no choice either
+    EXPECT_FALSE(form->cmdSnoozeChoice()->isEnabled());
 }
 
 }  // namespace

@@ -803,6 +803,8 @@ TEST_F(TaskListWindow, QuickLineReadsAddsAndClears) {
     ASSERT_EQ(again.Count(), 3);
     EXPECT_EQ(again.task(0)->TYPE_(), TypeOnDate);
     EXPECT_EQ(again.task(0)->TEXT_(), u"Врач!"_qs);
+    EXPECT_TRUE(again.task(0)->OPTIONS().sound);   // a new task of the list
+    EXPECT_FALSE(again.task(1)->OPTIONS().sound);  // one already in the file
 
     // A phrase that needs a rule: the rule is stored with the task.
     type(u"каждый второй вторник в 15 совет"_qs);

@@ -79,6 +79,8 @@ QString bodyText(const QString& text) {
 
 const QString FreedesktopNotifier::SnoozeAction = QStringLiteral("snooze");
 const QString FreedesktopNotifier::SnoozeLabel = QStringLiteral("Отложить на 10 минут");
+const QString FreedesktopNotifier::SnoozeHourAction = QStringLiteral("snooze-hour");
+const QString FreedesktopNotifier::SnoozeHourLabel = QStringLiteral("Отложить на час");
 
 FreedesktopNotifier::FreedesktopNotifier(const QString& appIcon, SoundPlayer* sound,
                                          QObject* parent)
@@ -200,7 +202,8 @@ void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
     // message for markup and show something else, or nothing.
     if (caps.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
     QStringList actions{QStringLiteral("default"), QStringLiteral("Открыть")};
-    if (offersSnooze()) actions << SnoozeAction << SnoozeLabel;
+    if (offersSnooze())
+        actions << SnoozeAction << SnoozeLabel << SnoozeHourAction << SnoozeHourLabel;
     QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("velmora")}};
     if (appIcon_.isEmpty() && !image_.isNull())
         hints.insert(QStringLiteral("image-data"), imageHint(image_));
@@ -307,7 +310,9 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
     if (actionKey == QLatin1String("default"))
         emit clicked();
     else if (actionKey == SnoozeAction && offersSnooze())
-        emit snoozed(balloon->second);
+        emit snoozed(balloon->second, 10);
+    else if (actionKey == SnoozeHourAction && offersSnooze())
+        emit snoozed(balloon->second, 60);
 }
 
 void FreedesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {

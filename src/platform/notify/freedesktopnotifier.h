@@ -48,9 +48,11 @@ class FreedesktopNotifier final : public QObject {
     Q_OBJECT
 
   public:
-    // The key and the label of the snooze action.
+    // The keys and the labels of the snooze actions: ten minutes, an hour.
     static const QString SnoozeAction;
     static const QString SnoozeLabel;
+    static const QString SnoozeHourAction;
+    static const QString SnoozeHourLabel;
 
     // appIcon: a file path or an icon name for the notification, or empty.
     // sound: plays the balloons' sound where the service does not; without
@@ -92,9 +94,10 @@ class FreedesktopNotifier final : public QObject {
   signals:
     // The user clicked one of our balloons.
     void clicked();
-    // The user chose the snooze action of one of our balloons; lines are
-    // that balloon's text as show() was given it, with "\n" line breaks.
-    void snoozed(const QString& lines);
+    // The user chose a snooze action of one of our balloons; lines are
+    // that balloon's text as show() was given it, with "\n" line breaks, and
+    // minutes how long it is put off.
+    void snoozed(const QString& lines, int minutes);
     // The service answered a balloon with an error (or none could be
     // started). title and text are the newest balloon asked for since (an
     // empty text: it was taken away); requests still waiting are dropped.

@@ -63,7 +63,7 @@ class NotificationArea {
     // Where the desktop offers a balloon's snooze action: the lines of a
     // balloon of the window's icons whose snooze the user chose arrive at
     // sink, from the event loop. An empty sink unsets it.
-    using SnoozeSink = std::function<void(const QString& lines)>;
+    using SnoozeSink = std::function<void(const QString& lines, int minutes)>;
     virtual void snoozeTo(std::int32_t /*hwnd*/, SnoozeSink /*sink*/) {}
 
     // Where the balloons left in the desktop's list are kept across

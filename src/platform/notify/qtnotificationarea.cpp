@@ -257,11 +257,11 @@ TrayBusWatch* QtNotificationArea::watch() {
                 if (notifierKey_) post(*notifierKey_, wm::NIN_BALLOONUSERCLICK);
             });
             QObject::connect(notifier_.get(), &FreedesktopNotifier::snoozed, &context_,
-                             [this](const QString& lines) {
+                             [this](const QString& lines, int minutes) {
                                  if (!notifierKey_ || icons_.count(*notifierKey_) == 0) return;
                                  auto sink = snoozeSinks_.find(notifierKey_->first);
                                  if (sink != snoozeSinks_.end() && sink->second)
-                                     sink->second(lines);
+                                     sink->second(lines, minutes);
                              });
             QObject::connect(notifier_.get(), &FreedesktopNotifier::refused, &context_,
                              [this](const QString&, const QString&, bool soundOwed) {
