@@ -124,7 +124,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                        message, run,      ahead,  exportTo, importFrom, importPrograms,
                        quick,   dryRun,   rule,   except,   sound,      snooze});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
-    if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
+    // "--quick --dry-run PHRASE" is how the help reads: the parser would take
+    // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
+    QStringList given = arguments;
+    for (qsizetype i = 0; i + 1 < given.size(); ++i) {
+        if (given[i] == QLatin1String("--quick") && given[i + 1] == QLatin1String("--dry-run"))
+            given.swapItemsAt(i, i + 1);
+    }
+    if (!parser.parse(QStringList{QStringLiteral("velmora")} + given))
         return usageError(parserError(parser));
 
     for (const QString& name : parser.optionNames()) {

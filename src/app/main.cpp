@@ -24,16 +24,21 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QTranslator>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <variant>
 
@@ -88,11 +93,59 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     return result.exitCode;
 }
 
+// Whether a local socket answers at path (abstract: in the abstract namespace).
+bool socketAnswers(const QByteArray& path, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const qsizetype offset = abstract ? 1 : 0;
+    if (path.isEmpty() || path.size() + offset >= static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path + offset, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// A quick look: every display that is set has a local server listening
+// (X: ":N" or "unix:N" on /tmp/.X11-unix/XN; Wayland: its socket). Says
+// nothing of other forms (a forwarded "localhost:10.0"), nor of access.
+bool displaysListen() {
+    const QString x = qEnvironmentVariable("DISPLAY");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (x.isEmpty() && wayland.isEmpty()) return false;
+    if (!x.isEmpty()) {
+        const qsizetype colon = x.lastIndexOf(QLatin1Char(':'));
+        const QString host = x.left(colon);
+        const QString number = x.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
+        bool numeric = false;
+        number.toUInt(&numeric);
+        if (colon < 0 || !numeric || !(host.isEmpty() || host == QLatin1String("unix")))
+            return false;
+        const QByteArray path = "/tmp/.X11-unix/X" + number.toLatin1();
+        if (!socketAnswers(path, true) && !socketAnswers(path, false)) return false;
+    }
+    if (!wayland.isEmpty()) {
+        const QString path =
+            wayland.startsWith(QLatin1Char('/'))
+                ? wayland
+                : qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + wayland;
+        if (!socketAnswers(QFile::encodeName(path), false)) return false;
+    }
+    return true;
+}
+
 // Whether the window toolkit opens the display it is given. It ends a
 // process whose display it cannot reach (status 134: a dead ssh forwarding,
-// cron's DISPLAY=:0, a Wayland socket of a closed session), so it is tried
-// in a child first, with the same platform choice as the program's own.
+// cron's DISPLAY=:0, a Wayland socket of a closed session). Where every
+// display set has a local server listening that is taken as yes; otherwise
+// the toolkit is tried in a child first, with the program's own platform
+// choice.
 bool displayOpens(int argc, char** argv) {
+    if (displaysListen()) return true;
     const pid_t child = ::fork();
     if (child < 0) return true;  // cannot tell: the toolkit tries itself
     if (child == 0) {

@@ -24,7 +24,6 @@ constexpr int MaxNesting = 8;
 // How far ahead a repeating event's occurrences are compared between its zone
 // and the local one.
 constexpr std::int64_t CompareDays = 400;
-constexpr int CompareOccurrences = 2000;
 
 QString fromUtf8(const char* s) {
     return s ? QString::fromUtf8(s) : QString();
@@ -209,51 +208,39 @@ QString ruleText(icalrecurrencetype r) {
 }
 
 // How a repeating event in a zone of its own meets the local clock: the shift
-// between its written times and the local ones that holds for most of its
-// occurrences in the next CompareDays, and the first occurrence from which the
-// shift is another (a zone whose clock changes on other days than the local
-// one), with the local time it would have there.
+// between its written time of day and the local one that holds on most days
+// of the next CompareDays, and the first day on which the shift is another (a
+// zone whose clocks change unlike the local ones), with the local time the
+// event has there that day.
 struct ZoneShift {
     std::int64_t seconds = 0;
     std::optional<DateTime> firstOther;  // the occurrence's local time
 };
 
-ZoneShift zoneShift(const icalrecurrencetype& rule, const LocalTime& start, DateTime today) {
+ZoneShift zoneShift(const LocalTime& start, DateTime today) {
     ZoneShift shift;
     shift.seconds = start.at.seconds() - wallOf(start.value).seconds();
-    icaltimetype first = start.value;
-    first.zone = start.zone;
-    IcalRecurIteratorPtr it(icalrecur_iterator_new(rule, first));
-    if (!it) {
-        icalerror_clear_errno();
-        return shift;
-    }
-    const DateTime from = DateTime::fromSeconds(today.seconds() - SecondsPerDay);
-    if (rule.count == 0 && wallOf(first) < from) {
-        icaltimetype jump = first;
-        jump.year = from.year();
-        jump.month = from.month();
-        jump.day = from.day();
-        icalrecur_iterator_set_start(it.get(), jump);
-        icalerror_clear_errno();
-    }
-    const DateTime until = DateTime::fromSeconds(today.seconds() + CompareDays * SecondsPerDay);
+    // The event's time of day on each day of the window, not its rule's
+    // occurrences: a fixed, small cost whatever the rule (libical may search
+    // long for a rule that seldom or never comes).
+    const DateTime wallStart = wallOf(start.value);
+    const DateTime from =
+        std::max(wallStart.datePart(), DateTime::fromSeconds(today.seconds() - SecondsPerDay));
     std::map<std::int64_t, int> counts;
     std::vector<std::pair<DateTime, std::int64_t>> seen;
-    for (int i = 0; i < CompareOccurrences; ++i) {
-        icaltimetype o = icalrecur_iterator_next(it.get());
-        if (icaltime_is_null_time(o)) break;
-        const DateTime wall = wallOf(o);
-        if (wall > until) break;
-        if (wall < from) continue;
+    for (std::int64_t d = 0; d <= CompareDays; ++d) {
+        const DateTime wall = DateTime::fromSeconds(from.seconds() + d * SecondsPerDay +
+                                                    wallStart.timePart().seconds());
+        icaltimetype o = start.value;
+        o.year = wall.year();
+        o.month = wall.month();
+        o.day = wall.day();
         o.zone = start.zone;
         const DateTime local = localOf(icaltime_as_timet_with_zone(o, start.zone));
         const std::int64_t s = local.seconds() - wall.seconds();
         ++counts[s];
         seen.emplace_back(local, s);
     }
-    icalerror_clear_errno();
-    if (counts.empty()) return shift;
     int best = 0;
     for (const auto& [s, n] : counts) {
         if (n > best) {
@@ -282,7 +269,8 @@ QString messageOf(icalcomponent* c) {
         text = description;
     else
         text = summary % QLatin1Char('\n') % description;
-    return programLineBreaks(plainLineBreaks(text));
+    // Every form of line break (a lone CR, U+2028 ...) as the task stores one.
+    return programLineBreaks(eachLineBreakAs(text, QLatin1Char('\n')));
 }
 
 QString xValue(icalcomponent* c, const char* name) {
@@ -593,7 +581,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     // the warning says from when it differs.
     std::int64_t shiftSeconds = 0;
     if (start->zone && !start->date) {
-        const ZoneShift shift = zoneShift(rule, *start, today_);
+        const ZoneShift shift = zoneShift(*start, today_);
         shiftSeconds = shift.seconds;
         at = DateTime::fromSeconds(wallOf(start->value).seconds() + shift.seconds);
         if (localDate(at) != localDate(wallOf(start->value)) && hasDayParts(rule)) {
@@ -605,9 +593,9 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
         }
         if (shift.firstOther)
             entry.warnings << QStringLiteral(
-                                  "часы в поясе %1 переводятся в другие дни, чем здесь: "
-                                  "повторы идут по местному времени, в %2, а событие "
-                                  "%3 там придётся здесь на %4")
+                                  "в поясе %1 часы переводятся не так, как здесь: "
+                                  "повторы идут по местному времени, в %2, но с %3 "
+                                  "событие там придётся здесь на %4")
                                   .arg(zoneName(start->zone), timeText(at),
                                        dateText(*shift.firstOther), timeText(*shift.firstOther));
         if (!icaltime_is_null_time(rule.until) && !rule.until.is_date) {

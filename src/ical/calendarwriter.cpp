@@ -137,7 +137,8 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
         icalcomponent_add_property(
             event, icalproperty_new_dtstart(floating(DateTime::fromSeconds(
                        day->seconds() + time->timePart().seconds() - time->second()))));
-        const QString message = plainLineBreaks(t.message);
+        // libical writes a line feed as \n and drops a lone CR: each break as one line feed.
+        const QString message = eachLineBreakAs(t.message, QLatin1Char('\n'));
         const QString summary = message.section(QLatin1Char('\n'), 0, 0);
         if (!summary.isEmpty())
             icalcomponent_add_property(event,

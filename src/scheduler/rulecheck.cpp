@@ -60,12 +60,15 @@ RuleDue ruleDueAtStartup(clsTask& task, DateTime now) {
     return !c->never && c->at == minute ? RuleDue::Fire : RuleDue::No;
 }
 
-RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int64_t checkMinute) {
+RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int64_t checkMinute,
+                         std::int64_t* occurrence) {
     RuleDue unreadable;
     clsTask::RuleCursor* c = cursorAt(task, checkMinute, unreadable);
     if (!c || !task.repeatRule()->ok()) return unreadable;
-    if (!ruleOccurrenceIn(task, skipped.first.minuteNumber(), skipped.last.minuteNumber()))
-        return RuleDue::No;
+    const std::optional<std::int64_t> occ =
+        ruleOccurrenceIn(task, skipped.first.minuteNumber(), skipped.last.minuteNumber());
+    if (!occ) return RuleDue::No;
+    if (occurrence) *occurrence = *occ;
     c->caughtUpAt = checkMinute;
     return RuleDue::Fire;
 }

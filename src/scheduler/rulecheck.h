@@ -35,8 +35,10 @@ RuleDue ruleDueAtStartup(clsTask& task, DateTime now);
 // The catch-up of skipped minutes before the check of minute checkMinute:
 // fires once when an occurrence lies in them (asleep, the clock put
 // forward, the spring change), noting it so that the same check's minute
-// does not fire the task again.
-RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int64_t checkMinute);
+// does not fire the task again. occurrence, when given, gets the minute
+// number of the occurrence caught up.
+RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int64_t checkMinute,
+                         std::int64_t* occurrence = nullptr);
 
 // The error box's error for a task whose rule cannot be read: it names the
 // task by its number and message, gives the rule and libical's words (or

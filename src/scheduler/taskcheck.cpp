@@ -128,7 +128,10 @@ void TaskCheck::catchUp(const SkippedMinutes& skipped) {
     walk([&](clsTask& task) {
         fired_ = false;
         if (task.hasRule()) {
-            onRuleDue(task, ruleDueInCatchUp(task, skipped, moment_.minuteNumber()));
+            std::int64_t occurrence = 0;
+            const RuleDue due =
+                ruleDueInCatchUp(task, skipped, moment_.minuteNumber(), &occurrence);
+            onRuleDue(task, due, DateTime::fromMinuteNumber(occurrence));
             return;
         }
         for (DateTime day = firstDay; day <= lastDay && !fired_;
@@ -238,8 +241,8 @@ void TaskCheck::checkRuleTask(clsTask& task) {
                   ruleDueInMinute(task, minuteOfSecond(today_.seconds() + checkTime_.seconds())));
 }
 
-void TaskCheck::onRuleDue(clsTask& task, RuleDue due) {
-    if (due == RuleDue::Fire) FireTask(task);
+void TaskCheck::onRuleDue(clsTask& task, RuleDue due, std::optional<DateTime> scheduled) {
+    if (due == RuleDue::Fire) FireTask(task, scheduled);
     if (due == RuleDue::Unreadable) failures_.push_back(unreadableRuleError(task));
 }
 

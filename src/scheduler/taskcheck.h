@@ -125,7 +125,8 @@ class TaskCheck {
     // A task with a repeat rule in the minute check and the start-up check
     // (rulecheck.h), and what its rule's answer does.
     void checkRuleTask(clsTask& task);
-    void onRuleDue(clsTask& task, RuleDue due);
+    // scheduled: the occurrence a catch-up fires (the options may skip it).
+    void onRuleDue(clsTask& task, RuleDue due, std::optional<DateTime> scheduled = std::nullopt);
     void CheckRepeat(clsTask& task, const DueTask& due);
     // scheduled: the moment the task's schedule names for this firing when it
     // is not the check's own minute (a once-only time that a start-up check

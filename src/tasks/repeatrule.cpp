@@ -153,6 +153,10 @@ struct RepeatRule::Impl {
     icalrecurrencetype rule{};
     // The end of the rule as a local moment (UNTIL), if it has one.
     std::optional<DateTime> until;
+    // The rule names only days no month has (the 31st of April): after
+    // DTSTART nothing. libical would search the calendar for long to find
+    // that out (half a second a question).
+    bool onlyStart = false;
 
     bool excepted(DateTime t) const {
         return std::binary_search(exceptions.begin(), exceptions.end(), t.datePart());
@@ -249,6 +253,13 @@ QString RepeatRule::readRule(Impl& impl, QStringView source) {
     p.bySetPos = listOf(r.by_set_pos);
     p.otherParts =
         hasAny(r.by_year_day) || hasAny(r.by_week_no) || r.week_start != ICAL_MONDAY_WEEKDAY;
+    if (!p.byMonth.empty() && !p.byMonthDay.empty()) {
+        static constexpr int Longest[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        impl.onlyStart = true;
+        for (const int m : p.byMonth)
+            for (const int d : p.byMonthDay)
+                if (m >= 1 && m <= 12 && std::abs(d) <= Longest[m - 1]) impl.onlyStart = false;
+    }
     // libical refuses some rules only when it is asked to expand them.
     const Iterator probe(r, DateTime::fromDate(2000, 1, 1));
     if (!probe.valid()) return libicalWords();
@@ -322,7 +333,7 @@ std::optional<DateTime> RepeatRule::Impl::first(DateTime start, DateTime from) c
         if (!excepted(start) && (!until || start <= *until)) return start;
         from = DateTime::fromSeconds(start.seconds() + 1);
     }
-    if (!icalYear(from)) return std::nullopt;
+    if (onlyStart || !icalYear(from)) return std::nullopt;
     DateTime horizon = addYears(from, HorizonYears);
     if (until) horizon = std::min(horizon, *until);
     if (from > horizon) return std::nullopt;
@@ -352,11 +363,13 @@ std::optional<DateTime> RepeatRule::Impl::firstCounted(DateTime start, DateTime 
 
 std::optional<DateTime> RepeatRule::Impl::firstUncounted(DateTime from, DateTime start,
                                                          DateTime horizon) const {
-    // libical's search for a rule whose days seldom or never come (the 31st
-    // of April) runs through the calendar to UNTIL: it is asked in windows
-    // that grow, so a near occurrence costs little and none costs a bounded
-    // search.
-    int years = 1;
+    // libical's search for a rule whose days seldom or never come (the 30th
+    // of February every day) runs through the calendar, bounded by UNTIL:
+    // it is asked for the next four years, then for the rest of the
+    // horizon, so a near occurrence costs little and none a bounded search.
+    // (Each question may cost libical up to half a second whatever UNTIL
+    // says, for rules it searches month by month: two questions at most.)
+    int years = 4;
     for (DateTime windowFrom = from; windowFrom <= horizon;) {
         const DateTime windowEnd = std::min(addYears(windowFrom, years), horizon);
         icalrecurrencetype r = rule;
@@ -372,7 +385,7 @@ std::optional<DateTime> RepeatRule::Impl::firstUncounted(DateTime from, DateTime
         }
         if (windowEnd >= horizon) break;
         windowFrom = DateTime::fromSeconds(windowEnd.seconds() + 1);
-        years *= 4;
+        years = HorizonYears;
     }
     return std::nullopt;
 }

@@ -78,9 +78,9 @@ class RepeatRule {
     static constexpr qsizetype MaxTextLength = 1000;
     // Occurrences are looked for up to this many years after the moment asked
     // about; a rule with none in that time has no further occurrence. (The
-    // calendar's dates and weekdays come round every 28 years; a search
-    // through 30 years of a rule that never comes costs libical about half
-    // a second.)
+    // calendar's dates and weekdays come round every 28 years. libical's
+    // search for a rule whose days never come may take half a second; a rule
+    // of months and days of the month that no month has is known at once.)
     static constexpr int HorizonYears = 30;
 
     // An empty rule text (not ok).

@@ -83,6 +83,7 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
       model_(new TaskListModel(clock, this)) {
     readAsWindow(*this);
     setWindowTitle(QStringLiteral("Задачи"));
+    setAcceptDrops(true);
     setWindowIcon(programIcon());
 
     Toolbar->setObjectName(QStringLiteral("Toolbar"));
@@ -211,6 +212,12 @@ void frmTasks::fillRowMenu(QMenu& menu, int index) {
     pause->setObjectName(QStringLiteral("mnuRowPause"));
     connect(pause, &QAction::triggered, this,
             [choose, paused] { choose(paused ? TaskChoice::Resume : TaskChoice::Pause); });
+    QAction* ics = menu.addAction(QStringLiteral("Экспорт в iCalendar…"));
+    ics->setObjectName(QStringLiteral("mnuRowExportIcs"));
+    connect(ics, &QAction::triggered, this, [this, id] {
+        const int now = tasks_.indexOfId(id);
+        if (now >= 0) mnuExportIcs_Click(now);
+    });
     for (const RowMenuItems& items : rowMenuItems_) items(menu, task);
 }
 
@@ -246,6 +253,7 @@ void frmTasks::Form_Load() {
 }
 
 void frmTasks::setFirstMinuteToCheck(std::function<DateTime()> firstMinute) {
+    firstMinute_ = firstMinute;
     model_->setFirstMinuteToCheck(std::move(firstMinute));
 }
 

@@ -83,6 +83,15 @@ class frmTasks : public QWidget {
     void fillRowMenu(QMenu& menu, int index);
     // The handler of the menu's task choices for the task at index.
     void mnuRow_Click(int index, TaskChoice choice);
+    // Calendar files. Each iCalendar file (.ics) dropped on the window is
+    // imported as --import does (a program in it is shown, never kept) and
+    // the report shown in a box; a file refused as a whole changes nothing
+    // and the box says why. «Экспорт в iCalendar…» of the row menu writes
+    // the task at index (0-based) to the file askExportPath gives (a save
+    // dialog; nothing chosen: nothing written).
+    void Form_DropFiles(const QStringList& paths);
+    void mnuExportIcs_Click(int index);
+    std::function<QString(const QString& suggested)> askExportPath;
     // Twips per pixel on this window's screen: 1440 / logical dots per inch.
     float twipsPerPixel() const;
 
@@ -92,6 +101,8 @@ class frmTasks : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The quick line's handlers: the reading of the text now, and its keys
     // (Enter adds, Escape clears); whether the key was taken.
@@ -127,6 +138,7 @@ class frmTasks : public QWidget {
     QTreeView* ListView;
     TaskListModel* model_;
     std::vector<RowMenuItems> rowMenuItems_;
+    std::function<DateTime()> firstMinute_;
 };
 
 }  // namespace velmora

@@ -490,6 +490,12 @@ TEST_F(CommandLineTest, QuickSaysWhatItUnderstoodAndAddsIt) {
     EXPECT_EQ(dry.exitCode, 0);
     EXPECT_EQ(dry.out, u"Один раз, 18.12.2007 09:30: врач\n"_qs);
     EXPECT_EQ(rows("1"), 0);
+    // The order the help shows, --dry-run before the phrase, reads the same.
+    const CommandLineResult dryFirst = run(
+        {QStringLiteral("--quick"), QStringLiteral("--dry-run"), u"завтра в 9:30 врач"_qs}, none);
+    EXPECT_EQ(dryFirst.exitCode, 0) << dryFirst.err.toStdString();
+    EXPECT_EQ(dryFirst.out, dry.out);
+    EXPECT_EQ(rows("1"), 0);
 
     const CommandLineResult added = quick("в 9 зарядка запустить notify-send 'Доброе утро'", none);
     ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();

@@ -82,7 +82,7 @@ std::vector<Fixture> fixtures() {
         x.date = "04.01.2027";
         x.time = "15:00";
         x.rule = "FREQ=WEEKLY;BYDAY=MO";
-        x.warning = "в 15:00, а событие 15.03.2027 там придётся здесь на 14:00";
+        x.warning = "в 15:00, но с 14.03.2027 событие там придётся здесь на 14:00";
         f.push_back(x);
     }
     {

@@ -135,6 +135,16 @@ TEST_F(RuleCheckTest, ASleepOverItsMinuteCatchesItUpOnce) {
               QStringList({"28.02.2027 11:20 месячный ежечасно", "28.02.2027 12:00 ежечасно"}));
 }
 
+TEST_F(RuleCheckTest, ACaughtUpOccurrenceFromBeforeAResumeIsNotMadeUp) {
+    clsTask& t = add({"FREQ=DAILY", "01.02.2027", "10:00", CycleOnce, 0}, "ежедневно");
+    TaskOptions o;
+    o.resumed = at(2027, 2, 28, 10, 30);
+    t.OPTIONS(o);
+    run(at(2027, 2, 28, 9, 50), at(2027, 2, 28, 9, 55));
+    run(at(2027, 2, 28, 11, 20), at(2027, 2, 28, 11, 21));
+    EXPECT_TRUE(firings.isEmpty()) << firings.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(RuleCheckTest, ASleepOfDaysCatchesUpTheLastDayOnly) {
     add({"FREQ=DAILY", "01.02.2027", "10:00", CycleOnce, 0}, "ежедневно");
     run(at(2027, 2, 2, 8, 0), at(2027, 2, 2, 9, 0));

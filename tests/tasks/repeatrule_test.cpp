@@ -101,10 +101,21 @@ TEST(RepeatRuleExpansion, GivesTheOccurrencesACalendarShows) {
 }
 
 TEST(RepeatRuleExpansion, EndsWithItsRuleAndOnlyThere) {
-    // A rule that never comes again has no occurrence; one far off is found.
-    const RepeatRule never = RepeatRule::read(u"FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31");
-    ASSERT_TRUE(never.ok());
-    EXPECT_EQ(never.firstAtOrAfter(at(2027, 1, 1, 9, 0), at(2027, 1, 2, 0, 0)), std::nullopt);
+    // A rule that never comes again has no occurrence after its first; one
+    // far off is found.
+    for (const char* text :
+         {"FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30,31"}) {
+        SCOPED_TRACE(text);
+        const RepeatRule never = RepeatRule::read(QString::fromUtf8(text));
+        ASSERT_TRUE(never.ok());
+        EXPECT_EQ(never.firstAtOrAfter(at(2027, 1, 1, 9, 0), at(2027, 1, 1, 9, 0)),
+                  at(2027, 1, 1, 9, 0));
+        EXPECT_EQ(never.firstAtOrAfter(at(2027, 1, 1, 9, 0), at(2027, 1, 2, 0, 0)), std::nullopt);
+    }
+    // Days that do come, seldom.
+    const RepeatRule seldom = RepeatRule::read(u"FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=29");
+    EXPECT_EQ(seldom.firstAtOrAfter(at(2027, 1, 1, 9, 0), at(2027, 1, 2, 0, 0)),
+              at(2028, 2, 29, 9, 0));
     const RepeatRule ended = RepeatRule::read(u"FREQ=DAILY;UNTIL=20270103");
     EXPECT_EQ(ended.firstAtOrAfter(at(2027, 1, 1, 9, 0), at(2027, 1, 3, 9, 1)), std::nullopt);
     const RepeatRule leap = RepeatRule::read(u"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29");

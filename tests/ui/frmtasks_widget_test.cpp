@@ -873,7 +873,8 @@ TEST_F(TaskListWindow, RowMenuSkipsPausesAndResumesTheTask) {
     const auto stored = [&] { return options.read(tasks->task(1)->ID); };
 
     EXPECT_EQ(chooseInRowMenu(*list(), 1, false, "mnuRowSkip"),
-              QStringList({u"Пропустить следующий запуск"_qs, u"Приостановить"_qs}));
+              QStringList({u"Пропустить следующий запуск"_qs, u"Приостановить"_qs,
+                           u"Экспорт в iCalendar…"_qs}));
     EXPECT_EQ(list()->currentIndex().row(), 1);  // the row clicked becomes current
     EXPECT_EQ(stored().skipped, DateTime::fromParts(2008, 5, 12, 9, 0, 0));
     EXPECT_TRUE(toolTip(1, 0).contains(u"Следующий запуск: 13.05.2008 09:00"_qs))
@@ -882,7 +883,8 @@ TEST_F(TaskListWindow, RowMenuSkipsPausesAndResumesTheTask) {
     // The menu key opens it for the current row; the skip shows checked, and
     // choosing it again lets the firing happen after all.
     EXPECT_EQ(chooseInRowMenu(*list(), 1, true, "mnuRowSkip"),
-              QStringList({u"[x] Пропустить следующий запуск"_qs, u"Приостановить"_qs}));
+              QStringList({u"[x] Пропустить следующий запуск"_qs, u"Приостановить"_qs,
+                           u"Экспорт в iCalendar…"_qs}));
     EXPECT_EQ(stored().skipped, std::nullopt);
 
     chooseInRowMenu(*list(), 1, true, "mnuRowPause");
@@ -894,7 +896,8 @@ TEST_F(TaskListWindow, RowMenuSkipsPausesAndResumesTheTask) {
     EXPECT_FALSE(model()->index(0, 0).data(Qt::ForegroundRole).isValid());
 
     EXPECT_EQ(chooseInRowMenu(*list(), 1, true, "mnuRowPause"),
-              QStringList({u"Пропустить следующий запуск (недоступно)"_qs, u"Возобновить"_qs}));
+              QStringList({u"Пропустить следующий запуск (недоступно)"_qs, u"Возобновить"_qs,
+                           u"Экспорт в iCalendar…"_qs}));
     EXPECT_FALSE(stored().paused);
     EXPECT_EQ(stored().resumed, clock.now());
     EXPECT_EQ(cell(1, 2), u"Один раз"_qs);
