@@ -189,6 +189,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Pathname patterns ("/**/*/*") are expanded against this machine's file
+    // tree, whose size is the machine's, not the reader's: such a line can
+    // take gigabytes, and the fuzzer would report the machine, not a fault.
+    if (std::memchr(data, '*', size) || std::memchr(data, '?', size) ||
+        std::memchr(data, '[', size))
+        return 0;
     const QString texts[] = {
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
         fuzz::utf16Text(data, size)};
