@@ -148,7 +148,7 @@ enum Unit { Minute, Hour, Day, Week, Month, Year };
 enum class Freq { None, Daily, Weekly, Monthly, Yearly };
 
 // A day the phrase names, placed on the calendar once the time is known.
-struct DaySpec {
+struct DaySaid {
     enum Kind { Offset, Date, Weekday } kind = Offset;
     int offset = 0;  // Offset: days from today
     int year = 0;    // Date: 0 when not said
@@ -212,20 +212,20 @@ class Reader {
     int weekdayAt(int i) const;
     int ordinalAt(int i) const;
     int monthNameAt(int i) const;
-    int dateAt(int i, DaySpec& spec) const;
-    int dayWords(int i, DaySpec& spec, bool& lastOfMonth) const;
+    int dateAt(int i, DaySaid& said) const;
+    int dayWords(int i, DaySaid& said, bool& lastOfMonth) const;
     int clause(int i);
     int relative(int i);
     int every(int i);
     int byWeekdays(int i);
     int atTime(int i, int from);
     int dayClause(int i, int from, int k);
-    void checkDate(const DaySpec& spec, int from, int to) const;
+    void checkDate(const DaySaid& said, int from, int to) const;
     int monthDay(int value, int from, int to);
     void addWeekday(int weekday, int from, int to);
     QuickReading resolve();
     DateTime placeOnce(int timeOfDay);
-    DateTime placeDay(const DaySpec& spec) const;
+    DateTime placeDay(const DaySaid& said) const;
     bool matches(DateTime day) const;
     QString ruleText() const;
     QString message() const;
@@ -240,7 +240,7 @@ class Reader {
     QString program_;
 
     Said daySaid_;
-    DaySpec day_;
+    DaySaid day_;
     Said timeSaid_;
     int time_ = 0;
     bool midnight_ = false;
@@ -258,9 +258,9 @@ class Reader {
     Said everySaid_;
     int every_ = 0;
     Said startSaid_;
-    DaySpec start_;
+    DaySaid start_;
     Said untilSaid_;
-    DaySpec until_;
+    DaySaid until_;
     DateTime untilDay_;
     Said countSaid_;
     int count_ = 0;
@@ -353,22 +353,22 @@ int Reader::monthNameAt(int i) const {
 
 // A date: «25 декабря [2027 [года]]», «25.12», «25.12.2027», «25.12.27».
 // The calendar is checked later, where the year is known.
-int Reader::dateAt(int i, DaySpec& spec) const {
-    spec = DaySpec{};
-    spec.kind = DaySpec::Date;
+int Reader::dateAt(int i, DaySaid& said) const {
+    said = DaySaid{};
+    said.kind = DaySaid::Date;
     const QString& t = w(i);
     if (t.contains(u'.')) {
         const QStringList parts = t.split(u'.');
         if (parts.size() < 2 || parts.size() > 3 || parts[0].size() > 2 || parts[1].size() > 2 ||
             !std::all_of(parts.begin(), parts.end(), [](const QString& p) { return allDigits(p); }))
             return 0;
-        spec.day = parts[0].toInt();
-        spec.month = parts[1].toInt();
+        said.day = parts[0].toInt();
+        said.month = parts[1].toInt();
         if (parts.size() == 3) {
             if (parts[2].size() == 2)
-                spec.year = 2000 + parts[2].toInt();
+                said.year = 2000 + parts[2].toInt();
             else if (parts[2].size() == 4)
-                spec.year = parts[2].toInt();
+                said.year = parts[2].toInt();
             else
                 return 0;
         }
@@ -378,11 +378,11 @@ int Reader::dateAt(int i, DaySpec& spec) const {
     if (!n || n->words) return 0;
     const int month = monthNameAt(i + 1);
     if (!month) return 0;
-    spec.day = n->value;
-    spec.month = month;
+    said.day = n->value;
+    said.month = month;
     int length = 2;
     if (const QString& y = w(i + 2); allDigits(y) && y.size() == 4) {
-        spec.year = y.toInt();
+        said.year = y.toInt();
         length = 3;
         if (w(i + 3) == u"года" || w(i + 3) == u"г" || w(i + 3) == u"год") length = 4;
     }
@@ -391,25 +391,25 @@ int Reader::dateAt(int i, DaySpec& spec) const {
 
 // A day: «сегодня», «завтра», «послезавтра», a weekday, a date; or «последний
 // день месяца» (lastOfMonth). The tokens taken, 0 for none.
-int Reader::dayWords(int i, DaySpec& spec, bool& lastOfMonth) const {
+int Reader::dayWords(int i, DaySaid& said, bool& lastOfMonth) const {
     lastOfMonth = false;
-    spec = DaySpec{};
+    said = DaySaid{};
     const QString& t = w(i);
     if (t == u"сегодня") {
-        spec.today = true;
+        said.today = true;
         return 1;
     }
     if (t == u"завтра") {
-        spec.offset = 1;
+        said.offset = 1;
         return 1;
     }
     if (t == u"послезавтра") {
-        spec.offset = 2;
+        said.offset = 2;
         return 1;
     }
     if (const int wd = weekdayAt(i)) {
-        spec.kind = DaySpec::Weekday;
-        spec.weekday = wd;
+        said.kind = DaySaid::Weekday;
+        said.weekday = wd;
         return 1;
     }
     if (ordinalAt(i) == -1 && (w(i + 1) == u"день" || w(i + 1) == u"число") &&
@@ -417,7 +417,7 @@ int Reader::dayWords(int i, DaySpec& spec, bool& lastOfMonth) const {
         lastOfMonth = true;
         return 3;
     }
-    return dateAt(i, spec);
+    return dateAt(i, said);
 }
 
 void Reader::addWeekday(int weekday, int from, int to) {
@@ -742,30 +742,30 @@ int Reader::byWeekdays(int i) {
 }
 
 // A date said must be one of the calendar («31 февраля» is none).
-void Reader::checkDate(const DaySpec& spec, int from, int to) const {
-    if (spec.kind != DaySpec::Date) return;
-    const bool ok = spec.year != 0 ? validDate(spec.year, spec.month, spec.day)
-                                   : spec.month >= 1 && spec.month <= 12 && spec.day >= 1 &&
-                                         spec.day <= daysInMonth(2000, spec.month);
+void Reader::checkDate(const DaySaid& said, int from, int to) const {
+    if (said.kind != DaySaid::Date) return;
+    const bool ok = said.year != 0 ? validDate(said.year, said.month, said.day)
+                                   : said.month >= 1 && said.month <= 12 && said.day >= 1 &&
+                                         said.day <= daysInMonth(2000, said.month);
     if (!ok) refuse(quoted(from, to) % QStringLiteral(" — такой даты нет"));
 }
 
 // A day after a preposition at `from`, its words beginning at k.
 int Reader::dayClause(int i, int from, int k) {
     (void)i;
-    DaySpec spec;
+    DaySaid said;
     bool last = false;
-    const int n = dayWords(k, spec, last);
+    const int n = dayWords(k, said, last);
     if (!n) return 0;
     if (last) return monthDay(-1, from, k + n);
-    checkDate(spec, from, k + n);
-    if (spec.kind == DaySpec::Weekday && freq_ == Freq::Weekly && !daySaid_.given()) {
+    checkDate(said, from, k + n);
+    if (said.kind == DaySaid::Weekday && freq_ == Freq::Weekly && !daySaid_.given()) {
         // «каждую неделю в пятницу»
-        addWeekday(spec.weekday, from, k + n);
+        addWeekday(said.weekday, from, k + n);
         return k + n - from;
     }
     claim(daySaid_, QStringLiteral("день"), from, k + n);
-    day_ = spec;
+    day_ = said;
     return k + n - from;
 }
 
@@ -802,24 +802,24 @@ int Reader::clause(int i) {
     }
     if (t == u"с" || t == u"со" || (t == u"начиная" && (w(i + 1) == u"с" || w(i + 1) == u"со"))) {
         const int k = t == u"начиная" ? i + 2 : i + 1;
-        DaySpec spec;
+        DaySaid said;
         bool last = false;
-        if (const int n = dayWords(k, spec, last); n && !last) {
-            checkDate(spec, i, k + n);
+        if (const int n = dayWords(k, said, last); n && !last) {
+            checkDate(said, i, k + n);
             claim(startSaid_, QStringLiteral("начало"), i, k + n);
-            start_ = spec;
+            start_ = said;
             return k + n - i;
         }
         if (const int n = atTime(k, i)) return k + n - i;
         return 0;
     }
     if (t == u"до" || t == u"по") {
-        DaySpec spec;
+        DaySaid said;
         bool last = false;
-        if (const int n = dayWords(i + 1, spec, last); n && !last) {
-            checkDate(spec, i, i + 1 + n);
+        if (const int n = dayWords(i + 1, said, last); n && !last) {
+            checkDate(said, i, i + 1 + n);
             claim(untilSaid_, QStringLiteral("конец повторов"), i, i + 1 + n);
-            until_ = spec;
+            until_ = said;
             return n + 1;
         }
         // «до 18:00»: the minutes of a day repeat to its end.
@@ -954,28 +954,28 @@ const char16_t* const Accusative[] = {u"",        u"понедельник", u"�
 
 // A day said for a start or an end, from today on: «с завтра», «до пятницы»,
 // «до 30 мая» (the next 30 May from today on).
-DateTime Reader::placeDay(const DaySpec& spec) const {
+DateTime Reader::placeDay(const DaySaid& said) const {
     const DateTime today = now_.datePart();
-    switch (spec.kind) {
-        case DaySpec::Offset:
-            return addDays(today, spec.offset);
-        case DaySpec::Weekday:
-            return addDays(today, floorMod(spec.weekday - today.weekdayFromMonday(), 7));
+    switch (said.kind) {
+        case DaySaid::Offset:
+            return addDays(today, said.offset);
+        case DaySaid::Weekday:
+            return addDays(today, floorMod(said.weekday - today.weekdayFromMonday(), 7));
         default:
             break;
     }
-    if (spec.year != 0) {
-        if (!validDate(spec.year, spec.month, spec.day))
+    if (said.year != 0) {
+        if (!validDate(said.year, said.month, said.day))
             refuse(QStringLiteral("%1.%2.%3 — такой даты нет")
-                       .arg(twoDigits(spec.day), twoDigits(spec.month))
-                       .arg(spec.year));
-        const DateTime d = DateTime::fromDate(spec.year, spec.month, spec.day);
+                       .arg(twoDigits(said.day), twoDigits(said.month))
+                       .arg(said.year));
+        const DateTime d = DateTime::fromDate(said.year, said.month, said.day);
         if (d < today) refuse(shortDateText(d) % QStringLiteral(" уже прошло"));
         return d;
     }
     for (int y = today.year(); y <= today.year() + 8 && y <= LastYear; ++y) {
-        if (!validDate(y, spec.month, spec.day)) continue;
-        const DateTime d = DateTime::fromDate(y, spec.month, spec.day);
+        if (!validDate(y, said.month, said.day)) continue;
+        const DateTime d = DateTime::fromDate(y, said.month, said.day);
         if (d >= today) return d;
     }
     refuse(QStringLiteral("такой даты нет"));
@@ -1056,14 +1056,14 @@ QuickReading Reader::resolve() {
         day = base.datePart();
     }
     // «в пятницу каждую неделю»: the weekday belongs to the repeat.
-    if (freq_ == Freq::Weekly && daySaid_.given() && day_.kind == DaySpec::Weekday &&
+    if (freq_ == Freq::Weekly && daySaid_.given() && day_.kind == DaySaid::Weekday &&
         std::none_of(weekdays_.begin(), weekdays_.end(), [](bool b) { return b; })) {
         weekdays_[static_cast<std::size_t>(day_.weekday)] = true;
         daySaid_ = Said{};
     }
     if (!timeGiven) {
         if (every_ > 0 &&
-            (!daySaid_.given() || (day_.kind == DaySpec::Offset && day_.offset == 0)) &&
+            (!daySaid_.given() || (day_.kind == DaySaid::Offset && day_.offset == 0)) &&
             !startSaid_.given()) {
             timeOfDay = nowMinute;
         } else {
@@ -1077,13 +1077,13 @@ QuickReading Reader::resolve() {
     const auto later = [&](DateTime d) { return d > today || timeOfDay > nowMinute; };
     if (daySaid_.given() && !day) {
         switch (day_.kind) {
-            case DaySpec::Offset:
+            case DaySaid::Offset:
                 day = addDays(today, day_.offset);
                 if (day_.today && once && !later(*day))
                     refuse(QStringLiteral("сегодня в ") % task.time %
                            QStringLiteral(" — это время уже прошло"));
                 break;
-            case DaySpec::Weekday: {
+            case DaySaid::Weekday: {
                 DateTime d = addDays(today, floorMod(day_.weekday - today.weekdayFromMonday(), 7));
                 if (d == today) {
                     if (once && !later(d)) {
@@ -1172,11 +1172,11 @@ QuickReading Reader::resolve() {
                 refuse(QStringLiteral("не сочетаются ") % startSaid_.text % QStringLiteral(" и ") %
                        daySaid_.text);
             from = *day;
-            if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ == 0 && day_.kind == DaySpec::Date)
+            if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ == 0 && day_.kind == DaySaid::Date)
                 monthDay_ = day_.day;
         }
-        if (freq_ == Freq::Yearly && !(daySaid_.given() && day_.kind == DaySpec::Date)) {
-            day_.kind = DaySpec::Date;
+        if (freq_ == Freq::Yearly && !(daySaid_.given() && day_.kind == DaySaid::Date)) {
+            day_.kind = DaySaid::Date;
             day_.month = from.month();
             day_.day = from.day();
         }
@@ -1206,7 +1206,7 @@ QuickReading Reader::resolve() {
         if (midnight_) note(QStringLiteral("полночь — начало суток, 00:00"));
         if (untilSaid_.given()) {
             untilDay_ = placeDay(until_);
-            if (until_.kind == DaySpec::Date && until_.year == 0)
+            if (until_.kind == DaySaid::Date && until_.year == 0)
                 while (untilDay_ < first_)
                     untilDay_ = DateTime::fromDate(
                         untilDay_.year() + 1, untilDay_.month(),
