@@ -5,8 +5,6 @@
 #include "tasks/sqlitestatement.h"
 #include "tasks/taskstore.h"
 
-#include <sqlite3.h>
-
 namespace velmora {
 
 namespace {
@@ -65,24 +63,20 @@ std::vector<SnoozedReminder> SnoozeStore::takeDue(DateTime moment) const {
                                       return std::vector<SnoozedReminder>();
                                   // Read and removed under one write lock, so that none is lost
                                   // or shown twice.
-                                  db.exec("BEGIN IMMEDIATE");
-                                  try {
-                                      std::vector<SnoozedReminder> due;
-                                      {
-                                          SqliteStatement st(db, SelectDueSql);
-                                          st.bind(1, moment.seconds());
-                                          due = readRows(st);
-                                      }
+                                  SqliteTransaction transaction(db);
+                                  std::vector<SnoozedReminder> due;
+                                  {
+                                      SqliteStatement st(db, SelectDueSql);
+                                      st.bind(1, moment.seconds());
+                                      due = readRows(st);
+                                  }
+                                  {
                                       SqliteStatement del(db, DeleteDueSql);
                                       del.bind(1, moment.seconds());
                                       del.run();
-                                      db.exec("COMMIT");
-                                      return due;
-                                  } catch (...) {
-                                      sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr,
-                                                   nullptr);
-                                      throw;
                                   }
+                                  transaction.commit();
+                                  return due;
                               });
 }
 
