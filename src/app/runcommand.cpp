@@ -139,7 +139,12 @@ CommandLineResult snoozeLast(int minutes, const CommandLineContext& c, const Tas
         return commandFailure(
             QStringLiteral("нечего откладывать: за последние сутки напоминаний не было"));
     const DateTime due = snoozeDueIn(now, minutes);
-    SnoozeStore(store).add(due, lines);
+    // Snoozed again before it came back: moved, not kept twice.
+    if (const std::optional<DateTime> was = SnoozeStore(store).move(due, lines))
+        return {0,
+                QStringLiteral("Уже отложено до ") % momentText(*was) %
+                    QStringLiteral(", теперь отложено до ") % momentText(due) % QLatin1Char('\n'),
+                {}};
     return {0, QStringLiteral("Отложено до ") % momentText(due) % QLatin1Char('\n'), {}};
 }
 

@@ -5,6 +5,7 @@
 #include "ical/calendarwriter.h"
 #include "tasks/clstasks.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 

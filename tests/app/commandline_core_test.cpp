@@ -385,6 +385,15 @@ TEST_F(CommandLineTest, SnoozePutsTheLastReminderShownOff) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].due, DateTime::fromParts(2007, 12, 17, 9, 20, 0));
     EXPECT_EQ(kept[0].lines, QStringLiteral("Чай\r\nПервая\r\nВторая\r\n"));
+    // Run again before it came back, it moves the reminder and says so.
+    const CommandLineResult again = run("--snooze 5");
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out,
+              QStringLiteral("Уже отложено до 17.12.2007 09:20, теперь отложено до 17.12.2007 "
+                             "09:10\n"));
+    const auto moved = SnoozeStore(store).readAll();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].due, DateTime::fromParts(2007, 12, 17, 9, 10, 0));
 
     for (const char* line :
          {"--snooze", "--snooze 0", "--snooze x", "--snooze 1441", "--snooze 5 --list"}) {
@@ -448,13 +457,16 @@ TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
         {"--add --on-date --date 24.12.2007 --time 18:30 --message Ёлка",
          "0|24.12.2007|18:30|1|0|0|Ёлка|"},
         {"--add --on-weekday --weekday пятница --time 9:15 --every 30 --run notify",
-         "1||9:15|0|30|5||notify"},
+         "1||09:15|0|30|5||notify"},
         {"--add --on-weekday --weekday 7", "1||09:05|1|0|7||"},
         {"--add --daily --time 07:00 --message Зарядка", "2|17.12.2007|07:00|1|0|0|Зарядка|"},
         {"--add --from-date --every 5", "3|17.12.2007|09:05|0|5|0||"},
         // The next minute is still to check.
         {"--add --on-date --time 09:06", "0|17.12.2007|09:06|1|0|0||"},
-        {"--add --on-date --date 2007-12-18", "0|2007-12-18|09:05|1|0|0||"},
+        // Each form the parser takes is written in the one form of the help.
+        {"--add --on-date --date 2007-12-18", "0|18.12.2007|09:05|1|0|0||"},
+        {"--add --on-date --date 5.1.2008 --time 9:05", "0|05.01.2008|09:05|1|0|0||"},
+        {"--add --from-date --date 05.01.08 --time 7:5", "3|05.01.2008|07:05|1|0|0||"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
