@@ -281,6 +281,7 @@ void frmTasks::RefreshList() {
     // A list that has rows offers a current row, as a fresh list does.
     if (model_->rowCount() > 0 && !ListView->currentIndex().isValid())
         ListView->setCurrentIndex(model_->index(0, 0));
+    if (tasksChanged) tasksChanged();
 }
 
 int frmTasks::currentRow() const {
