@@ -17,6 +17,7 @@
 #include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmjournal.h"
+#include "ui/frmquickadd.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
 
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QSettings>
 #include <QTimer>
 
 #include <exception>
@@ -229,6 +231,17 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
             tasksWindow_->tasksChanged = [this] { wakeChanged(); };
+            // The calendar as the user left it, in the user's settings.
+            const auto settings = [] {
+                return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                   QStringLiteral("velmora"),
+                                                   QStringLiteral("velmora"));
+            };
+            tasksWindow_->setCalendarShown(
+                settings()->value(QStringLiteral("tasks/calendar"), false).toBool());
+            tasksWindow_->calendarShownChanged = [settings](bool shown) {
+                settings()->setValue(QStringLiteral("tasks/calendar"), shown);
+            };
         }
     });
     if (!tasksWindow_) return;
@@ -267,6 +280,19 @@ void frmTimer::beforeSleep(int waitMs) {
 
 void frmTimer::afterSleep() {
     reportingFailures([this] { tmrTimer_Timer(); });
+}
+
+void frmTimer::openQuickWindow() {
+    ignoringErrors([&] {
+        if (!quickWindow_) {
+            quickWindow_ = std::make_unique<frmQuickAdd>(tasks_, services_.clock, services_.boxes);
+            quickWindow_->added = [this](std::int16_t) {
+                if (tasksWindow_) tasksWindow_->RefreshList();
+                wakeChanged();
+            };
+        }
+        quickWindow_->open();
+    });
 }
 
 void frmTimer::openJournal() {

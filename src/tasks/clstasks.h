@@ -69,7 +69,6 @@ class clsTasks {
 
     // Every task, in the collection's order.
     const Tasks& all() const { return tasks_; }
-
     TaskStore& store() const { return *store_; }
     // Where the collection and its tasks report their errors.
     MessageBoxes& boxes() const { return boxes_; }
