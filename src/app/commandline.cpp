@@ -107,6 +107,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
     const QCommandLineOption sound(QStringLiteral("sound"));
+    const QCommandLineOption important(QStringLiteral("important"));
+    const QCommandLineOption untilDone(QStringLiteral("until-done"), QString(),
+                                       QStringLiteral("minutes"));
+    const QCommandLineOption done(QStringLiteral("done"));
     const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
@@ -121,11 +125,12 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,     version,    list,           next,   history,    add,   remove,
-                       pause,    resume,     skip,           onDate, onWeekday,  daily, fromDate,
-                       date,     time,       weekday,        every,  message,    run,   ahead,
-                       exportTo, importFrom, importPrograms, quick,  dryRun,     rule,  except,
-                       sound,    snooze,     agenda,         json,   quickWindow});
+    parser.addOptions({help,    version,  list,        next,      history,    add,
+                       remove,  pause,    resume,      skip,      onDate,     onWeekday,
+                       daily,   fromDate, date,        time,      weekday,    every,
+                       message, run,      ahead,       exportTo,  importFrom, importPrograms,
+                       quick,   dryRun,   rule,        except,    sound,      snooze,
+                       agenda,  json,     quickWindow, important, untilDone,  done});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -133,6 +138,20 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     for (qsizetype i = 0; i + 1 < given.size(); ++i) {
         if (given[i] == QLatin1String("--quick") && given[i + 1] == QLatin1String("--dry-run"))
             given.swapItemsAt(i, i + 1);
+    }
+    // --until-done takes its minutes only when a word that is no option
+    // follows (a negative number is a value too); alone it means the default.
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        if (given[i] != QLatin1String("--until-done")) continue;
+        const bool valueFollows =
+            i + 1 < given.size() && (!given[i + 1].startsWith(QLatin1Char('-')) ||
+                                     (given[i + 1].size() > 1 && given[i + 1][1].isDigit()));
+        if (valueFollows) {
+            given[i] += QLatin1Char('=') + given[i + 1];
+            given.removeAt(i + 1);
+        } else {
+            given[i] += QStringLiteral("=%1").arg(TaskOptions::DefaultUntilDoneMinutes);
+        }
     }
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + given))
         return usageError(parserError(parser));
@@ -159,7 +178,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
           std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
           std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
-          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow}}) {
+          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
+          std::pair{&done, Kind::Done}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -168,7 +188,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
                            "--remove, --export, --import, --quick, --quick-window, --pause, "
-                           "--resume, --skip или --snooze"));
+                           "--resume, --skip, --snooze или --done"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
@@ -219,9 +239,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&daily, TypeDaily},
                                                                         {&fromDate, TypeFromDate},
                                                                         {&rule, TypeFromDate}};
-    const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
-                                           &time,   &weekday,   &every, &message,  &run,
-                                           &rule,   &except,    &ahead, &sound};
+    const QCommandLineOption* addOnly[] = {
+        &onDate,  &onWeekday, &daily, &fromDate, &date,  &time,  &weekday,   &every,
+        &message, &run,       &rule,  &except,   &ahead, &sound, &important, &untilDone};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -333,6 +353,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     r.message = parser.value(message);
     r.run = parser.value(run);
     r.sound = parser.isSet(sound);
+    r.important = parser.isSet(important);
+    if (parser.isSet(untilDone)) {
+        bool ok = false;
+        r.untilDone = parser.value(untilDone).toShort(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("«") % parser.value(untilDone) %
+                              QStringLiteral("» - не число минут"));
+    }
     return command;
 }
 
