@@ -7,6 +7,8 @@
 #include "scheduler/snoozequeue.h"
 #include "scheduler/taskcheck.h"
 #include "scheduler/tasksource.h"
+#include "scheduler/wakeplanner.h"
+#include "tasks/untildone.h"
 #include "tray/popupmenuhost.h"
 
 #include <QWidget>
@@ -25,8 +27,10 @@ namespace velmora {
 
 class Journal;
 class TrayIconAndBalloon;
+class WakeAlarm;
 class clsTasks;
 class frmJournal;
+class frmQuickAdd;
 class frmTasks;
 
 // The hidden host window: never shown, it owns the timer whose ticks start
@@ -68,6 +72,14 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::optional<DateTime> snooze(const QString& lines,
                                    std::optional<DateTime> due = std::nullopt);
 
+    // Marks done the reminders of a balloon that come back until then (all
+    // of them with a null text), notes each in the journal («Отмечено в …»)
+    // and returns them; a failure goes to the error box.
+    std::vector<MarkedDone> markDone(const QString& lines, DoneRoad road);
+    // The reminders that come back until marked done: other parts of the
+    // program mark them done and listen there (UntilDone::listen).
+    UntilDone& untilDone() { return untilDone_; }
+
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
 
@@ -80,11 +92,29 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void setJournal(Journal* journal) { journal_ = journal; }
     // Opens the journal window (the task list's journal button).
     void openJournal();
+    // Opens the small window «Быстро добавить» (velmora --quick-window); what
+    // it adds shows in an open task list at once.
+    void openQuickWindow();
+    frmQuickAdd* quickWindow() const { return quickWindow_.get(); }
     // What the journal window's «Отложить на 10 минут» does with the lines
     // of an entry: snooze, as the desktop's action does; unset, the button
     // stays disabled.
     std::function<std::optional<DateTime>(const QString& lines, std::optional<DateTime> due)>
         journalSnooze;
+
+    // The computer's wake alarm, kept on the tasks that wake it
+    // (WakePlanner); none, nothing is armed. Arms it at once.
+    void setWakeAlarm(WakeAlarm* alarm);
+    WakeAlarm* wakeAlarm() const { return wakeAlarm_; }
+    // Moves the wake alarm after a change of the tasks (an edit, a removal,
+    // a pause, a skip); each check moves it by itself.
+    void wakeChanged();
+    // Before a sleep: arms the alarm again (starting a helper that died)
+    // and waits at most waitMs for its answer.
+    void beforeSleep(int waitMs);
+    // After a sleep: the check of the minutes slept through, at once.
+    void afterSleep();
+    const WakePlanner* wakePlanner() const { return wake_.get(); }
 
     // The window's handle with the notification area.
     std::int32_t handle() const { return hwnd_; }
@@ -125,11 +155,15 @@ class frmTimer : public QWidget, public PopupMenuHost {
     CollectionSource source_;
     TaskCheck check_;
     SnoozeQueue snoozed_;
+    UntilDone untilDone_;
     MinuteGate gate_;
     std::unique_ptr<TrayIconAndBalloon> cTray_;
     std::unique_ptr<frmTasks> tasksWindow_;
     std::unique_ptr<frmJournal> journalWindow_;
+    std::unique_ptr<frmQuickAdd> quickWindow_;
     Journal* journal_ = nullptr;
+    WakeAlarm* wakeAlarm_ = nullptr;
+    std::unique_ptr<WakePlanner> wake_;
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
     bool ending_ = false;

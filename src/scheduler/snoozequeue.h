@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/datetime.h"
+#include "tasks/filestamp.h"
 #include "tasks/snoozestore.h"
 
 #include <QByteArray>
@@ -41,7 +42,9 @@ class SnoozeQueue {
     // keep. Line breaks may be "\n" or "\r\n"; they are kept as a task's
     // message is, each line ending with "\r\n". The «Старт: …» lines of the
     // programs a check started are left out: a snoozed reminder starts no
-    // program. Blank lines ask for nothing.
+    // program. Blank lines ask for nothing. The same lines snoozed again
+    // before they came back are moved, not kept twice (a snooze pressed
+    // twice on one notification).
     // due: the minute they come back instead (a choice of the journal window
     // or of the balloon's actions, snoozechoice.h).
     std::optional<DateTime> snooze(const QString& lines,
@@ -51,16 +54,9 @@ class SnoozeQueue {
     std::vector<QString> takeDue(DateTime moment);
 
   private:
-    // The file's device, inode, size, change times and SQLite change counter.
-    struct Stamp {
-        std::int64_t values[6] = {};
-        bool operator==(const Stamp&) const = default;
-    };
-    Stamp stamp() const;
-
     SnoozeStore store_;
     QByteArray path_;
-    Stamp readStamp_;
+    FileStamp readStamp_;
     const Clock& clock_;
     // The earliest due minute in the file, once read; nullopt before.
     std::optional<std::optional<DateTime>> earliest_;

@@ -74,8 +74,7 @@ void JournalStore::write(const std::vector<JournalEntry>& entries,
                          const std::vector<ProgramEnd>& ends) {
     describingFailures("Не удалось записать журнал запусков в файл задач %1", databasePath(), [&] {
         SqliteDb db = openFile(databasePath());
-        // Closing the connection before COMMIT rolls everything back.
-        db.exec("BEGIN IMMEDIATE");
+        SqliteTransaction transaction(db);
         db.exec(CreateSql);
         {
             SqliteStatement st(db, InsertSql);
@@ -110,7 +109,7 @@ void JournalStore::write(const std::vector<JournalEntry>& entries,
             st.bind(1, cap_);
             st.run();
         }
-        db.exec("COMMIT");
+        transaction.commit();
     });
 }
 
@@ -133,7 +132,7 @@ std::vector<JournalEntry> JournalStore::last(int count) const {
                 e.moment = DateTime::fromSeconds(integer(st, moment));
                 e.taskId = static_cast<std::int16_t>(integer(st, task));
                 e.lines = text(st, lines);
-                e.origin = code(integer(st, origin), FiringOrigin::Warning);
+                e.origin = code(integer(st, origin), FiringOrigin::MarkedDone);
                 e.commandLine = text(st, runa);
                 e.result = code(integer(st, result), ProgramResult::Failed);
                 e.pid = integer(st, pid);

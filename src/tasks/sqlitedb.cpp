@@ -51,6 +51,21 @@ void SqliteDb::execScript(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw lastError();
 }
 
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) {
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    // A destructor may not throw; a failed rollback leaves the transaction to
+    // the connection's close, which rolls it back as well.
+    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit() {
+    db_.exec("COMMIT");
+    open_ = false;
+}
+
 DatabaseError SqliteDb::lastError() const {
     return {sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
 }
@@ -59,6 +74,13 @@ bool SqliteDb::hasTable(const QString& name) {
     SqliteStatement st(*this,
                        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
     st.bind(1, name);
+    return st.step() && st.columnInt64(0) > 0;
+}
+
+bool SqliteDb::hasColumn(const QString& table, const QString& column) {
+    SqliteStatement st(*this, "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2");
+    st.bind(1, table);
+    st.bind(2, column);
     return st.step() && st.columnInt64(0) > 0;
 }
 

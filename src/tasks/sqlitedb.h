@@ -41,6 +41,9 @@ class SqliteDb {
     void execScript(const char* sql);
     // Whether the file holds a table of this name.
     bool hasTable(const QString& name);
+    // Whether that table has a column of this name (false when there is no
+    // such table).
+    bool hasColumn(const QString& table, const QString& column);
 
     sqlite3* handle() const { return db_; }
     // The connection's last error.
@@ -48,6 +51,27 @@ class SqliteDb {
 
   private:
     sqlite3* db_ = nullptr;
+};
+
+// One write transaction on a connection: begun (BEGIN IMMEDIATE, so that a
+// writer elsewhere is waited for at the start, not at the commit) by the
+// constructor, made lasting by commit(), and rolled back by the destructor
+// when commit() was not reached (an error left the block). The connection
+// outlives the object.
+class SqliteTransaction {
+  public:
+    explicit SqliteTransaction(SqliteDb& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // Throws DatabaseError when SQLite cannot commit; the destructor then
+    // rolls back what is left.
+    void commit();
+
+  private:
+    SqliteDb& db_;
+    bool open_ = true;
 };
 
 // Runs one step of an operation on the file at path. A failure of SQLite keeps
