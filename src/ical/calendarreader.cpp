@@ -3,6 +3,7 @@
 
 #include "ical/icalptr.h"
 #include "platform/linebreaks.h"
+#include "platform/systemerrors.h"
 #include "tasks/repeatrule.h"
 
 #include <QCryptographicHash>
@@ -751,7 +752,8 @@ QString reportText(const QString& text, qsizetype max) {
 QString readCalendarBytes(const QString& path, QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("не удалось открыть файл %1 (%2)").arg(path, file.errorString());
+        return QStringLiteral("не удалось открыть файл %1 (%2)")
+            .arg(path, fileErrorText(path, file));
     const QString tooLarge =
         QStringLiteral("файл %1 больше %2 МБ — это слишком много для файла календаря")
             .arg(path)
@@ -763,7 +765,8 @@ QString readCalendarBytes(const QString& path, QByteArray& bytes) {
         return tooLarge;
     }
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("не удалось прочитать файл %1 (%2)").arg(path, file.errorString());
+        return QStringLiteral("не удалось прочитать файл %1 (%2)")
+            .arg(path, fileErrorText(path, file));
     return {};
 }
 
