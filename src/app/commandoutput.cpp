@@ -4,8 +4,8 @@
 #include "platform/linebreaks.h"
 #include "tasks/clstask.h"
 #include "tasks/journaltexts.h"
-#include "tasks/tasktexts.h"
 #include "tasks/weekdaynames.h"
+#include "words/tasktexts.h"
 
 #include <QStringBuilder>
 
@@ -110,6 +110,11 @@ QString commandLineHelp(const QString& tasksFile) {
         "                       следующий запуск (через табуляцию)\n"
         "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
         "                       сообщение; у отложенных напоминаний номер «-»\n"
+        "  --agenda [ДНИ]       запуски сегодня и в следующие дни, всего ДНИ дней\n"
+        "                       (по умолчанию 7), по дням: «09:30 врач», «каждые 30 мин.\n"
+        "                       09:00–23:30 размяться», с пометками «(пропуск)» и\n"
+        "                       «(приостановлена)»; с --json - массив JSON: date, time,\n"
+        "                       id, message, mark (skipped, paused)\n"
         "  --history [N]        последние N записей журнала (по умолчанию 20): время,\n"
         "                       номер, что сделано, результат\n"
         "  --add                добавить задачу (тип и настройки ниже); выводит её номер\n"
@@ -127,6 +132,8 @@ QString commandLineHelp(const QString& tasksFile) {
         "                       понято, и её номер («завтра в 9:30 врач», «каждый\n"
         "                       понедельник в 10 планёрка», «через 15 минут чай»);\n"
         "                       с --dry-run только выводит; не понятая фраза - код 2\n"
+        "  --quick-window       открыть окно «Быстро добавить» запущенной Velmora (если\n"
+        "                       она не запущена - запустить её); для клавиши рабочего стола\n"
         "\n"
         "Тип задачи для --add, ровно один:\n"
         "  --on-date            в определенную дату (--date)\n"

@@ -58,6 +58,27 @@ class SqliteDb {
 // stays as it is, and so does one of a code without a Russian text.
 QString sqliteErrorWords(int code, const QString& message);
 
+// One write transaction on a connection: begun (BEGIN IMMEDIATE, so that a
+// writer elsewhere is waited for at the start, not at the commit) by the
+// constructor, made lasting by commit(), and rolled back by the destructor
+// when commit() was not reached (an error left the block). The connection
+// outlives the object.
+class SqliteTransaction {
+  public:
+    explicit SqliteTransaction(SqliteDb& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // Throws DatabaseError when SQLite cannot commit; the destructor then
+    // rolls back what is left.
+    void commit();
+
+  private:
+    SqliteDb& db_;
+    bool open_ = true;
+};
+
 // Runs one step of an operation on the file at path. A failure of SQLite keeps
 // its number; its description says first, in Russian, what failed (what,
 // with %1 for the path) and names the file, then in parentheses what SQLite
