@@ -42,7 +42,10 @@ struct Command {
         Import,
         Quick,
         Choice,
-        Snooze
+        Snooze,
+        SyncSetup,
+        Sync,
+        SyncOff
     };
     Kind kind = Kind::Run;
     int count = 10;                         // Next (History: 20)
@@ -54,6 +57,10 @@ struct Command {
     bool importPrograms = false;            // Import: keep the programs of Velmora's own property
     QString phrase;                         // Quick: the phrase to read
     bool dryRun = false;                    // Quick: only say what it would add
+    QString server;                         // SyncSetup: the server's or the calendar's address
+    QString user;                           // SyncSetup
+    QString passwordFile;                   // SyncSetup: the password's file; empty: the keyring
+    bool noAlarms = false;                  // SyncSetup: sync without firing
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result
