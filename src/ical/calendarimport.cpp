@@ -71,6 +71,7 @@ CalendarTask calendarTaskOf(clsTask& task) {
     if (t.type == TypeDaily) t.date.clear();
     if (task.OPTIONS().aheadMinutes > 0) t.aheadMinutes = task.OPTIONS().aheadMinutes;
     t.sound = task.OPTIONS().sound;
+    t.paused = task.OPTIONS().paused;
     if (task.hasRule()) {
         t.rule = task.RULE_();
         // An exception is a day; the event leaves out that day's occurrence.
@@ -97,6 +98,7 @@ void fillFromCalendar(const CalendarTask& from, clsTask& task) {
         *from.aheadMinutes <= TaskOptions::MaxAheadMinutes)
         options.aheadMinutes = static_cast<std::int16_t>(*from.aheadMinutes);
     options.sound = from.sound;
+    options.paused = from.paused;
     task.OPTIONS(options);
 }
 
