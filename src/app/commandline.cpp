@@ -116,6 +116,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
     const QCommandLineOption snooze(QStringLiteral("snooze"), QString(), QStringLiteral("minutes"));
+    const QCommandLineOption agenda(QStringLiteral("agenda"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
     const QCommandLineOption syncSetup(QStringLiteral("sync-setup"), QString(),
                                        QStringLiteral("URL"));
     const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("name"));
@@ -126,12 +129,13 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption syncOff(QStringLiteral("sync-off"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,      version,  list,         next,     history,    add,
-                       remove,    pause,    resume,       skip,     onDate,     onWeekday,
-                       daily,     fromDate, date,         time,     weekday,    every,
-                       message,   run,      ahead,        exportTo, importFrom, importPrograms,
-                       quick,     dryRun,   rule,         except,   sound,      snooze,
-                       syncSetup, user,     passwordFile, noAlarms, sync,       syncOff});
+    parser.addOptions({help,     version,  list,        next,      history,    add,
+                       remove,   pause,    resume,      skip,      onDate,     onWeekday,
+                       daily,    fromDate, date,        time,      weekday,    every,
+                       message,  run,      ahead,       exportTo,  importFrom, importPrograms,
+                       quick,    dryRun,   rule,        except,    sound,      snooze,
+                       agenda,   json,     quickWindow, syncSetup, user,       passwordFile,
+                       noAlarms, sync,     syncOff});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -165,6 +169,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
           std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
           std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
+          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
           std::pair{&syncSetup, Kind::SyncSetup}, std::pair{&sync, Kind::Sync},
           std::pair{&syncOff, Kind::SyncOff}}) {
         if (!parser.isSet(*option)) continue;
@@ -173,11 +178,15 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
-                           "--export, --import, --quick, --pause, --resume, --skip, --snooze, "
-                           "--sync-setup, --sync или --sync-off"));
+            QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
+                           "--remove, --export, --import, --quick, --quick-window, --pause, "
+                           "--resume, --skip, --snooze, --sync-setup, --sync или --sync-off"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
+
+    if (parser.isSet(json) && command.kind != Kind::Agenda)
+        return usageError(QStringLiteral("параметр --json нужен только вместе с --agenda"));
+    command.json = parser.isSet(json);
 
     for (const QCommandLineOption* o : {&user, &passwordFile, &noAlarms}) {
         if (parser.isSet(*o) && command.kind != Kind::SyncSetup)
@@ -211,9 +220,16 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         command.importPrograms = parser.isSet(importPrograms);
     }
     if (command.kind == Kind::History) command.count = 20;
-    if ((command.kind == Kind::Next || command.kind == Kind::History) && positional.size() == 1) {
+    if (command.kind == Kind::Agenda) command.count = 7;
+    if ((command.kind == Kind::Next || command.kind == Kind::History ||
+         command.kind == Kind::Agenda) &&
+        positional.size() == 1) {
         bool ok = false;
         command.count = positional.first().toInt(&ok);
+        if (command.kind == Kind::Agenda &&
+            (!ok || command.count < 1 || command.count > MaxAgendaDays))
+            return usageError(QStringLiteral("«") % positional.first() %
+                              QStringLiteral("» - не число дней (от 1 до %1)").arg(MaxAgendaDays));
         if (!ok || command.count < 1)
             return usageError(QStringLiteral("«") % positional.first() %
                               (command.kind == Kind::Next
