@@ -119,13 +119,16 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption agenda(QStringLiteral("agenda"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
+    const QCommandLineOption wake(QStringLiteral("wake"));
+    const QCommandLineOption wakeStatus(QStringLiteral("wake-status"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,     version,    list,           next,   history,    add,   remove,
-                       pause,    resume,     skip,           onDate, onWeekday,  daily, fromDate,
-                       date,     time,       weekday,        every,  message,    run,   ahead,
-                       exportTo, importFrom, importPrograms, quick,  dryRun,     rule,  except,
-                       sound,    snooze,     agenda,         json,   quickWindow});
+    parser.addOptions({help,    version,  list,        next,     history,    add,
+                       remove,  pause,    resume,      skip,     onDate,     onWeekday,
+                       daily,   fromDate, date,        time,     weekday,    every,
+                       message, run,      ahead,       exportTo, importFrom, importPrograms,
+                       quick,   dryRun,   rule,        except,   sound,      snooze,
+                       agenda,  json,     quickWindow, wake,     wakeStatus});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -159,7 +162,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
           std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
           std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
-          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow}}) {
+          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
+          std::pair{&wakeStatus, Kind::WakeStatus}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -168,7 +172,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
                            "--remove, --export, --import, --quick, --quick-window, --pause, "
-                           "--resume, --skip или --snooze"));
+                           "--resume, --skip, --snooze или --wake-status"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
@@ -221,7 +225,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&rule, TypeFromDate}};
     const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
                                            &time,   &weekday,   &every, &message,  &run,
-                                           &rule,   &except,    &ahead, &sound};
+                                           &rule,   &except,    &ahead, &sound,    &wake};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -333,6 +337,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     r.message = parser.value(message);
     r.run = parser.value(run);
     r.sound = parser.isSet(sound);
+    r.wake = parser.isSet(wake);
     return command;
 }
 

@@ -47,7 +47,8 @@ struct Command {
         Choice,
         Snooze,
         Agenda,
-        QuickWindow
+        QuickWindow,
+        WakeStatus
     };
     Kind kind = Kind::Run;
     int count = 10;                         // Next (History: 20, Agenda: days, 7)
