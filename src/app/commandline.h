@@ -48,6 +48,9 @@ struct Command {
         Snooze,
         Agenda,
         QuickWindow,
+        SyncSetup,
+        Sync,
+        SyncOff,
         WakeStatus
     };
     Kind kind = Kind::Run;
@@ -61,6 +64,10 @@ struct Command {
     QString phrase;                         // Quick: the phrase to read
     bool dryRun = false;                    // Quick: only say what it would add
     bool json = false;                      // Agenda: as JSON
+    QString server;                         // SyncSetup: the server's or the calendar's address
+    QString user;                           // SyncSetup
+    QString passwordFile;                   // SyncSetup: the password's file; empty: the keyring
+    bool noAlarms = false;                  // SyncSetup: sync without firing
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result
