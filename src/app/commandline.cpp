@@ -123,6 +123,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption agenda(QStringLiteral("agenda"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
+    const QCommandLineOption wake(QStringLiteral("wake"));
+    const QCommandLineOption wakeStatus(QStringLiteral("wake-status"));
     const QCommandLineOption syncSetup(QStringLiteral("sync-setup"), QString(),
                                        QStringLiteral("URL"));
     const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("name"));
@@ -133,13 +135,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption syncOff(QStringLiteral("sync-off"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,     version,  list,        next,      history,    add,
-                       remove,   pause,    resume,      skip,      onDate,     onWeekday,
-                       daily,    fromDate, date,        time,      weekday,    every,
-                       message,  run,      ahead,       exportTo,  importFrom, importPrograms,
-                       quick,    dryRun,   rule,        except,    sound,      snooze,
-                       agenda,   json,     quickWindow, syncSetup, user,       passwordFile,
-                       noAlarms, sync,     syncOff,     important, untilDone,  done});
+    parser.addOptions({help,      version,  list,        next,      history,    add,
+                       remove,    pause,    resume,      skip,      onDate,     onWeekday,
+                       daily,     fromDate, date,        time,      weekday,    every,
+                       message,   run,      ahead,       exportTo,  importFrom, importPrograms,
+                       quick,     dryRun,   rule,        except,    sound,      snooze,
+                       agenda,    json,     quickWindow, syncSetup, user,       passwordFile,
+                       noAlarms,  sync,     syncOff,     wake,      wakeStatus, important,
+                       untilDone, done});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -189,7 +192,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
           std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
           std::pair{&syncSetup, Kind::SyncSetup}, std::pair{&sync, Kind::Sync},
-          std::pair{&syncOff, Kind::SyncOff}, std::pair{&done, Kind::Done}}) {
+          std::pair{&syncOff, Kind::SyncOff}, std::pair{&wakeStatus, Kind::WakeStatus},
+          std::pair{&done, Kind::Done}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -198,8 +202,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
                            "--remove, --export, --import, --quick, --quick-window, --pause, "
-                           "--resume, --skip, --snooze, --done, --sync-setup, --sync или "
-                           "--sync-off"));
+                           "--resume, --skip, --snooze, --done, --sync-setup, --sync, --sync-off "
+                           "или --wake-status"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
@@ -265,8 +269,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&fromDate, TypeFromDate},
                                                                         {&rule, TypeFromDate}};
     const QCommandLineOption* addOnly[] = {
-        &onDate,  &onWeekday, &daily, &fromDate, &date,  &time,  &weekday,   &every,
-        &message, &run,       &rule,  &except,   &ahead, &sound, &important, &untilDone};
+        &onDate, &onWeekday, &daily,  &fromDate, &date,  &time, &weekday,   &every,    &message,
+        &run,    &rule,      &except, &ahead,    &sound, &wake, &important, &untilDone};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -378,6 +382,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     r.message = parser.value(message);
     r.run = parser.value(run);
     r.sound = parser.isSet(sound);
+    r.wake = parser.isSet(wake);
     r.important = parser.isSet(important);
     if (parser.isSet(untilDone)) {
         bool ok = false;

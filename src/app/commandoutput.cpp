@@ -2,6 +2,7 @@
 #include "app/commandoutput.h"
 
 #include "platform/linebreaks.h"
+#include "platform/wakestatus.h"
 #include "tasks/clstask.h"
 #include "tasks/journaltexts.h"
 #include "tasks/weekdaynames.h"
@@ -41,7 +42,8 @@ QString optionsSuffix(const clsTask& t) {
 
 }  // namespace
 
-QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun) {
+QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun,
+                     const QStringList& wakeProblems) {
     QString out;
     for (const auto& t : tasks) {
         const auto next = nextRun(*t, from);
@@ -51,6 +53,9 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
                (t->OPTIONS().paused ? QStringLiteral("Приостановлена")
                 : next              ? momentText(next->at)
                                     : QStringLiteral("Больше не запустится")) %
+               (t->OPTIONS().wake
+                    ? QStringLiteral(" (") % wakeNoteText(wakeProblems) % QLatin1Char(')')
+                    : QString()) %
                QLatin1Char('\n');
     }
     return out;
@@ -143,6 +148,9 @@ QString commandLineHelp(const QString& tasksFile) {
         "                       с --dry-run только выводит; не понятая фраза - код 2\n"
         "  --quick-window       открыть окно «Быстро добавить» запущенной Velmora (если\n"
         "                       она не запущена - запустить её); для клавиши рабочего стола\n"
+        "  --wake-status        можно ли разбудить компьютер для задачи: программа\n"
+        "                       velmora-wake, её право CAP_WAKE_ALARM, часы, которые будят\n"
+        "                       компьютер; код 0 - можно, 1 - нельзя\n"
         "  --sync-setup URL --user ИМЯ\n"
         "                       синхронизировать задачи с календарём CalDAV: URL - адрес\n"
         "                       сервера (календари найдутся, нет - будет создан «Velmora»)\n"
@@ -176,6 +184,7 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --except ДАТЫ        для --rule: даты без срабатываний, ДД.ММ.ГГГГ через запятую\n"
         "  --ahead МИНУТЫ       предупредить за МИНУТЫ минут до каждого запуска (до 1440)\n"
         "  --sound              напоминание со звуком (без него - без звука)\n"
+        "  --wake               разбудить компьютер из сна за минуту до каждого запуска\n"
         "  --important          важное: показывается и при «Не беспокоить»\n"
         "  --until-done [N]     повторять напоминание каждые N минут (1-60, по умолчанию\n"
         "                       5), пока не отмечено выполненным\n"

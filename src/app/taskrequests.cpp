@@ -126,6 +126,7 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     options.sound = request.sound;
     options.important = request.important;
     options.untilDoneMinutes = request.untilDone.value_or(0);
+    options.wake = request.wake;
     task.OPTIONS(options);
     return std::nullopt;
 }
