@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scheduler/taskcheck.h"
 
+#include "scheduler/balloonlines.h"
+
 #include "hokku/mhokku.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
