@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scheduler/taskcheck.h"
 
-#include "scheduler/balloonlines.h"
-
 #include "hokku/mhokku.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
 #include "platform/notify/notifyicondata.h"
 #include "platform/numbers.h"
 #include "platform/programstarter.h"
+#include "scheduler/balloonlines.h"
 #include "scheduler/rulecheck.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
