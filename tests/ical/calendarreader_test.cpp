@@ -4,10 +4,16 @@
 // The tests run in Europe/Berlin (add_velmora_test).
 #include "ical/calendarreader.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
+
+#include <cctype>
+#include <ostream>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -114,6 +120,34 @@ std::vector<Fixture> fixtures() {
         x.time = "00:00";
         x.rule = "FREQ=YEARLY";
         x.warning = "на весь день";
+        f.push_back(x);
+    }
+    {
+        // East of UTC the end's 19:00 UTC is 20:00 here: the last evening stays.
+        Fixture x{"floating time, UNTIL in UTC: the end in local time",
+                  event("DTSTART:20270112T200000\r\nRRULE:FREQ=DAILY;UNTIL=20270115T190000Z\r\n")};
+        x.type = TypeFromDate;
+        x.date = "12.01.2027";
+        x.time = "20:00";
+        x.rule = "FREQ=DAILY;UNTIL=20270115T200000";
+        f.push_back(x);
+    }
+    {
+        Fixture x{"weekly in June and July only, begun: not every Monday",
+                  event("DTSTART:20260601T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;BYMONTH=6,7\r\n")};
+        x.type = TypeFromDate;
+        x.date = "01.06.2026";
+        x.time = "09:00";
+        x.rule = "FREQ=WEEKLY;BYDAY=MO;BYMONTH=6,7";
+        f.push_back(x);
+    }
+    {
+        Fixture x{"weekly, the first of Monday and Tuesday, begun: not every Monday",
+                  event("DTSTART:20260105T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=1\r\n")};
+        x.type = TypeFromDate;
+        x.date = "05.01.2026";
+        x.time = "09:00";
+        x.rule = "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=1";
         f.push_back(x);
     }
     {
@@ -288,9 +322,31 @@ std::vector<Fixture> fixtures() {
     return f;
 }
 
-TEST(CalendarReader, FilesAsCalendarsWriteThem) {
-    for (const Fixture& x : fixtures()) {
-        SCOPED_TRACE(x.name);
+void PrintTo(const Fixture& x, std::ostream* os) {
+    *os << x.name;
+}
+
+// A row's name: its words, letters and digits only.
+std::string fixtureName(const char* name, std::size_t index) {
+    std::string out;
+    bool upper = false;
+    for (const char* p = name; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (std::isalnum(c) && c < 0x80) {
+            out += static_cast<char>(upper ? std::toupper(c) : c);
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return out + "_" + std::to_string(index);
+}
+
+class CalendarFiles : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(CalendarFiles, ReadAsCalendarsWriteThem) {
+    {
+        const Fixture& x = GetParam();
         const CalendarFile file = readCalendar(calendar(x.body), {}, Today);
         ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
         ASSERT_EQ(file.entries.size(), 1u);
@@ -320,6 +376,11 @@ TEST(CalendarReader, FilesAsCalendarsWriteThem) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Events, CalendarFiles, ::testing::ValuesIn(fixtures()),
+                         [](const ::testing::TestParamInfo<Fixture>& i) {
+                             return fixtureName(i.param.name, i.index);
+                         });
 
 // Events written in another zone, imported here (Europe/Berlin): the task
 // keeps the local time of the first occurrence, and the warning names the
