@@ -4,14 +4,22 @@
 // The tests run in Europe/Berlin (add_velmora_test).
 #include "ical/calendarreader.h"
 
+#include "childprocess.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <cctype>
+#include <cstdint>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -556,6 +564,40 @@ TEST(CalendarReader, BadFilesAreRefusedAsAWhole) {
     // A byte-order mark and bare line feeds are no fault.
     EXPECT_TRUE(readCalendar("\xEF\xBB\xBF" + QByteArray(whole).replace("\r\n", "\n"), {}, Today)
                     .error.isEmpty());
+}
+
+// The bound on a calendar file holds before its bytes are read: a file far
+// larger than it, or a device without end, is refused within a memory
+// limit that reading it whole would break.
+TEST(CalendarReader, AFileTooLargeIsRefusedBeforeItIsRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
+#endif
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.ics"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{4} << 30));  // sparse: no room taken on the disk
+    }
+    const QString answer = testing::runInChild(
+        [&] {
+            const rlimit limit{std::uint64_t{1} << 30, std::uint64_t{1} << 30};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) return QStringLiteral("no limit");
+            try {
+                QByteArray bytes;
+                QString said = readCalendarBytes(big, bytes) + QLatin1Char('|');
+                said += readCalendarBytes(QStringLiteral("/dev/zero"), bytes);
+                return said + (bytes.isEmpty() ? QString() : QStringLiteral("|bytes kept"));
+            } catch (const std::bad_alloc&) {
+                return QStringLiteral("out of memory: the file was read whole");
+            }
+        },
+        false);
+    const QStringList parts = answer.split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 2) << answer.toStdString();
+    EXPECT_TRUE(parts[0].contains(QStringLiteral("больше 16 МБ"))) << answer.toStdString();
+    EXPECT_TRUE(parts[1].contains(QStringLiteral("больше 16 МБ"))) << answer.toStdString();
 }
 
 }  // namespace
