@@ -3,6 +3,7 @@
 
 #include "ical/icalptr.h"
 #include "platform/linebreaks.h"
+#include "platform/systemerrors.h"
 #include "tasks/libicalhelpers.h"
 #include "tasks/repeatrule.h"
 
@@ -547,6 +548,8 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     bool ok = false;
     const int every = xValue(c, PropertyEvery).toInt(&ok);
     if (ok && every >= 1 && every <= 1440) task.every = static_cast<std::int16_t>(every);
+    task.paused =
+        xValue(c, PropertyPaused).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
 
     icalproperty* rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
     std::vector<DateTime> exceptions;
@@ -707,7 +710,8 @@ QString reportText(const QString& text, qsizetype max) {
 QString readCalendarBytes(const QString& path, QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("не удалось открыть файл %1 (%2)").arg(path, file.errorString());
+        return QStringLiteral("не удалось открыть файл %1 (%2)")
+            .arg(path, fileErrorText(path, file));
     const QString tooLarge =
         QStringLiteral("файл %1 больше %2 МБ — это слишком много для файла календаря")
             .arg(path)
@@ -719,7 +723,8 @@ QString readCalendarBytes(const QString& path, QByteArray& bytes) {
         return tooLarge;
     }
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("не удалось прочитать файл %1 (%2)").arg(path, file.errorString());
+        return QStringLiteral("не удалось прочитать файл %1 (%2)")
+            .arg(path, fileErrorText(path, file));
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "platform/qt/popups.h"
 #include "platform/twips.h"
 #include "platform/version.h"
+#include "platform/wakealarm.h"
 #include "tasks/journal.h"
 #include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
@@ -51,7 +52,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
       services_(services),
       source_(tasks),
       check_(source_, services.clock, services.starter, services.random),
-      snoozed_(tasks.store(), services.clock) {
+      snoozed_(tasks.store(), services.clock),
+      untilDone_(tasks.store()) {
     setObjectName(QStringLiteral("frmTimer"));
     setWindowTitle(QStringLiteral("frmTimer"));
     setWindowIcon(programIcon());
@@ -86,11 +88,16 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
         if (cTray_) cTray_->DisplayBalloon(title, text, flags);
     };
     check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
+    check_.untilDone = &untilDone_;
     journalSnooze = [this](const QString& lines, std::optional<DateTime> due) {
         return snooze(lines, due);
     };
     services_.area.snoozeTo(hwnd_, [this](const QString& lines, int minutes) {
         reportingFailures([&] { snooze(lines, snoozeDueIn(services_.clock.now(), minutes)); });
+    });
+    services_.area.doneTo(hwnd_, [this](const QString& lines, bool window) {
+        reportingFailures(
+            [&] { markDone(lines, window ? DoneRoad::BalloonWindow : DoneRoad::Notification); });
     });
 
     // A single-shot timer re-armed at every tick to the clock's next whole
@@ -107,6 +114,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 
 frmTimer::~frmTimer() {
     services_.area.snoozeTo(hwnd_, {});
+    services_.area.doneTo(hwnd_, {});
     services_.area.exportMenu(hwnd_, nullptr);
     services_.area.unregisterWindow(hwnd_);
 }
@@ -159,9 +167,13 @@ void frmTimer::tmrTimer_Timer() {
     try {
         failures = plan ? checkOnce(*plan) : snoozedOnce(*repeated);
     } catch (const std::exception& e) {
+        wakeChanged();
         reportError(AppError::fromException(e));
         return;
     }
+    // What fired, a rule's next occurrence, a skip used up or the clock set
+    // moves the next wake.
+    wakeChanged();
     for (const AppError& f : failures) reportError(f);
 }
 
@@ -225,6 +237,7 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
+            tasksWindow_->tasksChanged = [this] { wakeChanged(); };
             // The calendar as the user left it, in the user's settings.
             const auto settings = [] {
                 return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -256,12 +269,33 @@ DateTime frmTimer::firstMinuteToCheck() const {
     return velmora::firstMinuteToCheck(services_.clock.now(), gate_.lastChecked());
 }
 
+void frmTimer::setWakeAlarm(WakeAlarm* alarm) {
+    wakeAlarm_ = alarm;
+    wake_ = alarm ? std::make_unique<WakePlanner>(*alarm) : nullptr;
+    wakeChanged();
+}
+
+void frmTimer::wakeChanged() {
+    if (wake_) wake_->update(tasks_.all(), firstMinuteToCheck(), services_.clock.now());
+}
+
+void frmTimer::beforeSleep(int waitMs) {
+    if (!wake_) return;
+    wake_->refresh(tasks_.all(), firstMinuteToCheck(), services_.clock.now());
+    wakeAlarm_->waitArmed(waitMs);
+}
+
+void frmTimer::afterSleep() {
+    reportingFailures([this] { tmrTimer_Timer(); });
+}
+
 void frmTimer::openQuickWindow() {
     ignoringErrors([&] {
         if (!quickWindow_) {
             quickWindow_ = std::make_unique<frmQuickAdd>(tasks_, services_.clock, services_.boxes);
             quickWindow_->added = [this](std::int16_t) {
                 if (tasksWindow_) tasksWindow_->RefreshList();
+                wakeChanged();
             };
         }
         quickWindow_->open();
@@ -323,11 +357,38 @@ void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
 
 std::optional<DateTime> frmTimer::snooze(const QString& lines, std::optional<DateTime> due) {
     try {
-        return snoozed_.snooze(lines, due);
+        const std::optional<DateTime> back = snoozed_.snooze(lines, due);
+        // The reminders among them that come back until marked done wait for
+        // the snoozed ones and repeat from there.
+        if (back) untilDone_.snoozed(lines, *back);
+        return back;
     } catch (const AppError& e) {
         reportError(e);
         return std::nullopt;
     }
+}
+
+std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) {
+    std::vector<MarkedDone> done;
+    try {
+        done = untilDone_.markDone(lines, road, services_.clock.now());
+    } catch (const AppError& e) {
+        reportError(e);
+        return {};
+    }
+    if (journal_ && !done.empty()) {
+        std::vector<JournalEntry> entries;
+        for (const MarkedDone& d : done) {
+            JournalEntry& e = entries.emplace_back();
+            e.moment = d.at;
+            e.taskId = d.taskId;
+            e.lines = withoutTrailingBreaks(d.lines);
+            e.origin = FiringOrigin::MarkedDone;
+        }
+        journal_->write(entries);
+        if (journalWindow_ && journalWindow_->isVisible()) journalWindow_->RefreshList();
+    }
+    return done;
 }
 
 void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,

@@ -7,6 +7,8 @@
 #include "scheduler/snoozequeue.h"
 #include "scheduler/taskcheck.h"
 #include "scheduler/tasksource.h"
+#include "scheduler/wakeplanner.h"
+#include "tasks/untildone.h"
 #include "tray/popupmenuhost.h"
 
 #include <QWidget>
@@ -25,6 +27,7 @@ namespace velmora {
 
 class Journal;
 class TrayIconAndBalloon;
+class WakeAlarm;
 class clsTasks;
 class frmJournal;
 class frmQuickAdd;
@@ -69,6 +72,14 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::optional<DateTime> snooze(const QString& lines,
                                    std::optional<DateTime> due = std::nullopt);
 
+    // Marks done the reminders of a balloon that come back until then (all
+    // of them with a null text), notes each in the journal («Отмечено в …»)
+    // and returns them; a failure goes to the error box.
+    std::vector<MarkedDone> markDone(const QString& lines, DoneRoad road);
+    // The reminders that come back until marked done: other parts of the
+    // program mark them done and listen there (UntilDone::listen).
+    UntilDone& untilDone() { return untilDone_; }
+
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
 
@@ -90,6 +101,20 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // stays disabled.
     std::function<std::optional<DateTime>(const QString& lines, std::optional<DateTime> due)>
         journalSnooze;
+
+    // The computer's wake alarm, kept on the tasks that wake it
+    // (WakePlanner); none, nothing is armed. Arms it at once.
+    void setWakeAlarm(WakeAlarm* alarm);
+    WakeAlarm* wakeAlarm() const { return wakeAlarm_; }
+    // Moves the wake alarm after a change of the tasks (an edit, a removal,
+    // a pause, a skip); each check moves it by itself.
+    void wakeChanged();
+    // Before a sleep: arms the alarm again (starting a helper that died)
+    // and waits at most waitMs for its answer.
+    void beforeSleep(int waitMs);
+    // After a sleep: the check of the minutes slept through, at once.
+    void afterSleep();
+    const WakePlanner* wakePlanner() const { return wake_.get(); }
 
     // The window's handle with the notification area.
     std::int32_t handle() const { return hwnd_; }
@@ -130,12 +155,15 @@ class frmTimer : public QWidget, public PopupMenuHost {
     CollectionSource source_;
     TaskCheck check_;
     SnoozeQueue snoozed_;
+    UntilDone untilDone_;
     MinuteGate gate_;
     std::unique_ptr<TrayIconAndBalloon> cTray_;
     std::unique_ptr<frmTasks> tasksWindow_;
     std::unique_ptr<frmJournal> journalWindow_;
     std::unique_ptr<frmQuickAdd> quickWindow_;
     Journal* journal_ = nullptr;
+    WakeAlarm* wakeAlarm_ = nullptr;
+    std::unique_ptr<WakePlanner> wake_;
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
     bool ending_ = false;

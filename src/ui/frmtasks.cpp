@@ -304,6 +304,7 @@ void frmTasks::RefreshList() {
     if (model_->rowCount() > 0 && !ListView->currentIndex().isValid())
         ListView->setCurrentIndex(model_->index(0, 0));
     refreshCalendar();
+    if (tasksChanged) tasksChanged();
 }
 
 int frmTasks::currentRow() const {
