@@ -11,10 +11,13 @@
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
+#include "tasks/quietrule.h"
+#include "tasks/untildone.h"
 
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <optional>
 
 namespace velmora {
@@ -60,14 +63,21 @@ TaskCheck::TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter
 void TaskCheck::begin() {
     balloonText_.clear();
     soundWanted_ = false;
+    importantWanted_ = false;
+    offerDone_ = false;
     failures_.clear();
     journal_.clear();
+    if (!heldBack_.empty()) heldBack_.clear();
+    if (!repeatingFired_.empty()) repeatingFired_.clear();
+    quiet_ = quiet && quiet();
 }
 
 void TaskCheck::end() {
-    if (displayBalloon)
-        displayBalloon(QStringLiteral("Velmora"), balloonText_,
-                       soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND);
+    if (!displayBalloon) return;
+    std::int32_t flags = soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND;
+    if (importantWanted_) flags |= nid::NIIF_IMPORTANT;
+    if (offerDone_) flags |= nid::NIIF_DONE_ACTION;
+    displayBalloon(QStringLiteral("Velmora"), balloonText_, flags);
 }
 
 template <typename Visit>
@@ -93,6 +103,7 @@ void TaskCheck::StartupCheck(DateTime now) {
     checkTime_ = now.timePart();
     bringBackSnoozed(now);
     walk([this](clsTask& task) { checkTask(task); });
+    bringBackReturns(now.minuteStart());
     warnAhead(now.minuteStart());
     end();
 }
@@ -108,6 +119,7 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
     checkTime_ = minute.timePart();
     bringBackSnoozed(minute);
     walk([this](clsTask& task) { checkTask(task); });
+    bringBackReturns(minute);
     warnAhead(minute);
     end();
 }
@@ -116,6 +128,8 @@ void TaskCheck::CheckSnoozed(DateTime minute) {
     begin();
     moment_ = minute;
     bringBackSnoozed(minute);
+    // A step back of the clock does not hold the reminders that come back.
+    bringBackReturns(minute);
     if (!balloonText_.isEmpty()) end();
 }
 
@@ -152,7 +166,31 @@ void TaskCheck::bringBackSnoozed(DateTime moment) {
             // The lines may be those of several tasks: the entry names none.
             // It keeps them as a task's entry does, without the last break.
             noteSnoozedReturn(0, withoutTrailingBreaks(lines));
+            if (quiet_) heldBack_.push_back(withoutTrailingBreaks(lines));
             if (snoozeReturned) snoozeReturned(moment, lines);
+        }
+    } catch (const AppError& e) {
+        failures_.push_back(e);
+    }
+}
+
+void TaskCheck::bringBackReturns(DateTime minute) {
+    if (!untilDone) return;
+    try {
+        for (const RepeatingReminder& r : untilDone->takeDue(minute, quiet_)) {
+            // A task that fired again in this check shows its new firing only.
+            if (std::find(repeatingFired_.begin(), repeatingFired_.end(), r.taskId) !=
+                repeatingFired_.end())
+                continue;
+            balloonText_ += r.lines;
+            if (reminderWay(r.important, quiet_, r.sound, true).sounded) soundWanted_ = true;
+            if (r.important) importantWanted_ = true;
+            offerDone_ = true;
+            JournalEntry& entry = journal_.emplace_back();
+            entry.moment = moment_;
+            entry.taskId = r.taskId;
+            entry.lines = withoutTrailingBreaks(r.lines);
+            entry.origin = FiringOrigin::Returned;
         }
     } catch (const AppError& e) {
         failures_.push_back(e);
@@ -313,7 +351,19 @@ void TaskCheck::noteSnoozedReturn(std::int16_t taskId, const QString& lines) {
 }
 
 void TaskCheck::soundFrom(const clsTask& task) {
-    if (task.OPTIONS().sound) soundWanted_ = true;
+    const TaskOptions& o = task.OPTIONS();
+    if (reminderWay(o.important, quiet_, o.sound, false).sounded) soundWanted_ = true;
+    if (o.important) importantWanted_ = true;
+}
+
+void TaskCheck::reminderFrom(const clsTask& task, const QString& lines) {
+    const TaskOptions& o = task.OPTIONS();
+    const bool repeating = o.untilDoneMinutes > 0;
+    if (reminderWay(o.important, quiet_, o.sound, repeating).heldBack) heldBack_.push_back(lines);
+    if (!repeating || !untilDone) return;
+    offerDone_ = true;
+    repeatingFired_.push_back(task.ID);
+    untilDone->fired(task.ID, lines + ProgramLineBreak, o, moment_);
 }
 
 bool TaskCheck::optionsLetFire(const clsTask& task, std::optional<DateTime> scheduled) const {
@@ -338,12 +388,14 @@ void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
         balloonText_ += ProgramLineBreak;
         soundFrom(task);
         noteFiring(task, hokku);
+        reminderFrom(task, hokku);
         return;
     }
     if (!text.isEmpty()) {
         balloonText_ += text;
         balloonText_ += ProgramLineBreak;
         soundFrom(task);
+        reminderFrom(task, text);
     }
     const QString& program = task.RUNA_();
     if (program.isEmpty()) {
