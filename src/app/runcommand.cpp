@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "platform/linebreaks.h"
-#include "tasks/agenda.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
@@ -20,6 +19,7 @@
 #include "tasks/taskstore.h"
 #include "tasks/untildone.h"
 #include "tasks/weekdaynames.h"
+#include "words/agenda.h"
 #include "words/quickphrase.h"
 
 #include <QCoreApplication>
