@@ -118,7 +118,9 @@ class TaskCheck {
     void walk(Visit&& visit);
     void catchUp(const SkippedMinutes& skipped);
     void bringBackSnoozed(DateTime moment);
-    void warnAhead(DateTime minute);
+    // The warning ahead of a task whose options ask for one, in the check of
+    // minute (a minute number), collected apart until the check ends.
+    void warnAhead(clsTask& task, std::int64_t minute);
     // Decides whether the task is due and hands it on. Allocates nothing for
     // a task that is not due.
     void checkTask(clsTask& task);
@@ -146,6 +148,10 @@ class TaskCheck {
     std::vector<AppError> failures_;
     std::vector<JournalEntry> journal_;
     QString balloonText_;
+    // The warnings ahead of the current check and their journal entries,
+    // which follow the firings'.
+    QString warningText_;
+    std::vector<JournalEntry> warnings_;
     bool soundWanted_ = false;
     Pass pass_ = Pass::Minute;
     // The date of the current check; the due rules read it as today.
