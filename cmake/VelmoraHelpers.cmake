@@ -51,7 +51,7 @@ function(add_velmora_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VELMORA_SCHEMA=${PROJECT_SOURCE_DIR}/db/schema.sql;${VELMORA_SANITIZER_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/xdg-config;VELMORA_SCHEMA=${PROJECT_SOURCE_DIR}/db/schema.sql;${VELMORA_SANITIZER_ENV}")
 endfunction()
 
 # add_velmora_test_folder(PREFIX lib...): every *_test.cpp of the calling

@@ -116,13 +116,16 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
     const QCommandLineOption snooze(QStringLiteral("snooze"), QString(), QStringLiteral("minutes"));
+    const QCommandLineOption agenda(QStringLiteral("agenda"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,    version,  list,   next,     history,    add,
-                       remove,  pause,    resume, skip,     onDate,     onWeekday,
-                       daily,   fromDate, date,   time,     weekday,    every,
-                       message, run,      ahead,  exportTo, importFrom, importPrograms,
-                       quick,   dryRun,   rule,   except,   sound,      snooze});
+    parser.addOptions({help,     version,    list,           next,   history,    add,   remove,
+                       pause,    resume,     skip,           onDate, onWeekday,  daily, fromDate,
+                       date,     time,       weekday,        every,  message,    run,   ahead,
+                       exportTo, importFrom, importPrograms, quick,  dryRun,     rule,  except,
+                       sound,    snooze,     agenda,         json,   quickWindow});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -155,17 +158,23 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
           std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
           std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
-          std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze}}) {
+          std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
+          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
     }
     if (actions > 1)
         return usageError(
-            QStringLiteral("укажите одно действие: --list, --next, --history, --add, --remove, "
-                           "--export, --import, --quick, --pause, --resume, --skip или --snooze"));
+            QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
+                           "--remove, --export, --import, --quick, --quick-window, --pause, "
+                           "--resume, --skip или --snooze"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
+
+    if (parser.isSet(json) && command.kind != Kind::Agenda)
+        return usageError(QStringLiteral("параметр --json нужен только вместе с --agenda"));
+    command.json = parser.isSet(json);
 
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(importPrograms) && command.kind != Kind::Import)
@@ -185,9 +194,16 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         command.importPrograms = parser.isSet(importPrograms);
     }
     if (command.kind == Kind::History) command.count = 20;
-    if ((command.kind == Kind::Next || command.kind == Kind::History) && positional.size() == 1) {
+    if (command.kind == Kind::Agenda) command.count = 7;
+    if ((command.kind == Kind::Next || command.kind == Kind::History ||
+         command.kind == Kind::Agenda) &&
+        positional.size() == 1) {
         bool ok = false;
         command.count = positional.first().toInt(&ok);
+        if (command.kind == Kind::Agenda &&
+            (!ok || command.count < 1 || command.count > MaxAgendaDays))
+            return usageError(QStringLiteral("«") % positional.first() %
+                              QStringLiteral("» - не число дней (от 1 до %1)").arg(MaxAgendaDays));
         if (!ok || command.count < 1)
             return usageError(QStringLiteral("«") % positional.first() %
                               (command.kind == Kind::Next

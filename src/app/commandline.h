@@ -27,6 +27,8 @@ struct CommandLineResult {
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
 // The longest --snooze: one day.
 inline constexpr int MaxSnoozeMinutes = 24 * 60;
+// The most days --agenda shows: a year and a day.
+inline constexpr int MaxAgendaDays = 366;
 
 struct Command {
     enum class Kind {
@@ -42,10 +44,12 @@ struct Command {
         Import,
         Quick,
         Choice,
-        Snooze
+        Snooze,
+        Agenda,
+        QuickWindow
     };
     Kind kind = Kind::Run;
-    int count = 10;                         // Next (History: 20)
+    int count = 10;                         // Next (History: 20, Agenda: days, 7)
     std::int16_t id = 0;                    // Remove, Choice
     TaskChoice choice = TaskChoice::Pause;  // Choice: --pause, --resume, --skip
     AddRequest add;                         // Add
@@ -54,6 +58,7 @@ struct Command {
     bool importPrograms = false;            // Import: keep the programs of Velmora's own property
     QString phrase;                         // Quick: the phrase to read
     bool dryRun = false;                    // Quick: only say what it would add
+    bool json = false;                      // Agenda: as JSON
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result

@@ -26,7 +26,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <QTranslator>
 
 #include <fcntl.h>
@@ -68,6 +70,26 @@ velmora::TasksPlace programTasksPlace() {
                                QStringLiteral(VELMORA_SYSTEM_BINDIR));
 }
 
+// The tray program that a start of --quick-window with none running begins:
+// it opens its quick window once it is up (QuickWindowVariable). Detached,
+// its output to nowhere, so the command ends at once and a terminal or a
+// key binding's runner holds no pipe of it.
+const char* const QuickWindowVariable = "VELMORA_OPEN_QUICK_WINDOW";
+
+bool startWithQuickWindow(QString& why) {
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationFilePath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(QuickWindowVariable), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (p.startDetached()) return true;
+    why = p.errorString();
+    return false;
+}
+
 // The command line without a display: no widgets are made.
 int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     QCoreApplication app(argc, argv);
@@ -86,8 +108,9 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     }
     velmora::SystemClock clock;
     InstanceProgram program(folder);
-    const velmora::CommandLineResult result =
-        velmora::runCommand(command, velmora::CommandLineContext{folder, clock, program});
+    velmora::CommandLineContext context{folder, clock, program};
+    context.startWithQuickWindow = [](QString& why) { return startWithQuickWindow(why); };
+    const velmora::CommandLineResult result = velmora::runCommand(command, context);
     print(stdout, result.out);
     print(stderr, result.err);
     return result.exitCode;
@@ -223,6 +246,10 @@ int main(int argc, char** argv) {
     }
     const auto& command = std::get<velmora::Command>(parsed);
     if (command.kind != velmora::Command::Kind::Run) return runCommandLine(argc, argv, command);
+    // Asked for by a --quick-window that found no program running; not
+    // passed on to the programs the tasks start.
+    const bool quickWindow = qEnvironmentVariableIsSet(QuickWindowVariable);
+    qunsetenv(QuickWindowVariable);
     if (!velmora::displayGiven(arguments, QProcessEnvironment::systemEnvironment()))
         return runWithoutDisplay(argc, argv, false);
     if (!displayOpens(argc, argv)) return runWithoutDisplay(argc, argv, true);
@@ -258,7 +285,12 @@ int main(int argc, char** argv) {
     };
     switch (instance.tryBecomePrimary()) {
         case velmora::SingleInstance::Start::Secondary:
-            if (instance.askPrimaryToOpen(3000)) return 0;
+            if (quickWindow) {
+                const velmora::InstanceReply reply = instance.ask("quick-window", 3000);
+                if (reply.answered() && reply.line == "ok") return 0;
+            } else if (instance.askPrimaryToOpen(3000)) {
+                return 0;
+            }
             return refuse(QStringLiteral("Velmora уже запущена для папки %1, но не отвечает: "
                                          "список задач не открыт")
                               .arg(folder));
@@ -286,6 +318,7 @@ int main(int argc, char** argv) {
     // start-up waits: requests go to the collection as soon as it exists, and
     // an "open" before the host window exists opens the list once it does.
     bool openLater = false;
+    bool quickLater = quickWindow;
     QObject::connect(&instance, &velmora::SingleInstance::openRequested, &app, [&] {
         if (velmora::frmTimer* host = startup.host())
             host->mnuTrayOpen_Click();
@@ -298,6 +331,16 @@ int main(int argc, char** argv) {
     // exists, a program's just started).
     std::unique_ptr<velmora::TaskRequests> requests;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
+        if (line == "quick-window") {
+            // Opened after the answer has gone, so the asker never waits on a window.
+            QTimer::singleShot(0, &app, [&] {
+                if (velmora::frmTimer* host = startup.host())
+                    host->openQuickWindow();
+                else
+                    quickLater = true;
+            });
+            return "ok";
+        }
         if (!requests) {
             if (!startup.tasks()) return "error Velmora ещё запускается; повторите команду";
             requests = std::make_unique<velmora::TaskRequests>(
@@ -317,5 +360,6 @@ int main(int argc, char** argv) {
 
     startup.Main();
     if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
+    if (quickLater && startup.host()) startup.host()->openQuickWindow();
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "platform/linebreaks.h"
+#include "tasks/agenda.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
@@ -64,6 +65,36 @@ CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLi
     const DateTime from = firstMinute(c, warning);
     return {0, nextFiringsText(tasks, count, from, c.nextRun, SnoozeStore(store).readAll()),
             warning};
+}
+
+CommandLineResult agenda(const TaskStore& store, const Command& command,
+                         const CommandLineContext& c) {
+    const Tasks tasks = readTasks(store);
+    QString warning;
+    const DateTime from = firstMinute(c, warning);
+    const AgendaFunctions functions{c.nextRun, c.scheduledRun};
+    const DateTime today = c.clock.now().datePart();
+    return {0,
+            command.json ? agendaJson(tasks, today, command.count, from, functions)
+                         : agendaText(tasks, today, command.count, from, functions),
+            warning};
+}
+
+// The running program opens the window on its own screen; the answer is
+// awaited briefly, the window never.
+CommandLineResult quickWindow(const CommandLineContext& c) {
+    if (c.program.running()) {
+        const InstanceReply reply = c.program.ask("quick-window", 3000);
+        if (reply.answered() && reply.line == "ok") return {0, {}, {}};
+        if (reply.answered())
+            return commandFailure(QString::fromUtf8(
+                reply.line.startsWith("error ") ? reply.line.mid(6) : reply.line));
+        return commandFailure(QStringLiteral("запущенная Velmora не отвечает: окно не открыто"));
+    }
+    QString why;
+    if (!c.startWithQuickWindow || !c.startWithQuickWindow(why))
+        return commandFailure(QStringLiteral("Velmora не запустилась: ") % why);
+    return {0, {}, {}};
 }
 
 CommandLineResult addTask(const AddRequest& request, const CommandLineContext& c,
@@ -139,7 +170,12 @@ CommandLineResult snoozeLast(int minutes, const CommandLineContext& c, const Tas
         return commandFailure(
             QStringLiteral("нечего откладывать: за последние сутки напоминаний не было"));
     const DateTime due = snoozeDueIn(now, minutes);
-    SnoozeStore(store).add(due, lines);
+    // Snoozed again before it came back: moved, not kept twice.
+    if (const std::optional<DateTime> was = SnoozeStore(store).move(due, lines))
+        return {0,
+                QStringLiteral("Уже отложено до ") % momentText(*was) %
+                    QStringLiteral(", теперь отложено до ") % momentText(due) % QLatin1Char('\n'),
+                {}};
     return {0, QStringLiteral("Отложено до ") % momentText(due) % QLatin1Char('\n'), {}};
 }
 
@@ -153,6 +189,10 @@ NextRunFunction programNextRun() {
     return [](clsTask& task, DateTime from) { return nextFiring(task, from); };
 }
 
+NextRunFunction programScheduledRun() {
+    return [](clsTask& task, DateTime from) { return scheduledFiring(task, from); };
+}
+
 CommandLineResult runCommand(const Command& command, const CommandLineContext& c) {
     fillWeekdayNames();
     const TaskStore store(c.folder, c.clock);
@@ -162,6 +202,10 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return listTasks(readTasks(store), c);
             case Kind::Next:
                 return nextFirings(store, command.count, c);
+            case Kind::Agenda:
+                return agenda(store, command, c);
+            case Kind::QuickWindow:
+                return quickWindow(c);
             case Kind::History:
                 return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
             case Kind::Add:

@@ -17,8 +17,10 @@ namespace velmora {
 
 class Clock;
 
-// The program's own calculation.
+// The program's own calculation: the next firing, and that of the schedule
+// alone (paused or not, skipping nothing).
 NextRunFunction programNextRun();
+NextRunFunction programScheduledRun();
 // The system zone's shownTwiceUntil (platform/clockgaps.h) now.
 std::optional<DateTime> zoneShownTwiceUntilNow();
 
@@ -31,6 +33,11 @@ struct CommandLineContext {
     // when; what the command line knows of a running program that does not
     // tell its first minute still to check.
     std::function<std::optional<DateTime>()> shownTwiceUntil = zoneShownTwiceUntilNow;
+    // Starts the tray program for this folder without waiting for it, which
+    // then opens its quick window; false (with why) when it could not be
+    // started.
+    std::function<bool(QString& why)> startWithQuickWindow = {};
+    NextRunFunction scheduledRun = programScheduledRun();
 };
 
 // Runs a command other than Run. List and Next read the file, and count the
@@ -44,6 +51,9 @@ struct CommandLineContext {
 // Next: the time, the ID and the message, separated by tabs. History prints
 // the journal's newest count entries, oldest first (historyText). Line breaks and
 // tabs inside texts are printed as blanks, so that each task is one line.
+// Agenda reads the file as Next does and prints today and the days after it
+// (agendaText, agendaJson). QuickWindow asks the running program to open its
+// quick window, or starts one that opens it, and does not wait for the window.
 CommandLineResult runCommand(const Command& command, const CommandLineContext& context);
 
 }  // namespace velmora

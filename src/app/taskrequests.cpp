@@ -80,6 +80,15 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
                    QStringLiteral(" — дата со временем: нужно ДД.ММ.ГГГГ, время задаётся в --time");
         return quoted(*request.date) + QStringLiteral(" — не дата (ДД.ММ.ГГГГ)");
     }
+    // Kept in the one form the help gives (ДД.ММ.ГГГГ, ЧЧ:ММ), whatever
+    // form of it was typed («5.1.27», «9:05»).
+    if (request.date) {
+        if (const auto d = parseDateText(*request.date)) task.DATE_(shortDateText(*d));
+    }
+    if (request.time) {
+        if (const auto t = parseDateText(*request.time))
+            task.TIME_(twoDigits(t->hour()) + QLatin1Char(':') + twoDigits(t->minute()));
+    }
     const OkVerdict verdict = editorOkVerdict(task);
     if (verdict.dateMissing) {
         if (!request.date || request.date->trimmed().isEmpty())

@@ -184,19 +184,24 @@ QString importReport(const std::vector<ImportEntry>& entries,
     return text;
 }
 
-WrittenCalendar exportTasks(const TaskStore& store, const Tasks& tasks, DateTime today,
-                            std::time_t now) {
+QHash<std::int16_t, QString> taskUids(const TaskStore& store, const Tasks& tasks) {
     SqliteDb db = store.open();
     const CalendarUidStore uids(store);
     const QHash<std::int16_t, QString> imported = uids.uidsByTask(db);
     const QString identity = uids.fileIdentity(db);
+    QHash<std::int16_t, QString> out;
+    for (const auto& t : tasks)
+        out.insert(t->ID, imported.value(t->ID, ownUidPrefix(identity) % QString::number(t->ID) %
+                                                    OwnUidSuffix));
+    return out;
+}
+
+WrittenCalendar exportTasks(const TaskStore& store, const Tasks& tasks, DateTime today,
+                            std::time_t now) {
+    const QHash<std::int16_t, QString> uids = taskUids(store, tasks);
     std::vector<ExportedTask> out;
     out.reserve(tasks.size());
-    for (const auto& t : tasks) {
-        const QString uid =
-            imported.value(t->ID, ownUidPrefix(identity) % QString::number(t->ID) % OwnUidSuffix);
-        out.push_back({t->ID, uid, calendarTaskOf(*t)});
-    }
+    for (const auto& t : tasks) out.push_back({t->ID, uids.value(t->ID), calendarTaskOf(*t)});
     return writeCalendar(out, today, now);
 }
 

@@ -5,6 +5,7 @@
 #include "ical/calendarwriter.h"
 #include "tasks/clstasks.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,11 @@ struct ImportCounts {
     int skipped = 0;
 };
 ImportCounts importCounts(const std::vector<ImportOutcome>& outcomes);
+
+// The UID each task has in a calendar: that of the event it came from, or
+// one made from the file's identity and its ID (made at the first call).
+// Throws AppError.
+QHash<std::int16_t, QString> taskUids(const TaskStore& store, const Tasks& tasks);
 
 // The tasks as an iCalendar file (writeCalendar): each with the UID of the
 // event it came from, or one made from the file's identity and its ID, the

@@ -208,51 +208,81 @@ QString ruleText(icalrecurrencetype r) {
 }
 
 // How a repeating event in a zone of its own meets the local clock: the shift
-// between its written time of day and the local one that holds on most days
-// of the next CompareDays, and the first day on which the shift is another (a
-// zone whose clocks change unlike the local ones), with the local time the
-// event has there that day.
+// between its written time of day and the local one at its first occurrence
+// from today on (the task keeps that local time), and the first occurrence
+// within the next CompareDays at which the shift is another (a zone whose
+// clocks change unlike the local ones, UTC among them), with the local time
+// the event has there.
 struct ZoneShift {
     std::int64_t seconds = 0;
     std::optional<DateTime> firstOther;  // the occurrence's local time
 };
 
-ZoneShift zoneShift(const LocalTime& start, DateTime today) {
+// The rule as it runs in the event's own zone, without its zone: UNTIL as
+// that zone's wall time.
+std::optional<RepeatRule> wallRule(icalrecurrencetype rule, icaltimezone* zone) {
+    if (!icaltime_is_null_time(rule.until) && !rule.until.is_date) {
+        icaltimetype until = rule.until;
+        until.zone = icaltime_is_utc(until) ? icaltimezone_get_utc_timezone() : zone;
+        until = icaltime_convert_to_zone(until, zone);
+        rule.until = icaltime_null_time();
+        rule.until.year = until.year;
+        rule.until.month = until.month;
+        rule.until.day = until.day;
+        rule.until.hour = until.hour;
+        rule.until.minute = until.minute;
+        rule.until.second = until.second;
+    }
+    RepeatRule read = RepeatRule::read(ruleText(rule));
+    if (!read.ok()) return std::nullopt;
+    return read;
+}
+
+ZoneShift zoneShift(const LocalTime& start, const icalrecurrencetype& rule, DateTime today) {
     ZoneShift shift;
-    shift.seconds = start.at.seconds() - wallOf(start.value).seconds();
     // The event's time of day on each day of the window, not its rule's
     // occurrences: a fixed, small cost whatever the rule (libical may search
-    // long for a rule that seldom or never comes).
+    // long for a rule that seldom or never comes). Only where the shift
+    // changes is the rule asked for its next occurrence.
     const DateTime wallStart = wallOf(start.value);
-    const DateTime from =
-        std::max(wallStart.datePart(), DateTime::fromSeconds(today.seconds() - SecondsPerDay));
-    std::map<std::int64_t, int> counts;
-    std::vector<std::pair<DateTime, std::int64_t>> seen;
-    for (std::int64_t d = 0; d <= CompareDays; ++d) {
-        const DateTime wall = DateTime::fromSeconds(from.seconds() + d * SecondsPerDay +
-                                                    wallStart.timePart().seconds());
+    const DateTime from = std::max(wallStart.datePart(), today.datePart());
+    const auto shiftOn = [&](DateTime wallDay) {
+        const DateTime wall =
+            DateTime::fromSeconds(wallDay.datePart().seconds() + wallStart.timePart().seconds());
         icaltimetype o = start.value;
         o.year = wall.year();
         o.month = wall.month();
         o.day = wall.day();
         o.zone = start.zone;
         const DateTime local = localOf(icaltime_as_timet_with_zone(o, start.zone));
-        const std::int64_t s = local.seconds() - wall.seconds();
-        ++counts[s];
-        seen.emplace_back(local, s);
+        return std::pair<DateTime, std::int64_t>(local, local.seconds() - wall.seconds());
+    };
+    const std::optional<RepeatRule> wall = wallRule(rule, start.zone);
+    // The first occurrence from today on; a rule that cannot be asked in
+    // floating time is taken by its days.
+    DateTime first = from;
+    if (wall) {
+        if (const auto o = wall->firstAtOrAfter(wallStart, from)) first = o->datePart();
     }
-    int best = 0;
-    for (const auto& [s, n] : counts) {
-        if (n > best) {
-            best = n;
-            shift.seconds = s;
+    shift.seconds = shiftOn(first).second;
+    const DateTime end = DateTime::fromSeconds(from.seconds() + CompareDays * SecondsPerDay);
+    for (DateTime day = first; day <= end;
+         day = DateTime::fromSeconds(day.seconds() + SecondsPerDay)) {
+        if (shiftOn(day).second == shift.seconds) continue;
+        // The clocks differ from this day on: the first occurrence that falls
+        // while they do.
+        if (!wall) {
+            shift.firstOther = shiftOn(day).first;
+            break;
         }
-    }
-    for (const auto& [local, s] : seen) {
+        const std::optional<DateTime> o = wall->firstAtOrAfter(wallStart, day);
+        if (!o || *o > end) break;
+        const auto [local, s] = shiftOn(*o);
         if (s != shift.seconds) {
             shift.firstOther = local;
             break;
         }
+        day = o->datePart();
     }
     return shift;
 }
@@ -581,7 +611,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     // the warning says from when it differs.
     std::int64_t shiftSeconds = 0;
     if (start->zone && !start->date) {
-        const ZoneShift shift = zoneShift(*start, today_);
+        const ZoneShift shift = zoneShift(*start, rule, today_);
         shiftSeconds = shift.seconds;
         at = DateTime::fromSeconds(wallOf(start->value).seconds() + shift.seconds);
         if (localDate(at) != localDate(wallOf(start->value)) && hasDayParts(rule)) {

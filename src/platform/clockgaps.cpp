@@ -4,6 +4,7 @@
 #include "platform/datetime.h"
 #include "platform/numbers.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace velmora {
@@ -29,6 +30,28 @@ std::int32_t blockOf(DateTime wall) {
 }
 
 }  // namespace
+
+DateTime ClockGaps::wallAfter(DateTime wall, std::int64_t seconds) const {
+    std::int64_t target = wall.seconds() + seconds;
+    std::int64_t cursor = wall.seconds();
+    for (int guard = 0; guard < 100; ++guard) {
+        const auto gap = nextGap(DateTime::fromSeconds(cursor), DateTime::fromSeconds(target + 1));
+        if (!gap || gap->begin.seconds() > target || gap->end.seconds() <= cursor) break;
+        target += gap->end.seconds() - std::max(gap->begin.seconds(), cursor);
+        cursor = gap->end.seconds();
+    }
+    return DateTime::fromSeconds(target);
+}
+
+DateTime SystemClockGaps::wallAfter(DateTime wall, std::int64_t seconds) const {
+    // The Unix time the wall time shows (a wall time shown twice: one of
+    // them; one in a gap: as the C library reads it), then on by real time.
+    const std::int64_t local = wall.seconds() - UnixEpochSeconds;
+    std::int64_t t = local - localOffset(local);
+    t = local - localOffset(t);
+    const std::int64_t after = t + seconds;
+    return DateTime::fromSeconds(after + localOffset(after) + UnixEpochSeconds);
+}
 
 std::optional<ClockGap> SystemClockGaps::gapAt(DateTime wall) const {
     for (const ClockGap& g : gapsOfBlock(blockOf(wall)))

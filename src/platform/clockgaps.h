@@ -31,6 +31,10 @@ class ClockGaps {
     virtual std::optional<ClockGap> gapAt(DateTime wall) const = 0;
     // The first gap that ends after `wall` and begins before `until`, if any.
     virtual std::optional<ClockGap> nextGap(DateTime wall, DateTime until) const = 0;
+    // The wall time `seconds` real seconds after the wall time `wall`: the
+    // gaps on the way are added, and where the clock is put back the times
+    // it shows twice are counted once. This one knows only the gaps.
+    virtual DateTime wallAfter(DateTime wall, std::int64_t seconds) const;
 };
 
 // A clock that is never put forward (tests, and wall time taken as it is).
@@ -48,6 +52,8 @@ class SystemClockGaps final : public ClockGaps {
   public:
     std::optional<ClockGap> gapAt(DateTime wall) const override;
     std::optional<ClockGap> nextGap(DateTime wall, DateTime until) const override;
+    // By the C library's offsets: also across the autumn change.
+    DateTime wallAfter(DateTime wall, std::int64_t seconds) const override;
 
   private:
     const std::vector<ClockGap>& gapsOfBlock(std::int32_t block) const;

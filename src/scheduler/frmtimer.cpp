@@ -16,6 +16,7 @@
 #include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmjournal.h"
+#include "ui/frmquickadd.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
 
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QSettings>
 #include <QTimer>
 
 #include <exception>
@@ -223,6 +225,17 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
+            // The calendar as the user left it, in the user's settings.
+            const auto settings = [] {
+                return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                   QStringLiteral("velmora"),
+                                                   QStringLiteral("velmora"));
+            };
+            tasksWindow_->setCalendarShown(
+                settings()->value(QStringLiteral("tasks/calendar"), false).toBool());
+            tasksWindow_->calendarShownChanged = [settings](bool shown) {
+                settings()->setValue(QStringLiteral("tasks/calendar"), shown);
+            };
         }
     });
     if (!tasksWindow_) return;
@@ -241,6 +254,18 @@ void frmTimer::mnuTrayOpen_Click() {
 
 DateTime frmTimer::firstMinuteToCheck() const {
     return velmora::firstMinuteToCheck(services_.clock.now(), gate_.lastChecked());
+}
+
+void frmTimer::openQuickWindow() {
+    ignoringErrors([&] {
+        if (!quickWindow_) {
+            quickWindow_ = std::make_unique<frmQuickAdd>(tasks_, services_.clock, services_.boxes);
+            quickWindow_->added = [this](std::int16_t) {
+                if (tasksWindow_) tasksWindow_->RefreshList();
+            };
+        }
+        quickWindow_->open();
+    });
 }
 
 void frmTimer::openJournal() {

@@ -27,6 +27,7 @@ class Journal;
 class TrayIconAndBalloon;
 class clsTasks;
 class frmJournal;
+class frmQuickAdd;
 class frmTasks;
 
 // The hidden host window: never shown, it owns the timer whose ticks start
@@ -80,6 +81,10 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void setJournal(Journal* journal) { journal_ = journal; }
     // Opens the journal window (the task list's journal button).
     void openJournal();
+    // Opens the small window «Быстро добавить» (velmora --quick-window); what
+    // it adds shows in an open task list at once.
+    void openQuickWindow();
+    frmQuickAdd* quickWindow() const { return quickWindow_.get(); }
     // What the journal window's «Отложить на 10 минут» does with the lines
     // of an entry: snooze, as the desktop's action does; unset, the button
     // stays disabled.
@@ -129,6 +134,7 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::unique_ptr<TrayIconAndBalloon> cTray_;
     std::unique_ptr<frmTasks> tasksWindow_;
     std::unique_ptr<frmJournal> journalWindow_;
+    std::unique_ptr<frmQuickAdd> quickWindow_;
     Journal* journal_ = nullptr;
     std::int32_t hwnd_ = 0;
     bool checking_ = false;

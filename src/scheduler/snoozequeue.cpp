@@ -47,8 +47,12 @@ std::optional<DateTime> SnoozeQueue::snooze(const QString& lines, std::optional<
     if (kept.join(QString()).trimmed().isEmpty()) return std::nullopt;
     const DateTime due =
         until.value_or(DateTime::fromMinuteNumber(clock_.now().minuteNumber() + SnoozeMinutes));
-    store_.add(due, programLineBreaks(kept.join(QLatin1Char('\n')) + QLatin1Char('\n')));
-    if (earliest_ && (!*earliest_ || due < **earliest_)) *earliest_ = due;
+    const std::optional<DateTime> was =
+        store_.move(due, programLineBreaks(kept.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    if (was && earliest_ && *earliest_ && **earliest_ == *was)
+        earliest_.reset();  // the earliest may now be another
+    else if (earliest_ && (!*earliest_ || due < **earliest_))
+        *earliest_ = due;
     return due;
 }
 

@@ -41,7 +41,9 @@ class SnoozeQueue {
     // keep. Line breaks may be "\n" or "\r\n"; they are kept as a task's
     // message is, each line ending with "\r\n". The «Старт: …» lines of the
     // programs a check started are left out: a snoozed reminder starts no
-    // program. Blank lines ask for nothing.
+    // program. Blank lines ask for nothing. The same lines snoozed again
+    // before they came back are moved, not kept twice (a snooze pressed
+    // twice on one notification).
     // due: the minute they come back instead (a choice of the journal window
     // or of the balloon's actions, snoozechoice.h).
     std::optional<DateTime> snooze(const QString& lines,

@@ -67,6 +67,8 @@ class clsTasks {
     // The same over tasks read apart from a collection (the command line's).
     static int indexOfId(const Tasks& tasks, std::int16_t id);
 
+    // Every task, in the collection's order.
+    const Tasks& all() const { return tasks_; }
     TaskStore& store() const { return *store_; }
     // Where the collection and its tasks report their errors.
     MessageBoxes& boxes() const { return boxes_; }

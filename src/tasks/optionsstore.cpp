@@ -15,15 +15,24 @@ namespace {
 
 constexpr const char* TableName = "TBL_OPTIONS";
 // Moments are seconds since day zero (local wall time), as the snoozed
-// reminders keep theirs; NULL for none.
+// reminders keep theirs; NULL for none. IMPO_, UNTI_ and WAKE_ came later: a
+// table made before them gets them (ALTER TABLE) at the first write of a task
+// whose options differ from the default, and reads as their defaults until
+// then.
 constexpr const char* CreateSql =
     "CREATE TABLE IF NOT EXISTS TBL_OPTIONS (ID INTEGER PRIMARY KEY, "
     "PAUS_ INTEGER NOT NULL DEFAULT 0, SKIP_ INTEGER, RESU_ INTEGER, "
-    "AHEA_ INTEGER NOT NULL DEFAULT 0, SOUN_ INTEGER NOT NULL DEFAULT 0)";
-constexpr const char* SelectSql = "SELECT ID, PAUS_, SKIP_, RESU_, AHEA_, SOUN_ FROM TBL_OPTIONS";
+    "AHEA_ INTEGER NOT NULL DEFAULT 0, SOUN_ INTEGER NOT NULL DEFAULT 0, "
+    "IMPO_ INTEGER NOT NULL DEFAULT 0, UNTI_ INTEGER NOT NULL DEFAULT 0, "
+    "WAKE_ INTEGER NOT NULL DEFAULT 0)";
+constexpr const char* LaterColumns[] = {"IMPO_", "UNTI_", "WAKE_"};
+constexpr const char* SelectSql =
+    "SELECT ID, PAUS_, SKIP_, RESU_, AHEA_, SOUN_, IMPO_, UNTI_, WAKE_ FROM TBL_OPTIONS";
+constexpr const char* SelectFirstSql =
+    "SELECT ID, PAUS_, SKIP_, RESU_, AHEA_, SOUN_ FROM TBL_OPTIONS";
 constexpr const char* UpsertSql =
-    "INSERT OR REPLACE INTO TBL_OPTIONS (ID, PAUS_, SKIP_, RESU_, AHEA_, SOUN_) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    "INSERT OR REPLACE INTO TBL_OPTIONS (ID, PAUS_, SKIP_, RESU_, AHEA_, SOUN_, IMPO_, UNTI_, "
+    "WAKE_) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 constexpr const char* DeleteSql = "DELETE FROM TBL_OPTIONS WHERE ID = ?1";
 constexpr const char* ReadWhat = "Не удалось прочитать настройки задач из файла задач %1";
 constexpr const char* WriteWhat = "Не удалось сохранить настройки задачи в файле задач %1";
@@ -40,6 +49,26 @@ void bindMoment(SqliteStatement& st, int position, const std::optional<DateTime>
     if (m) st.bind(position, m->seconds());
 }
 
+// Whether the table has every column added after its first form.
+bool hasLaterColumns(SqliteDb& db) {
+    for (const char* column : LaterColumns)
+        if (!db.hasColumn(QString::fromLatin1(TableName), QString::fromLatin1(column)))
+            return false;
+    return true;
+}
+
+void addLaterColumns(SqliteDb& db) {
+    // A table of that name that is not ours is left as it is (the write then
+    // fails on it).
+    if (!db.hasColumn(QString::fromLatin1(TableName), QStringLiteral("PAUS_"))) return;
+    for (const char* column : LaterColumns) {
+        if (db.hasColumn(QString::fromLatin1(TableName), QString::fromLatin1(column))) continue;
+        const QByteArray sql = QByteArrayLiteral("ALTER TABLE TBL_OPTIONS ADD COLUMN ") + column +
+                               QByteArrayLiteral(" INTEGER NOT NULL DEFAULT 0");
+        db.exec(sql.constData());
+    }
+}
+
 }  // namespace
 
 OptionsStore::OptionsStore(const TaskStore& store) : store_(store) {}
@@ -52,7 +81,8 @@ OptionsStore::ById OptionsStore::readAll(SqliteDb& db) const {
     return describingFailures(ReadWhat, store_.databasePath(), [&] {
         ById all;
         if (!db.hasTable(QString::fromLatin1(TableName))) return all;
-        SqliteStatement st(db, SelectSql);
+        const bool later = hasLaterColumns(db);
+        SqliteStatement st(db, later ? SelectSql : SelectFirstSql);
         while (st.step()) {
             const std::int64_t id = st.columnInt64(0);
             if (id < -32768 || id > 32767) continue;  // no task can have it
@@ -63,6 +93,12 @@ OptionsStore::ById OptionsStore::readAll(SqliteDb& db) const {
             o.aheadMinutes = static_cast<std::int16_t>(
                 std::clamp<std::int64_t>(st.columnInt64(4), 0, TaskOptions::MaxAheadMinutes));
             o.sound = st.columnInt64(5) != 0;
+            if (later) {
+                o.important = st.columnInt64(6) != 0;
+                o.untilDoneMinutes = static_cast<std::int16_t>(std::clamp<std::int64_t>(
+                    st.columnInt64(7), 0, TaskOptions::MaxUntilDoneMinutes));
+                o.wake = st.columnInt64(8) != 0;
+            }
             all[static_cast<std::int16_t>(id)] = o;
         }
         return all;
@@ -90,6 +126,7 @@ void OptionsStore::write(SqliteDb& db, std::int16_t id, const TaskOptions& optio
             return;
         }
         db.exec(CreateSql);
+        addLaterColumns(db);
         SqliteStatement st(db, UpsertSql);
         st.bind(1, std::int64_t{id});
         st.bind(2, std::int64_t{options.paused ? 1 : 0});
@@ -98,6 +135,10 @@ void OptionsStore::write(SqliteDb& db, std::int16_t id, const TaskOptions& optio
         st.bind(5, std::int64_t{std::clamp<std::int16_t>(options.aheadMinutes, 0,
                                                          TaskOptions::MaxAheadMinutes)});
         st.bind(6, std::int64_t{options.sound ? 1 : 0});
+        st.bind(7, std::int64_t{options.important ? 1 : 0});
+        st.bind(8, std::int64_t{std::clamp<std::int16_t>(options.untilDoneMinutes, 0,
+                                                         TaskOptions::MaxUntilDoneMinutes)});
+        st.bind(9, std::int64_t{options.wake ? 1 : 0});
         st.run();
     });
 }

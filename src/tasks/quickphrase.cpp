@@ -82,6 +82,7 @@ struct Token {
     qsizetype end = 0;
     QString w;  // normalized
     bool used = false;
+    bool quoted = false;  // inside quotes: message, never a clause
 };
 
 std::vector<Token> tokensOf(QStringView phrase) {
@@ -93,9 +94,44 @@ std::vector<Token> tokensOf(QStringView phrase) {
         if (i >= n) break;
         const qsizetype b = i;
         while (i < n && !phrase[i].isSpace()) ++i;
-        tokens.push_back({b, i, normalized(phrase.mid(b, i - b)), false});
+        tokens.push_back({b, i, normalized(phrase.mid(b, i - b)), false, false});
     }
     return tokens;
+}
+
+// The closing quote of an opening one, or nothing for another character.
+std::optional<QChar> closingQuote(QChar open) {
+    switch (open.unicode()) {
+        case u'"':
+            return QChar(u'"');
+        case u'«':
+            return QChar(u'»');
+        case u'„':
+        case u'“':
+            return QChar(u'“') == open ? QChar(u'”') : QChar(u'“');
+        default:
+            return std::nullopt;
+    }
+}
+
+// Marks the tokens between a pair of quotes: what is quoted is message,
+// whatever words it has. A quote never closed marks nothing.
+void markQuoted(QStringView phrase, std::vector<Token>& tokens) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::optional<QChar> close = closingQuote(phrase[tokens[i].begin]);
+        if (!close) continue;
+        for (std::size_t j = i; j < tokens.size(); ++j) {
+            const QStringView raw = phrase.mid(tokens[j].begin, tokens[j].end - tokens[j].begin);
+            // The closing quote, perhaps with punctuation after it.
+            qsizetype e = raw.size();
+            while (e > 0 && QStringView(u",;:.!?").contains(raw[e - 1])) --e;
+            if (e > (j == i ? 1 : 0) && raw[e - 1] == *close) {
+                for (std::size_t k = i; k <= j; ++k) tokens[k].quoted = true;
+                i = j;
+                break;
+            }
+        }
+    }
 }
 
 // Number words up to 59 (the minutes' range), in the forms a count takes.
@@ -154,9 +190,39 @@ struct DaySaid {
     int year = 0;    // Date: 0 when not said
     int month = 0;
     int day = 0;
-    int weekday = 0;     // Weekday: 1..7
-    bool today = false;  // «сегодня» said
+    int weekday = 0;        // Weekday: 1..7
+    bool today = false;     // «сегодня» said
+    bool nextWeek = false;  // Date: «в следующую пятницу», next week's
 };
+
+// The half of the day a time belongs to: «утра», «вечера», or «каждое утро».
+enum class DayPart { None, Morning, Afternoon, Evening, Night };
+
+// The hour of the 24 a said hour is in a part of the day; nothing when the
+// hour is not in that part («в 12 вечера»).
+std::optional<int> hourInPart(int hour, DayPart part) {
+    switch (part) {
+        case DayPart::Morning:
+            if (hour > 11) return std::nullopt;
+            return hour;
+        case DayPart::Afternoon:
+            if (hour >= 1 && hour <= 5) return hour + 12;
+            if (hour < 12 || hour > 17) return std::nullopt;
+            return hour;
+        case DayPart::Evening:
+            if (hour >= 5 && hour <= 11) return hour + 12;
+            if (hour < 17) return std::nullopt;
+            return hour;
+        case DayPart::Night:
+            if (hour == 12) return 0;
+            if (hour >= 9 && hour <= 11) return hour + 12;
+            if (hour > 4 && hour < 21) return std::nullopt;
+            return hour;
+        case DayPart::None:
+            break;
+    }
+    return hour;
+}
 
 // The words that set a part of the task, as typed; empty while not said.
 struct Said {
@@ -188,7 +254,9 @@ class Reader {
     }
     const QString& w(int i) const {
         static const QString none;
-        return i >= 0 && i < end_ ? tokens_[static_cast<std::size_t>(i)].w : none;
+        if (i < 0 || i >= end_) return none;
+        const Token& t = tokens_[static_cast<std::size_t>(i)];
+        return t.quoted ? none : t.w;
     }
     [[noreturn]] static void refuse(const QString& reason) { throw Refused{reason}; }
     void use(int from, int to) {
@@ -218,6 +286,7 @@ class Reader {
     int relative(int i);
     int every(int i);
     int byWeekdays(int i);
+    int onceEvery(int i);
     int atTime(int i, int from);
     int dayClause(int i, int from, int k);
     void checkDate(const DaySaid& said, int from, int to) const;
@@ -229,7 +298,6 @@ class Reader {
     bool matches(DateTime day) const;
     QString ruleText() const;
     QString message() const;
-    DateTime wallAfter(DateTime from, std::int64_t minutes) const;
     void note(const QString& text) { notes_.push_back(text); }
 
     QStringView phrase_;
@@ -243,6 +311,9 @@ class Reader {
     DaySaid day_;
     Said timeSaid_;
     int time_ = 0;
+    DayPart timePart_ = DayPart::None;  // said with the time
+    Said dayPartSaid_;                  // «каждое утро», «каждый вечер»
+    DayPart dayPart_ = DayPart::None;
     bool midnight_ = false;
     Said relativeSaid_;
     std::int64_t relMinutes_ = 0;
@@ -273,7 +344,8 @@ std::optional<Number> Reader::number(int i, int max) const {
     if (t.isEmpty()) return std::nullopt;
     const QStringView digits = withoutOrdinalEnding(t);
     if (allDigits(digits)) {
-        if (digits.size() > 6) return Number{1000000, 1, false};
+        // Beyond an int: larger than any bound a caller sets.
+        if (digits.size() > 9) return Number{std::numeric_limits<int>::max(), 1, false};
         return Number{digits.toInt(), 1, false};
     }
     if (const auto u = unitWord(t); u && *u <= max) return Number{*u, 1, true};
@@ -412,6 +484,28 @@ int Reader::dayWords(int i, DaySaid& said, bool& lastOfMonth) const {
         said.weekday = wd;
         return 1;
     }
+    // «в эту пятницу»: this week's (Monday to Sunday); «в следующую
+    // пятницу»: next week's.
+    static const char16_t* const thisWords[] = {u"эту", u"этот", u"это", u"этого", u"этой"};
+    static const char16_t* const nextWords[] = {u"следующую", u"следующий", u"следующее",
+                                                u"следующего", u"следующей"};
+    const bool thisWeek = std::any_of(std::begin(thisWords), std::end(thisWords),
+                                      [&](const char16_t* x) { return t == QStringView(x); });
+    const bool nextWeek = std::any_of(std::begin(nextWords), std::end(nextWords),
+                                      [&](const char16_t* x) { return t == QStringView(x); });
+    if (const int wd = weekdayAt(i + 1); wd && (thisWeek || nextWeek)) {
+        const DateTime today = now_.datePart();
+        const DateTime d = addDays(today, wd - today.weekdayFromMonday() + (nextWeek ? 7 : 0));
+        if (d < today)
+            refuse(quoted(i, i + 2) % QStringLiteral(" — на этой неделе уже прошло (") %
+                   shortDateText(d) % QStringLiteral(")"));
+        said.kind = DaySaid::Date;
+        said.year = d.year();
+        said.month = d.month();
+        said.day = d.day();
+        said.nextWeek = nextWeek;
+        return 2;
+    }
     if (ordinalAt(i) == -1 && (w(i + 1) == u"день" || w(i + 1) == u"число") &&
         w(i + 2) == u"месяца") {
         lastOfMonth = true;
@@ -512,35 +606,17 @@ int Reader::atTime(int i, int from) {
         }
     }
     const QString& part = w(k);
-    int h = hour;
-    bool bad = false;
-    bool said = true;
-    if (part == u"утра") {
-        bad = hour > 11;
-    } else if (part == u"дня") {
-        if (hour >= 1 && hour <= 5)
-            h = hour + 12;
-        else
-            bad = hour < 12 || hour > 17;
-    } else if (part == u"вечера") {
-        if (hour >= 5 && hour <= 11)
-            h = hour + 12;
-        else
-            bad = hour < 17;
-    } else if (part == u"ночи") {
-        if (hour == 12)
-            h = 0;
-        else if (hour >= 9 && hour <= 11)
-            h = hour + 12;
-        else
-            bad = hour > 4 && hour < 21;
-    } else {
-        said = false;
-    }
-    if (said) ++k;
-    if (bad) refuse(quoted(from, k) % QStringLiteral(" — неясно, какое это время суток"));
+    const DayPart p = part == u"утра"     ? DayPart::Morning
+                      : part == u"дня"    ? DayPart::Afternoon
+                      : part == u"вечера" ? DayPart::Evening
+                      : part == u"ночи"   ? DayPart::Night
+                                          : DayPart::None;
+    if (p != DayPart::None) ++k;
+    const std::optional<int> h = hourInPart(hour, p);
+    if (!h) refuse(quoted(from, k) % QStringLiteral(" — неясно, какое это время суток"));
     claim(timeSaid_, QStringLiteral("время"), from, k);
-    time_ = h * 60 + minute;
+    time_ = *h * 60 + minute;
+    timePart_ = p;
     return k - i;
 }
 
@@ -673,6 +749,30 @@ int Reader::every(int i) {
         }
         return j - i;
     }
+    if (!counted && ord == 0) {
+        // «каждое утро», «каждый вечер», «каждую ночь»: daily, in that part of the day.
+        const QString& part = w(k);
+        const DayPart p = part == u"утро"    ? DayPart::Morning
+                          : part == u"вечер" ? DayPart::Evening
+                          : part == u"ночь"  ? DayPart::Night
+                                             : DayPart::None;
+        if (p != DayPart::None) {
+            setRepeat(Freq::Daily, i, k + 1);
+            dayPartSaid_.text = quoted(i, k + 1);
+            dayPart_ = p;
+            return k + 1 - i;
+        }
+        // «каждый будний день», «каждый выходной (день)», «каждые выходные»: as «по будням».
+        const bool workday = part == u"будний" && w(k + 1) == u"день";
+        const bool weekend = part == u"выходной" || part == u"выходные";
+        if (workday || weekend) {
+            const int to = workday || w(k + 1) == u"день" ? k + 2 : k + 1;
+            setRepeat(Freq::Weekly, i, to);
+            for (int d = workday ? 1 : 6; d <= (workday ? 5 : 7); ++d)
+                weekdays_[static_cast<std::size_t>(d)] = true;
+            return to - i;
+        }
+    }
     const auto u = unitAt(k);
     if (!u) return 0;
     if (ord > 0) n = ord;
@@ -697,6 +797,35 @@ int Reader::every(int i) {
     } else {
         setRepeat(f, i, k + 1);
     }
+    interval_ = n;
+    return k + 1 - i;
+}
+
+// «раз в день», «раз в неделю», «раз в 2 недели», «раз в месяц», «раз в год»,
+// «раз в час»: the repeat «каждый …» says.
+int Reader::onceEvery(int i) {
+    int k = i + 2;
+    int n = 1;
+    if (const auto num = number(k, 59); num && unitAt(k + num->length)) {
+        n = num->value;
+        k += num->length;
+    }
+    const auto u = unitAt(k);
+    if (!u) return 0;
+    if (n < 1) refuse(quoted(i, k + 1) % QStringLiteral(" — нужно число больше нуля"));
+    if (*u == Minute || *u == Hour) {
+        const std::int64_t minutes = *u == Hour ? std::int64_t{n} * 60 : n;
+        if (minutes > std::numeric_limits<std::int16_t>::max())
+            refuse(quoted(i, k + 1) % QStringLiteral(" — слишком большой интервал"));
+        claim(everySaid_, QStringLiteral("интервал"), i, k + 1);
+        every_ = static_cast<int>(minutes);
+        return k + 1 - i;
+    }
+    setRepeat(*u == Day     ? Freq::Daily
+              : *u == Week  ? Freq::Weekly
+              : *u == Month ? Freq::Monthly
+                            : Freq::Yearly,
+              i, k + 1);
     interval_ = n;
     return k + 1 - i;
 }
@@ -753,6 +882,17 @@ void Reader::checkDate(const DaySaid& said, int from, int to) const {
 // A day after a preposition at `from`, its words beginning at k.
 int Reader::dayClause(int i, int from, int k) {
     (void)i;
+    // «в последнюю пятницу месяца», «во второй вторник месяца»: monthly.
+    if (const int ord = ordinalAt(k); ord != 0 && weekdayAt(k + 1) && w(k + 2) == u"месяца") {
+        if (freq_ == Freq::Monthly && nth_ == 0 && !monthDaySaid_.given())
+            repeatSaid_.text = repeatSaid_.text.chopped(1) % QLatin1Char(' ') %
+                               wordsOf(from, k + 3) % QStringLiteral("»");  // «каждый месяц в …»
+        else
+            setRepeat(Freq::Monthly, from, k + 3);
+        nth_ = ord;
+        weekdays_[static_cast<std::size_t>(weekdayAt(k + 1))] = true;
+        return k + 3 - from;
+    }
     DaySaid said;
     bool last = false;
     const int n = dayWords(k, said, last);
@@ -793,6 +933,7 @@ int Reader::clause(int i) {
     if (t == u"по") {
         if (const int n = byWeekdays(i)) return n;
     }
+    if (t == u"раз" && w(i + 1) == u"в") return onceEvery(i);
     if (t == u"в" || t == u"во" || t == u"на" || t == u"к") {
         if (t != u"к") {
             if (const int n = atTime(i + 1, i)) return n + 1;
@@ -877,22 +1018,14 @@ QString Reader::message() const {
         if (!run.isEmpty()) runs.push_back(run);
         i = j;
     }
-    return runs.join(QLatin1Char(' '));
-}
-
-// The wall time `minutes` real minutes after the wall time `from`: the
-// stretches the clock jumps over on the way are added.
-DateTime Reader::wallAfter(DateTime from, std::int64_t minutes) const {
-    std::int64_t target = from.seconds() + minutes * 60;
-    std::int64_t cursor = from.seconds();
-    for (int guard = 0; guard < 100; ++guard) {
-        const auto gap =
-            gaps_.nextGap(DateTime::fromSeconds(cursor), DateTime::fromSeconds(target + 1));
-        if (!gap || gap->begin.seconds() > target || gap->end.seconds() <= cursor) break;
-        target += gap->end.seconds() - std::max(gap->begin.seconds(), cursor);
-        cursor = gap->end.seconds();
+    // A message that is all one quoted part: its words without the quotes.
+    const bool allQuoted = std::all_of(tokens_.begin(), tokens_.begin() + end_,
+                                       [](const Token& t) { return t.used || t.quoted; });
+    if (runs.size() == 1 && allQuoted && runs[0].size() >= 2) {
+        const std::optional<QChar> close = closingQuote(runs[0].front());
+        if (close && runs[0].back() == *close) return runs[0].mid(1, runs[0].size() - 2).trimmed();
     }
-    return DateTime::fromSeconds(target);
+    return runs.join(QLatin1Char(' '));
 }
 
 // Whether the repeat gives this day.
@@ -949,8 +1082,8 @@ const char16_t* const EveryWeekday[] = {u"",
                                         u"Каждую пятницу",
                                         u"Каждую субботу",
                                         u"Каждое воскресенье"};
-const char16_t* const Accusative[] = {u"",        u"понедельник", u"вторник", u"среду",
-                                      u"четверг", u"пятницу",     u"субботу", u"воскресенье"};
+const char16_t* const Nominative[] = {u"",        u"понедельник", u"вторник", u"среда",
+                                      u"четверг", u"пятница",     u"суббота", u"воскресенье"};
 
 // A day said for a start or an end, from today on: «с завтра», «до пятницы»,
 // «до 30 мая» (the next 30 May from today on).
@@ -1013,6 +1146,20 @@ QuickReading Reader::resolve() {
                QStringLiteral(" — но не сказано, как повторять"));
     if (countSaid_.given() && freq_ == Freq::None)
         refuse(countSaid_.text % QStringLiteral(" — считаются дни повторения, а не минуты"));
+    // «со среды в 10»: a start says from when something repeats.
+    if (startSaid_.given() && freq_ == Freq::None && every_ == 0)
+        refuse(startSaid_.text % QStringLiteral(" — но не сказано, как повторять"));
+    // «каждый вечер в 9»: the hour is in that part of the day.
+    if (dayPart_ != DayPart::None && timeSaid_.given()) {
+        if (timePart_ != DayPart::None && timePart_ != dayPart_)
+            refuse(QStringLiteral("не сочетаются ") % dayPartSaid_.text % QStringLiteral(" и ") %
+                   timeSaid_.text);
+        const std::optional<int> h = hourInPart(time_ / 60, dayPart_);
+        if (!h)
+            refuse(dayPartSaid_.text % QStringLiteral(" и ") % timeSaid_.text %
+                   QStringLiteral(" — неясно, какое это время суток"));
+        if (timePart_ == DayPart::None) time_ = *h * 60 + time_ % 60;
+    }
 
     const DateTime today = now_.datePart();
     const int nowMinute = minuteOfDay(now_);
@@ -1042,9 +1189,11 @@ QuickReading Reader::resolve() {
         }
         base = addDays(base, relDays_);
         if (relMinutes_ > 0) {
-            const DateTime wall = wallAfter(base, relMinutes_);
-            if (wall.seconds() != base.seconds() + relMinutes_ * 60)
-                note(QStringLiteral("часы в пути переводятся вперёд: по часам это ") %
+            const DateTime wall = gaps_.wallAfter(base, relMinutes_ * 60);
+            const std::int64_t drift = wall.seconds() - (base.seconds() + relMinutes_ * 60);
+            if (drift != 0)
+                note((drift > 0 ? QStringLiteral("часы в пути переводятся вперёд: по часам это ")
+                                : QStringLiteral("часы в пути переводятся назад: по часам это ")) %
                      dateTimeText(wall));
             base = wall;
             timeOfDay = minuteOfDay(base);
@@ -1089,7 +1238,7 @@ QuickReading Reader::resolve() {
                     if (once && !later(d)) {
                         d = addDays(d, 7);
                         note(QStringLiteral("сегодня ") %
-                             QString::fromUtf16(Accusative[day_.weekday]) %
+                             QString::fromUtf16(Nominative[day_.weekday]) %
                              QStringLiteral(", но ") % task.time %
                              QStringLiteral(" уже прошло: через неделю, ") % shortDateText(d));
                     } else {
@@ -1106,6 +1255,9 @@ QuickReading Reader::resolve() {
                     if (once && !(d > today || (d == today && timeOfDay > nowMinute)))
                         refuse(dateTimeText(atMinute(d, timeOfDay)) %
                                QStringLiteral(" уже прошло"));
+                    if (day_.nextWeek)
+                        note(daySaid_.text % QStringLiteral(" — на следующей неделе, ") %
+                             shortDateText(d));
                     day = d;
                     break;
                 }
@@ -1311,9 +1463,12 @@ QuickReading Reader::resolve() {
 QuickReading Reader::read() {
     if (phrase_.trimmed().isEmpty()) return {std::nullopt, {}, {}, QStringLiteral("пустая фраза")};
     end_ = static_cast<int>(tokens_.size());
+    markQuoted(phrase_, tokens_);
     // «запустить»: the rest of the phrase is the program's command line.
     for (int i = 0; i < end_; ++i) {
-        if (tokens_[static_cast<std::size_t>(i)].w != u"запустить") continue;
+        if (tokens_[static_cast<std::size_t>(i)].w != u"запустить" ||
+            tokens_[static_cast<std::size_t>(i)].quoted)
+            continue;
         program_ = phrase_.sliced(tokens_[static_cast<std::size_t>(i)].end).trimmed().toString();
         if (program_.isEmpty())
             return {std::nullopt, {}, {}, QStringLiteral("после «запустить» нет командной строки")};
@@ -1325,7 +1480,9 @@ QuickReading Reader::read() {
     }
     try {
         for (int i = 0; i < end_;) {
-            if (const int n = clause(i)) {
+            if (tokens_[static_cast<std::size_t>(i)].quoted) {
+                ++i;
+            } else if (const int n = clause(i)) {
                 use(i, i + n);
                 i += n;
             } else {

@@ -47,21 +47,25 @@ void writeQuickTask(const QuickTask& settings, clsTask& task);
 // Reads a phrase in plain Russian at the local moment `now`:
 //   - when: «через 15 минут», «через полчаса», «через 2 часа 30 минут», «через 3 дня»;
 //     «сегодня», «завтра», «послезавтра», a weekday in any case form («в пятницу»),
+//     «в эту пятницу» (this week's), «в следующую пятницу» (next week's),
 //     «25 декабря», «25.12», «25.12.2027»; «в 9», «в 9:30», «в 21.15», «в 9 утра»,
 //     «в 7 вечера», «в полдень», «в полночь»; numbers as digits or words («в девять»);
 //   - repeats: «каждый день», «ежедневно», «по будням», «по выходным», «каждый
 //     понедельник», «по понедельникам и средам», «каждые 15 минут», «каждые 2 недели»,
 //     «каждый месяц 1 числа», «в последний день месяца», «каждый год 8 марта»,
-//     «каждый второй вторник»; «с <дата>», «до <дата>», «10 раз»;
+//     «каждый второй вторник», «в последнюю пятницу месяца», «каждое утро», «каждый
+//     вечер», «каждый будний день», «раз в неделю», «раз в месяц»; «с <дата>»,
+//     «до <дата>» (with a repeat only), «10 раз»;
 //   - «запустить <командная строка>»: the rest of the phrase is the task's program,
 //     refused as the program start refuses what only a shell understands;
-//   - everything else is the message, as typed.
+//   - everything else is the message, as typed; what stands in quotes is always
+//     message (a message that is all one quoted part loses its quotes).
 // The task takes the existing types where they say it exactly («каждый день в 9»
 // is a daily task, «через 15 минут» a once-only task on a date, «каждую среду»
 // a weekday task) and a rule of type 3 from its first date otherwise. A time
 // without a day is the next such minute; a once-only task lies after `now`.
 // Times are wall-clock times of the zone whose gaps are given: «через 60
-// минут» counts real minutes across a gap; a time inside one is noted.
+// минут» counts real minutes (ClockGaps::wallAfter); a time inside a gap is noted.
 // It reads no clock and touches no file; any text gives a task or a reason.
 QuickReading readQuickPhrase(QStringView phrase, DateTime now, const ClockGaps& gaps);
 // The same in the system's local zone.

@@ -222,6 +222,19 @@ QString RepeatRule::readRule(Impl& impl, QStringView source) {
             return QStringLiteral("в правиле есть знак, которого не может быть в нём: U+%1")
                 .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
     }
+    // libical reads COUNT into an int without a bound: 99999999999 would
+    // become another count.
+    for (const QStringView part : text.split(u';')) {
+        if (!part.startsWith(u"COUNT=", Qt::CaseInsensitive)) continue;
+        bool ok = false;
+        const qlonglong count = part.mid(6).toLongLong(&ok);
+        if (!ok || count > std::numeric_limits<int>::max())
+            return QStringLiteral(
+                       "в правиле %1: столько повторов правило не вместит "
+                       "(COUNT не больше %2)")
+                .arg(part.toString())
+                .arg(std::numeric_limits<int>::max());
+    }
     prepareLibical();
     icalerrno = ICAL_NO_ERROR;
     const QByteArray bytes = text.toLatin1();

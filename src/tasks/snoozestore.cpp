@@ -18,6 +18,9 @@ constexpr const char* InsertSql = "INSERT INTO TBL_SNOOZED (DUE_, TEXT_) VALUES 
 constexpr const char* SelectSql = "SELECT ID, DUE_, TEXT_ FROM TBL_SNOOZED ORDER BY DUE_, ID";
 constexpr const char* SelectDueSql =
     "SELECT ID, DUE_, TEXT_ FROM TBL_SNOOZED WHERE DUE_ <= ?1 ORDER BY DUE_, ID";
+constexpr const char* SelectSameSql =
+    "SELECT ID, DUE_ FROM TBL_SNOOZED WHERE TEXT_ = ?1 ORDER BY DUE_, ID LIMIT 1";
+constexpr const char* MoveSql = "UPDATE TBL_SNOOZED SET DUE_ = ?1 WHERE ID = ?2";
 constexpr const char* DeleteDueSql = "DELETE FROM TBL_SNOOZED WHERE DUE_ <= ?1";
 
 std::vector<SnoozedReminder> readRows(SqliteStatement& st) {
@@ -55,6 +58,41 @@ void SnoozeStore::add(DateTime due, const QString& lines) const {
                            st.bind(2, lines);
                            st.run();
                        });
+}
+
+std::optional<DateTime> SnoozeStore::move(DateTime due, const QString& lines) const {
+    SqliteDb db = store_.open();
+    return describingFailures(
+        "Не удалось отложить напоминание в файле задач %1", store_.databasePath(), [&] {
+            db.exec(CreateSql);
+            // Looked for and changed under one write lock: two snoozes at
+            // once still leave one reminder.
+            db.exec("BEGIN IMMEDIATE");
+            try {
+                std::optional<DateTime> was;
+                std::int64_t id = 0;
+                {
+                    SqliteStatement st(db, SelectSameSql);
+                    st.bind(1, lines);
+                    if (st.step()) {
+                        id = st.columnInt64(0);
+                        was = DateTime::fromSeconds(st.columnInt64(1));
+                    }
+                }
+                SqliteStatement st(db, was ? MoveSql : InsertSql);
+                st.bind(1, due.seconds());
+                if (was)
+                    st.bind(2, id);
+                else
+                    st.bind(2, lines);
+                st.run();
+                db.exec("COMMIT");
+                return was;
+            } catch (...) {
+                sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        });
 }
 
 std::vector<SnoozedReminder> SnoozeStore::takeDue(DateTime moment) const {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -37,6 +38,10 @@ class SnoozeStore {
     std::vector<SnoozedReminder> readAll() const;
     // Keeps lines to come back at due.
     void add(DateTime due, const QString& lines) const;
+    // Keeps lines to come back at due, in place of the same lines still to
+    // come back (snoozed twice, they come back once): the due minute that
+    // reminder had, nothing when there was none and they were added.
+    std::optional<DateTime> move(DateTime due, const QString& lines) const;
     // The reminders due at or before moment, earliest first, taken out of
     // the table in one transaction: each comes back once.
     std::vector<SnoozedReminder> takeDue(DateTime moment) const;

@@ -62,4 +62,11 @@ bool SqliteDb::hasTable(const QString& name) {
     return st.step() && st.columnInt64(0) > 0;
 }
 
+bool SqliteDb::hasColumn(const QString& table, const QString& column) {
+    SqliteStatement st(*this, "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2");
+    st.bind(1, table);
+    st.bind(2, column);
+    return st.step() && st.columnInt64(0) > 0;
+}
+
 }  // namespace velmora

@@ -41,6 +41,9 @@ class SqliteDb {
     void execScript(const char* sql);
     // Whether the file holds a table of this name.
     bool hasTable(const QString& name);
+    // Whether that table has a column of this name (false when there is no
+    // such table).
+    bool hasColumn(const QString& table, const QString& column);
 
     sqlite3* handle() const { return db_; }
     // The connection's last error.

@@ -9,7 +9,8 @@
 namespace velmora {
 
 // A task's own choices beside its eight settings: paused, one firing
-// skipped, a warning ahead and a sound. Kept in a table of their own
+// skipped, a warning ahead, a sound, important, repeated until marked done
+// and waking the computer. Kept in a table of their own
 // (OptionsStore); the value-initialised options are what a task without a
 // row there has: running, nothing skipped, no warning, silent.
 struct TaskOptions {
@@ -31,6 +32,18 @@ struct TaskOptions {
     std::int16_t aheadMinutes = 0;
     // Whether the task's reminder plays a sound.
     bool sound = false;
+    // An important reminder gets through the desktop's «do not disturb»
+    // (urgency critical) and stays until closed.
+    bool important = false;
+    // The largest and the proposed interval of a reminder that comes back
+    // until it is marked done.
+    static constexpr std::int16_t MaxUntilDoneMinutes = 60;
+    static constexpr std::int16_t DefaultUntilDoneMinutes = 5;
+    // Minutes between the returns of a reminder until it is marked done; 0
+    // when it shows once.
+    std::int16_t untilDoneMinutes = 0;
+    // Whether the computer is woken from sleep for the task's next firing.
+    bool wake = false;
 
     bool operator==(const TaskOptions&) const = default;
     bool isDefault() const { return *this == TaskOptions{}; }

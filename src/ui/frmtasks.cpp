@@ -12,6 +12,7 @@
 #include "tasks/taskchoice.h"
 #include "tasks/tasktexts.h"
 #include "ui/frmchangetask.h"
+#include "ui/frmquickadd.h"
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
@@ -23,11 +24,15 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStringBuilder>
+#include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -43,6 +48,7 @@ const QString Add = QStringLiteral("btnAdd");
 const QString Change = QStringLiteral("btnChange");
 const QString Remove = QStringLiteral("btnRemove");
 const QString JournalKey = QStringLiteral("btnJournal");
+const QString CalendarKey = QStringLiteral("btnCalendar");
 
 // Key codes of the list's key-down event.
 constexpr int KeyInsert = 45;
@@ -100,6 +106,13 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
         b->setAccessibleDescription(
             QStringLiteral("Открыть журнал: что сработало, когда и с каким результатом"));
     }
+    QAction* calendar = addButton(CalendarKey, QStringLiteral("Календарь (Ctrl+K)"),
+                                  QStringLiteral("Календарь"), 20);
+    calendar->setCheckable(true);
+    calendar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    if (QWidget* b = Toolbar->widgetForAction(calendar))
+        b->setAccessibleDescription(
+            QStringLiteral("Показать или скрыть календарь месяца (Ctrl+K)"));
     connect(Toolbar, &QToolBar::actionTriggered, this, &frmTasks::Toolbar_ButtonClick);
     // The button that holds the buttons a narrow window leaves out.
     if (auto* more = Toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
@@ -148,7 +161,16 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
         if (QWidget* w = Toolbar->widgetForAction(a); w && w->focusPolicy() != Qt::NoFocus)
             lastButton = w;
     setTabOrder(lastButton, txtQuick);
-    setTabOrder(txtQuick, ListView);
+    // Then, while it shows, the calendar's days, the day's lines and «Все задачи».
+    buildCalendar();
+    QWidget* afterQuick = txtQuick;
+    for (QWidget* w : {static_cast<QWidget*>(calDays), static_cast<QWidget*>(lstDay),
+                       static_cast<QWidget*>(cmdAllTasks)}) {
+        if (!w) continue;
+        setTabOrder(afterQuick, w);
+        afterQuick = w;
+    }
+    setTabOrder(afterQuick, ListView);
 
     const float tpp = twipsPerPixel();
     resize(twipsToPixels(9456.0f, tpp), twipsToPixels(4392.0f, tpp));
@@ -281,6 +303,7 @@ void frmTasks::RefreshList() {
     // A list that has rows offers a current row, as a fresh list does.
     if (model_->rowCount() > 0 && !ListView->currentIndex().isValid())
         ListView->setCurrentIndex(model_->index(0, 0));
+    refreshCalendar();
 }
 
 int frmTasks::currentRow() const {
@@ -304,6 +327,9 @@ void frmTasks::Toolbar_ButtonClick(QAction* button) {
             removeCurrentTask();
         } else if (key == JournalKey) {
             if (openJournal) openJournal();
+        } else if (key == CalendarKey) {
+            setCalendarShown(!calendarShown());
+            if (calendarShownChanged) calendarShownChanged(calendarShown());
         }
     } catch (const std::exception& e) {
         showErrorBox(boxes_, AppError::fromException(e));
@@ -353,16 +379,7 @@ void frmTasks::removeCurrentTask() {
 
 void frmTasks::txtQuick_Change() {
     const QString phrase = txtQuick->text();
-    QString shown;
-    if (!phrase.trimmed().isEmpty()) {
-        const QuickReading r = readQuickPhrase(phrase, clock_.now());
-        if (r.task)
-            shown =
-                r.understood +
-                (r.note.isEmpty() ? QString() : QStringLiteral(" (") + r.note + QLatin1Char(')'));
-        else
-            shown = QStringLiteral("Не понято: ") + r.reason;
-    }
+    const QString shown = quickReadingText(phrase, readQuickPhrase(phrase, clock_.now()));
     lblQuickReading->setText(shown);
     // A screen reader says the reading with the line.
     txtQuick->setAccessibleDescription(shown);
@@ -381,18 +398,7 @@ bool frmTasks::txtQuick_KeyDown(int key) {
         txtQuick_Change();
         return true;
     }
-    std::int16_t id = 0;
-    try {
-        clsTask task(clock_);
-        writeQuickTask(*r.task, task);
-        // A new task of the list plays the sound, as one the toolbar adds.
-        TaskOptions options = task.OPTIONS();
-        options.sound = true;
-        task.OPTIONS(options);
-        id = tasks_.addTask(task);
-    } catch (const std::exception& e) {
-        showErrorBox(boxes_, AppError::fromException(e));
-    }
+    const std::int16_t id = addQuickTask(tasks_, clock_, boxes_, r);
     RefreshList();
     if (id == 0) return true;
     if (const int row = tasks_.indexOfId(id); row >= 0) {
@@ -427,6 +433,7 @@ void frmTasks::ListView_DblClick() {
 }
 
 bool frmTasks::eventFilter(QObject* watched, QEvent* event) {
+    if (calendarEvent(watched, event)) return true;
     if (watched == txtQuick && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
@@ -457,7 +464,11 @@ bool frmTasks::eventFilter(QObject* watched, QEvent* event) {
 
 void frmTasks::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
+        // Out of the day's lines first, then the window hides.
+        if (dayShown())
+            cmdAllTasks_Click();
+        else
+            close();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -517,6 +528,17 @@ void frmTasks::Form_Resize() {
         const float top = tw(ListView->y());
         const float v = clientHeight - top - (top - toolbarTop - toolbarHeight);
         if (!unusable(v)) ListView->resize(ListView->width(), twipsToPixels(v, tpp));
+    }
+    // The calendar, while it shows, stands at the right of the list, as high
+    // as the list, which gives it its width and a margin.
+    if (CalendarPane && calendarShown()) {
+        const int paneWidth = CalendarPane->sizeHint().width();
+        const int listWidth = ListView->width() - paneWidth - margin;
+        if (listWidth > 0) {
+            ListView->resize(listWidth, ListView->height());
+            CalendarPane->setGeometry(ListView->x() + listWidth + margin, ListView->y(), paneWidth,
+                                      ListView->height());
+        }
     }
     // 5.-7. the columns share the width left after border and scroll bar, 25 : 55 : 20
     const float shares[TaskListModel::Columns] = {2.5f, 5.5f, 2.0f};

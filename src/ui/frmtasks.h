@@ -11,7 +11,13 @@
 #include <vector>
 
 class QAction;
+class QCalendarWidget;
+class QDate;
+class QListWidget;
 class QMenu;
+class QPushButton;
+class QTableView;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QToolBar;
@@ -44,6 +50,18 @@ class frmChangeTask;
 // the phrase typed into it as it changes and shows below it what it will
 // make, or why it cannot; Enter adds that task and selects its row, Escape
 // clears the line (an empty line lets Escape hide the window).
+//
+// The month calendar «Календарь» beside the list (the toolbar's calendar
+// button or Ctrl+K shows and hides it; hidden at first): Monday first, in
+// Russian, today marked, each day with firings bold and a day with only a
+// skipped firing or a paused task's grey, its tooltip the day's firings
+// (agenda.h: the next-firing function's, from the first minute still to
+// check). Selecting a day (a click, the arrow keys) shows that day's lines
+// under the calendar («Запуски дня»); Enter or a double click on one opens
+// its task in the editor; «Все задачи» or Escape leaves the day, and Escape
+// once more hides the window. The shown month follows every refresh and the
+// clock (tmrCalendar_Timer, each second while it shows: a new minute counts
+// again, so midnight and a clock change are seen).
 class frmTasks : public QWidget {
     Q_OBJECT
   public:
@@ -92,6 +110,27 @@ class frmTasks : public QWidget {
     void Form_DropFiles(const QStringList& paths);
     void mnuExportIcs_Click(int index);
     std::function<QString(const QString& suggested)> askExportPath;
+    // The calendar: shown or not; calendarShownChanged is told each change
+    // made by the user (to keep it between starts).
+    bool calendarShown() const;
+    void setCalendarShown(bool shown);
+    std::function<void(bool shown)> calendarShownChanged;
+    QCalendarWidget* calendar() const { return calMonth; }
+    QListWidget* dayList() const { return lstDay; }
+    // Whether a day's lines are shown, and which day.
+    bool dayShown() const;
+    // Recounts the shown month's marks (and the day's lines when shown).
+    void refreshCalendar();
+    // The tooltip of a date of the shown month.
+    QString calendarToolTip(const QDate& date) const;
+    // The date under a point of the calendar's day table (its viewport).
+    QDate calendarDateAt(const QPoint& pos) const;
+    void tmrCalendar_Timer();
+    void calMonth_Select(const QDate& date);
+    // Opens the editor for the task of the day's line (0-based).
+    void lstDay_Open(int line);
+    void cmdAllTasks_Click();
+
     // Twips per pixel on this window's screen: 1440 / logical dots per inch.
     float twipsPerPixel() const;
 
@@ -128,6 +167,10 @@ class frmTasks : public QWidget {
     QAction* addButton(const QString& key, const QString& toolTip, const QString& name,
                        int picture);
 
+    void buildCalendar();
+    bool calendarEvent(QObject* watched, QEvent* event);
+    DateTime calendarFrom() const;
+
     clsTasks& tasks_;
     const Clock& clock_;
     MessageBoxes& boxes_;
@@ -139,6 +182,14 @@ class frmTasks : public QWidget {
     TaskListModel* model_;
     std::vector<RowMenuItems> rowMenuItems_;
     std::function<DateTime()> firstMinute_;
+    QWidget* CalendarPane = nullptr;  // the calendar, the day's lines, «Все задачи»
+    QCalendarWidget* calMonth = nullptr;
+    QTableView* calDays = nullptr;  // the calendar's table of days
+    QLabel* lblDay = nullptr;
+    QListWidget* lstDay = nullptr;
+    QPushButton* cmdAllTasks = nullptr;
+    QTimer* tmrCalendar = nullptr;
+    std::int64_t calendarMinute_ = 0;  // the minute the marks were counted in
 };
 
 }  // namespace velmora

@@ -59,6 +59,14 @@ QPixmap onDate() {
     });
 }
 
+// A month's page, its days in cells: the calendar button.
+QPixmap month() {
+    return small([](QPainter& p) {
+        calendarPage(p, 1, 1, 14, 14);
+        dayCells(p, 1, 1);
+    });
+}
+
 QPixmap onWeekday() {
     return small([](QPainter& p) {
         calendarPage(p, 1, 1, 14, 14);
@@ -253,6 +261,8 @@ QPixmap smallPicture(int number) {
             return remove();
         case 8:
             return journal();
+        case 20:
+            return month();
         default: {
             QPixmap empty(16, 16);
             empty.fill(Qt::transparent);

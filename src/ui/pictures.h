@@ -10,7 +10,7 @@ namespace velmora {
 QIcon programIcon();
 // The small pictures of the image list: 1..4 the row icons of the schedule
 // types 0..3, 5 add, 6 change, 7 remove, 8 the
-// journal. 16 × 16.
+// journal, 20 the month calendar. 16 × 16.
 QPixmap smallPicture(int number);
 
 }  // namespace velmora

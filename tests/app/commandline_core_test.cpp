@@ -17,6 +17,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -171,6 +174,12 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReason) {
         {"--add --daily --every 99999", "«99999» - не число минут"},
         {"--add --daily --time 10:00 --time 11:00", "параметр --time указан больше одного раза"},
         {"lonely", "лишний аргумент «lonely»"},
+        {"--agenda 0", "«0» - не число дней (от 1 до 366)"},
+        {"--agenda 367", "«367» - не число дней"},
+        {"--agenda week", "«week» - не число дней"},
+        {"--next --json", "параметр --json нужен только вместе с --agenda"},
+        {"--agenda --next", "укажите одно действие"},
+        {"--quick-window 3", "лишний аргумент «3»"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -260,6 +269,102 @@ TEST_F(CommandLineTest, NextMergesTheFiringsInTimeOrder) {
 // The check of the current minute has run (a program started now covers it
 // in its start-up check): the next runs count from the next minute, or from
 // where the running program's minute gate goes on after the clock went back.
+// --agenda: today and the days after it, by day, in the calendar's words,
+// counted from the first minute still to check (the running program's when
+// one runs); --json: every firing on its own.
+TEST_F(CommandLineTest, AgendaPrintsTheDaysAheadThroughTheFileAndTheRunningProgram) {
+    db.exec(insertRow("1, 2, '', '09:30', 1, 0, 0, 'врач', ''") +
+            insertRow("2, 0, '18.12.2007', '10:00', 0, 30, 0, 'размяться', ''") +
+            insertRow("3, 0, '19.12.2007', '08:00', 1, 0, 0, 'в путь', ''"));
+    const char* const threeDays =
+        "17.12.2007, понедельник\n"
+        "  09:30 врач\n"
+        "18.12.2007, вторник\n"
+        "  09:30 врач\n"
+        "  каждые 30 мин. 10:00–23:30 размяться\n"
+        "19.12.2007, среда\n"
+        "  08:00 в путь\n"
+        "  09:30 врач\n";
+    EXPECT_EQ(runReal("--agenda 3").out, QString::fromUtf8(threeDays));
+    const CommandLineResult week = runReal("--agenda");
+    EXPECT_EQ(week.exitCode, 0);
+    EXPECT_EQ(week.out.count(QStringLiteral(", ")), 7);
+    EXPECT_TRUE(week.out.endsWith(QStringLiteral("23.12.2007, воскресенье\n  09:30 врач\n")));
+
+    const CommandLineResult json = runReal("--agenda 2 --json");
+    EXPECT_EQ(json.exitCode, 0);
+    const QJsonArray firings = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    ASSERT_EQ(firings.size(), 2 + 28);
+    EXPECT_EQ(firings[0].toObject(),
+              (QJsonObject{{QStringLiteral("date"), QStringLiteral("2007-12-17")},
+                           {QStringLiteral("time"), QStringLiteral("09:30")},
+                           {QStringLiteral("id"), 1},
+                           {QStringLiteral("message"), QStringLiteral("врач")}}));
+    EXPECT_EQ(firings[1].toObject()[QStringLiteral("time")], QStringLiteral("09:30"));
+    EXPECT_EQ(firings[2].toObject()[QStringLiteral("time")], QStringLiteral("10:00"));
+    EXPECT_EQ(firings[2].toObject()[QStringLiteral("id")], 2);
+
+    // Skipped and paused: marked.
+    TaskOptions skip;
+    skip.skipped = DateTime::fromParts(2007, 12, 18, 9, 30, 0);
+    OptionsStore(TaskStore(db.directory(), clock)).write(1, skip);
+    TaskOptions pause;
+    pause.paused = true;
+    OptionsStore(TaskStore(db.directory(), clock)).write(3, pause);
+    const QString marked = runReal("--agenda 3").out;
+    EXPECT_TRUE(marked.contains(QStringLiteral("  09:30 врач (пропуск)\n")));
+    EXPECT_TRUE(marked.contains(QStringLiteral("  08:00 в путь (приостановлена)\n")));
+    const QJsonArray markedJson =
+        QJsonDocument::fromJson(runReal("--agenda 3 --json").out.toUtf8()).array();
+    QStringList marks;
+    for (const QJsonValue& f : markedJson)
+        if (f.toObject().contains(QStringLiteral("mark")))
+            marks << f[QStringLiteral("mark")].toString() + QLatin1Char(' ') +
+                         f[QStringLiteral("date")].toString();
+    EXPECT_EQ(marks, (QStringList{QStringLiteral("skipped 2007-12-18"),
+                                  QStringLiteral("paused 2007-12-19")}));
+
+    // The running program has checked up to 18.12 09:40 (the clock went back).
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    tasks.Load();
+    InProcessProgram program(&tasks, [] { return DateTime::fromParts(2007, 12, 18, 9, 40, 0); });
+    const CommandLineResult running = runReal("--agenda 2", program);
+    EXPECT_EQ(running.exitCode, 0);
+    EXPECT_EQ(running.err, QString());
+    EXPECT_EQ(running.out, QStringLiteral("17.12.2007, понедельник\n"
+                                          "  нет запусков\n"
+                                          "18.12.2007, вторник\n"
+                                          "  каждые 30 мин. 10:00–23:30 размяться\n"));
+    ASSERT_FALSE(program.sent.empty());
+    EXPECT_EQ(program.sent.back(), QByteArray("first-minute"));
+}
+
+// --quick-window asks the running program and does not wait for the window;
+// with none running it starts one.
+TEST_F(CommandLineTest, QuickWindowAsksTheRunningProgramOrStartsOne) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    InProcessProgram silent(nullptr);
+    const CommandLineResult unanswered = runReal("--quick-window", silent);
+    EXPECT_EQ(unanswered.exitCode, 1);
+    EXPECT_EQ(silent.sent, std::vector<QByteArray>{QByteArray("quick-window")});
+
+    int started = 0;
+    const auto parsed = std::get<Command>(parseCommandLine(words("--quick-window")));
+    CommandLineContext context{db.directory(), clock, none};
+    context.startWithQuickWindow = [&started](QString&) { return ++started, true; };
+    EXPECT_EQ(runCommand(parsed, context).exitCode, 0);
+    EXPECT_EQ(started, 1);
+    context.startWithQuickWindow = [](QString& why) {
+        why = QStringLiteral("нет такой программы");
+        return false;
+    };
+    const CommandLineResult failed = runCommand(parsed, context);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("нет такой программы")));
+}
+
 TEST_F(CommandLineTest, NextRunsCountFromTheMinuteStillToCheck) {
     db.exec(insertRow("1, 2, '', '09:05', 1, 0, 0, 'сейчас', ''") +
             insertRow("2, 2, '', '09:06', 1, 0, 0, 'через минуту', ''"));
@@ -385,6 +490,15 @@ TEST_F(CommandLineTest, SnoozePutsTheLastReminderShownOff) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].due, DateTime::fromParts(2007, 12, 17, 9, 20, 0));
     EXPECT_EQ(kept[0].lines, QStringLiteral("Чай\r\nПервая\r\nВторая\r\n"));
+    // Run again before it came back, it moves the reminder and says so.
+    const CommandLineResult again = run("--snooze 5");
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out,
+              QStringLiteral("Уже отложено до 17.12.2007 09:20, теперь отложено до 17.12.2007 "
+                             "09:10\n"));
+    const auto moved = SnoozeStore(store).readAll();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].due, DateTime::fromParts(2007, 12, 17, 9, 10, 0));
 
     for (const char* line :
          {"--snooze", "--snooze 0", "--snooze x", "--snooze 1441", "--snooze 5 --list"}) {
@@ -448,13 +562,16 @@ TEST_F(CommandLineTest, AddWritesWhatTheEditorWouldAccept) {
         {"--add --on-date --date 24.12.2007 --time 18:30 --message Ёлка",
          "0|24.12.2007|18:30|1|0|0|Ёлка|"},
         {"--add --on-weekday --weekday пятница --time 9:15 --every 30 --run notify",
-         "1||9:15|0|30|5||notify"},
+         "1||09:15|0|30|5||notify"},
         {"--add --on-weekday --weekday 7", "1||09:05|1|0|7||"},
         {"--add --daily --time 07:00 --message Зарядка", "2|17.12.2007|07:00|1|0|0|Зарядка|"},
         {"--add --from-date --every 5", "3|17.12.2007|09:05|0|5|0||"},
         // The next minute is still to check.
         {"--add --on-date --time 09:06", "0|17.12.2007|09:06|1|0|0||"},
-        {"--add --on-date --date 2007-12-18", "0|2007-12-18|09:05|1|0|0||"},
+        // Each form the parser takes is written in the one form of the help.
+        {"--add --on-date --date 2007-12-18", "0|18.12.2007|09:05|1|0|0||"},
+        {"--add --on-date --date 5.1.2008 --time 9:05", "0|05.01.2008|09:05|1|0|0||"},
+        {"--add --from-date --date 05.01.08 --time 7:5", "3|05.01.2008|07:05|1|0|0||"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -82,7 +82,7 @@ std::vector<Fixture> fixtures() {
         x.date = "04.01.2027";
         x.time = "15:00";
         x.rule = "FREQ=WEEKLY;BYDAY=MO";
-        x.warning = "в 15:00, но с 14.03.2027 событие там придётся здесь на 14:00";
+        x.warning = "в 15:00, но с 15.03.2027 событие там придётся здесь на 14:00";
         f.push_back(x);
     }
     {
@@ -320,6 +320,62 @@ TEST(CalendarReader, FilesAsCalendarsWriteThem) {
         }
     }
 }
+
+// Events written in another zone, imported here (Europe/Berlin): the task
+// keeps the local time of the first occurrence, and the warning names the
+// first occurrence whose local time will differ.
+struct ZoneRow {
+    const char* name;
+    QByteArray lines;
+    const char* date;  // the first firing
+    const char* time;
+    const char* warning;  // nothing: none
+};
+
+class ZonedEvents : public ::testing::TestWithParam<ZoneRow> {};
+
+TEST_P(ZonedEvents, KeepTheFirstOccurrenceAndNameTheFirstThatDiffers) {
+    const ZoneRow& row = GetParam();
+    const CalendarFile file = readCalendar(calendar(event(row.lines)), {}, Today);
+    ASSERT_EQ(file.entries.size(), 1u);
+    const ImportEntry& e = file.entries[0];
+    ASSERT_TRUE(e.task) << e.skipped.toStdString();
+    EXPECT_EQ(e.task->date, QString::fromUtf8(row.date));
+    EXPECT_EQ(e.task->time, QString::fromUtf8(row.time));
+    if (row.warning) {
+        ASSERT_EQ(e.warnings.size(), 1) << e.warnings.join('\n').toStdString();
+        EXPECT_TRUE(e.warnings[0].contains(QString::fromUtf8(row.warning)))
+            << e.warnings[0].toStdString();
+    } else {
+        EXPECT_TRUE(e.warnings.isEmpty()) << e.warnings.join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CalendarReader, ZonedEvents,
+    ::testing::Values(
+        // What Google Calendar writes: UTC. Berlin's clocks go forward on
+        // Sunday 28.03.2027; the Tuesday after is the first to differ.
+        ZoneRow{"UtcWeekly", "DTSTART:20270112T180000Z\r\nRRULE:FREQ=WEEKLY\r\n", "12.01.2027",
+                "19:00",
+                "повторы идут по местному времени, в 19:00, но с 30.03.2027 событие там "
+                "придётся здесь на 20:00"},
+        ZoneRow{"MoscowWeekly",
+                "DTSTART;TZID=Europe/Moscow:20270111T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n",
+                "11.01.2027", "08:00",
+                "в 08:00, но с 29.03.2027 событие там придётся здесь на 09:00"},
+        // New York moves its clocks two weeks before Berlin: the Monday
+        // between them is the one that differs.
+        ZoneRow{"NewYorkWeekly",
+                "DTSTART;TZID=America/New_York:20270104T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n",
+                "04.01.2027", "15:00",
+                "в 15:00, но с 15.03.2027 событие там придётся здесь на 14:00"},
+        // A weekly event that ends before the clocks change never differs.
+        ZoneRow{"UtcWeeklyEndingInWinter",
+                "DTSTART:20270112T180000Z\r\nRRULE:FREQ=WEEKLY;UNTIL=20270310T180000Z\r\n",
+                "12.01.2027", "19:00", nullptr},
+        ZoneRow{"UtcOnce", "DTSTART:20270112T180000Z\r\n", "12.01.2027", "19:00", nullptr}),
+    [](const ::testing::TestParamInfo<ZoneRow>& info) { return std::string(info.param.name); });
 
 TEST(CalendarReader, ExceptionDatesAreLocalOccurrences) {
     const CalendarFile file = readCalendar(

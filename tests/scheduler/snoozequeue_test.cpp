@@ -52,6 +52,30 @@ TEST(SnoozeQueueTest, LinesComeBackInTheMinuteTenMinutesOn) {
     }
 }
 
+// The desktop's snooze pressed twice on one notification (or the journal's
+// second snooze of an entry): the lines come back once, at the later
+// choice; an earlier second choice moves them earlier too.
+TEST(SnoozeQueueTest, TheSameLinesSnoozedAgainAreMovedNotKeptTwice) {
+    TempDatabase db;
+    ManualClock clock{at(9, 3, 40)};
+    const TaskStore tasks(db.directory(), clock);
+    SnoozeQueue queue(tasks, clock);
+    EXPECT_TRUE(queue.takeDue(at(9, 4)).empty());
+    EXPECT_EQ(queue.snooze(QStringLiteral("Обед\n")), at(9, 13));
+    EXPECT_EQ(queue.snooze(QStringLiteral("Чай\n")), at(9, 13));
+    clock.set(at(9, 5, 0));
+    EXPECT_EQ(queue.snooze(QStringLiteral("Обед\r\nСтарт: x\r\n")), at(9, 15));
+    EXPECT_EQ(SnoozeStore(tasks).readAll().size(), 2u);
+    EXPECT_EQ(queue.takeDue(at(9, 14)), std::vector<QString>{QStringLiteral("Чай\r\n")});
+    EXPECT_EQ(queue.takeDue(at(9, 15)), std::vector<QString>{QStringLiteral("Обед\r\n")});
+    // Once back, the same lines snoozed again are a new reminder.
+    EXPECT_EQ(queue.snooze(QStringLiteral("Обед\n"), at(9, 30)), at(9, 30));
+    EXPECT_EQ(queue.snooze(QStringLiteral("Обед\n"), at(9, 20)), at(9, 20));
+    EXPECT_TRUE(queue.takeDue(at(9, 19)).empty());
+    EXPECT_EQ(queue.takeDue(at(9, 20)), std::vector<QString>{QStringLiteral("Обед\r\n")});
+    EXPECT_TRUE(queue.takeDue(at(9, 40)).empty());
+}
+
 // Reminders the file gets while the queue runs (another program's snooze,
 // a restored backup) come back at the queue's next check, not after a
 // restart.

@@ -30,6 +30,9 @@ TaskOptions everyOption() {
     o.resumed = at(8, 0);
     o.aheadMinutes = 1440;
     o.sound = true;
+    o.important = true;
+    o.untilDoneMinutes = 60;
+    o.wake = true;
     return o;
 }
 
@@ -136,11 +139,14 @@ TEST_F(OptionsStoreTest, OddValuesReadAsTheNearestSensibleOnes) {
     ahead.aheadMinutes = 1440;
     TaskOptions paused;
     paused.paused = true;
+    TaskOptions hourly;
+    hourly.untilDoneMinutes = 60;
     const Case cases[] = {
-        {"7, 0, NULL, NULL, 5000, 0", ahead},           // above a day: a day
-        {"7, 0, 0, 0, -3, 0", TaskOptions{}},           // no moment, no warning
-        {"7, 2, NULL, NULL, 0, 0", paused},             // any number but 0 is true
-        {"40000, 1, NULL, NULL, 0, 0", TaskOptions{}},  // an ID no task can have
+        {"7, 0, NULL, NULL, 5000, 0, 0, 0, 0", ahead},           // above a day: a day
+        {"7, 0, 0, 0, -3, 0, 0, -1, 0", TaskOptions{}},          // no moment, no warning
+        {"7, 2, NULL, NULL, 0, 0, 0, 0, 0", paused},             // any number but 0 is true
+        {"7, 0, NULL, NULL, 0, 0, 0, 900, 0", hourly},           // above an hour: an hour
+        {"40000, 1, NULL, NULL, 0, 0, 0, 0, 0", TaskOptions{}},  // an ID no task can have
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -148,6 +154,28 @@ TEST_F(OptionsStoreTest, OddValuesReadAsTheNearestSensibleOnes) {
         db.exec(QStringLiteral("INSERT INTO TBL_OPTIONS VALUES (%1)").arg(QLatin1String(c.row)));
         EXPECT_EQ(loaded(7).OPTIONS(), c.expected);
     }
+}
+
+TEST_F(OptionsStoreTest, ATableOfTheFirstFormReadsAsBeforeAndGrowsAtTheFirstWrite) {
+    // The table as the first Velmora with options made it, without IMPO_,
+    // UNTI_ and WAKE_.
+    db.exec(
+        QStringLiteral("CREATE TABLE TBL_OPTIONS (ID INTEGER PRIMARY KEY, PAUS_ INTEGER NOT "
+                       "NULL DEFAULT 0, SKIP_ INTEGER, RESU_ INTEGER, AHEA_ INTEGER NOT NULL "
+                       "DEFAULT 0, SOUN_ INTEGER NOT NULL DEFAULT 0)"));
+    db.exec(QStringLiteral("INSERT INTO TBL_OPTIONS VALUES (8, 1, NULL, NULL, 15, 1)"));
+    const QByteArray before = fileBytes(db.path());
+    TaskOptions eight;
+    eight.paused = true;
+    eight.aheadMinutes = 15;
+    eight.sound = true;
+    EXPECT_EQ(loaded(8).OPTIONS(), eight);
+    EXPECT_EQ(fileBytes(db.path()), before);  // reading changes nothing
+
+    store.write(7, everyOption());
+    EXPECT_EQ(store.read(7), everyOption());
+    EXPECT_EQ(store.read(8), eight);  // the older row is kept, with the new defaults
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(OptionsStoreTest, AForeignTableOfThatNameFailsWithTheFileNamed) {

@@ -140,6 +140,11 @@ TEST(RepeatRuleReading, RefusesWhatIsNoRuleWithTheReason) {
         {QStringLiteral("FREQ=WEEKLY;INTERVAL=0"), QString(), libical},
         {QStringLiteral("FREQ=WEEKLY;INTERVAL=-3"), QString(), libical},
         {QStringLiteral("FREQ=WEEKLY;COUNT=2;UNTIL=20270501"), QString(), libical},
+        // More than libical's count holds (it would read another count).
+        {QStringLiteral("FREQ=DAILY;COUNT=99999999999"), QString(),
+         QStringLiteral("в правиле COUNT=99999999999: столько повторов")},
+        {QStringLiteral("FREQ=DAILY;COUNT=2147483648"), QString(),
+         QStringLiteral("в правиле COUNT=2147483648: столько повторов")},
         {QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=40"), QString(), libical},
         {QStringLiteral("BYDAY=MO"), QString(), libical},
         // libical refuses this one only when it expands it.

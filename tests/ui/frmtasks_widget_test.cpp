@@ -175,12 +175,13 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
     EXPECT_TRUE(form->isWindow());
 
     const QList<QAction*> actions = toolbar()->actions();
-    // The three task buttons, then the journal's.
-    ASSERT_EQ(actions.size(), 4);
-    const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs, u"btnJournal"_qs};
+    // The three task buttons, then the journal's and the calendar's.
+    ASSERT_EQ(actions.size(), 5);
+    const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs, u"btnJournal"_qs,
+                            u"btnCalendar"_qs};
     const QString tips[] = {u"Add task"_qs, u"Change current task"_qs, u"Remove current task"_qs,
-                            u"Журнал"_qs};
-    for (int i = 0; i < 4; ++i) {
+                            u"Журнал"_qs, u"Календарь (Ctrl+K)"_qs};
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(actions[i]->objectName(), keys[i]);
         EXPECT_EQ(actions[i]->toolTip(), tips[i]);

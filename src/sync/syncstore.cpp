@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/syncstore.h"
+
+#include "tasks/sqlitedb.h"
+#include "tasks/sqlitestatement.h"
+#include "tasks/taskstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* CreateSql =
+    "CREATE TABLE IF NOT EXISTS TBL_SYNC_ACCOUNT (SERVER_ TEXT NOT NULL, CALENDAR_ TEXT NOT "
+    "NULL, USER_ TEXT NOT NULL, PWFILE_ TEXT NOT NULL, NOALARMS_ INTEGER NOT NULL, TOKEN_ TEXT "
+    "NOT NULL, CTAG_ TEXT NOT NULL, ERROR_ TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS TBL_SYNC_ITEMS (HREF_ TEXT PRIMARY KEY NOT NULL, ID INTEGER NOT "
+    "NULL, UID_ TEXT NOT NULL, ETAG_ TEXT NOT NULL, BASE_ TEXT NOT NULL, HELDRUN_ TEXT NOT NULL);";
+
+const char ReadFailed[] = "Не удалось прочитать настройки синхронизации из файла задач %1";
+const char WriteFailed[] = "Не удалось записать настройки синхронизации в файл задач %1";
+
+QString text(const SqliteStatement& st, int column) {
+    const std::string_view v = st.columnUtf8(column);
+    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+}  // namespace
+
+SyncStore::SyncStore(const TaskStore& store) : store_(store) {}
+
+std::optional<SyncAccount> SyncStore::account() const {
+    return describingFailures(
+        ReadFailed, store_.databasePath(), [&]() -> std::optional<SyncAccount> {
+            SqliteDb db = store_.open();
+            if (!db.hasTable(QStringLiteral("TBL_SYNC_ACCOUNT"))) return std::nullopt;
+            SqliteStatement st(
+                db,
+                "SELECT SERVER_, CALENDAR_, USER_, PWFILE_, NOALARMS_, TOKEN_, CTAG_, "
+                "ERROR_ FROM TBL_SYNC_ACCOUNT LIMIT 1");
+            if (!st.step()) return std::nullopt;
+            SyncAccount a;
+            a.server = text(st, 0);
+            a.calendar = text(st, 1);
+            a.user = text(st, 2);
+            a.passwordFile = text(st, 3);
+            a.noAlarms = st.columnInt64(4) != 0;
+            a.syncToken = text(st, 5);
+            a.ctag = text(st, 6);
+            a.lastError = text(st, 7);
+            return a;
+        });
+}
+
+void SyncStore::setAccount(const SyncAccount& a) const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        db.exec("BEGIN IMMEDIATE");
+        try {
+            db.execScript(CreateSql);
+            db.exec("DELETE FROM TBL_SYNC_ACCOUNT");
+            db.exec("DELETE FROM TBL_SYNC_ITEMS");
+            SqliteStatement st(
+                db, "INSERT INTO TBL_SYNC_ACCOUNT VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            st.bind(1, a.server);
+            st.bind(2, a.calendar);
+            st.bind(3, a.user);
+            st.bind(4, a.passwordFile);
+            st.bind(5, a.noAlarms ? 1 : 0);
+            st.bind(6, a.syncToken);
+            st.bind(7, a.ctag);
+            st.bind(8, a.lastError);
+            st.run();
+            db.exec("COMMIT");
+        } catch (...) {
+            db.exec("ROLLBACK");
+            throw;
+        }
+    });
+}
+
+void SyncStore::saveState(const SyncAccount& a) const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        if (!db.hasTable(QStringLiteral("TBL_SYNC_ACCOUNT"))) return;
+        SqliteStatement st(db, "UPDATE TBL_SYNC_ACCOUNT SET TOKEN_ = ?1, CTAG_ = ?2, ERROR_ = ?3");
+        st.bind(1, a.syncToken);
+        st.bind(2, a.ctag);
+        st.bind(3, a.lastError);
+        st.run();
+    });
+}
+
+void SyncStore::forget() const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        if (db.hasTable(QStringLiteral("TBL_SYNC_ACCOUNT"))) db.exec("DROP TABLE TBL_SYNC_ACCOUNT");
+        if (db.hasTable(QStringLiteral("TBL_SYNC_ITEMS"))) db.exec("DROP TABLE TBL_SYNC_ITEMS");
+    });
+}
+
+std::vector<SyncItem> SyncStore::items() const {
+    return describingFailures(ReadFailed, store_.databasePath(), [&] {
+        std::vector<SyncItem> out;
+        SqliteDb db = store_.open();
+        if (!db.hasTable(QStringLiteral("TBL_SYNC_ITEMS"))) return out;
+        SqliteStatement st(db,
+                           "SELECT HREF_, ID, UID_, ETAG_, BASE_, HELDRUN_ FROM TBL_SYNC_ITEMS "
+                           "ORDER BY rowid");
+        while (st.step()) {
+            SyncItem i;
+            i.href = text(st, 0);
+            i.id = static_cast<std::int16_t>(st.columnInt64(1));
+            i.uid = text(st, 2);
+            i.etag = text(st, 3);
+            i.base = baseFromText(text(st, 4));
+            i.heldProgram = text(st, 5);
+            out.push_back(std::move(i));
+        }
+        return out;
+    });
+}
+
+void SyncStore::putItem(const SyncItem& i) const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        db.execScript(CreateSql);
+        SqliteStatement st(db,
+                           "INSERT OR REPLACE INTO TBL_SYNC_ITEMS (HREF_, ID, UID_, ETAG_, BASE_, "
+                           "HELDRUN_) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        st.bind(1, i.href);
+        st.bind(2, i.id);
+        st.bind(3, i.uid);
+        st.bind(4, i.etag);
+        st.bind(5, i.base ? baseText(*i.base) : QString());
+        st.bind(6, i.heldProgram);
+        st.run();
+    });
+}
+
+void SyncStore::removeItem(const QString& href) const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        if (!db.hasTable(QStringLiteral("TBL_SYNC_ITEMS"))) return;
+        SqliteStatement st(db, "DELETE FROM TBL_SYNC_ITEMS WHERE HREF_ = ?1");
+        st.bind(1, href);
+        st.run();
+    });
+}
+
+QString baseText(const CalendarTask& t) {
+    QJsonObject o;
+    o[QLatin1String("type")] = t.type;
+    o[QLatin1String("date")] = t.date;
+    o[QLatin1String("time")] = t.time;
+    o[QLatin1String("every")] = t.every;
+    o[QLatin1String("weekday")] = t.weekday;
+    o[QLatin1String("message")] = t.message;
+    o[QLatin1String("program")] = t.program;
+    o[QLatin1String("rule")] = t.rule;
+    QJsonArray ex;
+    for (const DateTime d : t.exceptions) ex.append(static_cast<qint64>(d.seconds()));
+    o[QLatin1String("exceptions")] = ex;
+    if (t.aheadMinutes) o[QLatin1String("ahead")] = *t.aheadMinutes;
+    o[QLatin1String("sound")] = t.sound;
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::optional<CalendarTask> baseFromText(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject()) return std::nullopt;
+    const QJsonObject o = doc.object();
+    CalendarTask t;
+    t.type = static_cast<std::int16_t>(o.value(QLatin1String("type")).toInt());
+    t.date = o.value(QLatin1String("date")).toString();
+    t.time = o.value(QLatin1String("time")).toString();
+    t.every = static_cast<std::int16_t>(o.value(QLatin1String("every")).toInt());
+    t.weekday = static_cast<std::int16_t>(o.value(QLatin1String("weekday")).toInt());
+    t.message = o.value(QLatin1String("message")).toString();
+    t.program = o.value(QLatin1String("program")).toString();
+    t.rule = o.value(QLatin1String("rule")).toString();
+    for (const QJsonValue v : o.value(QLatin1String("exceptions")).toArray())
+        t.exceptions.push_back(DateTime::fromSeconds(v.toInteger()));
+    if (o.contains(QLatin1String("ahead")))
+        t.aheadMinutes = o.value(QLatin1String("ahead")).toInt();
+    t.sound = o.value(QLatin1String("sound")).toBool();
+    return t;
+}
+
+}  // namespace velmora
