@@ -7,7 +7,7 @@
 #include "platform/clockgaps.h"
 #include "platform/datetime.h"
 #include "tasks/clstask.h"
-#include "tasks/quickphrase.h"
+#include "words/quickphrase.h"
 
 #include <cstddef>
 #include <cstdint>

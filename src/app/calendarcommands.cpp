@@ -2,6 +2,7 @@
 #include "app/calendarcommands.h"
 
 #include "app/singleinstance.h"
+#include "ical/calendarexport.h"
 #include "ical/calendarimport.h"
 #include "ical/calendarreader.h"
 #include "ical/importrequest.h"

@@ -4,6 +4,7 @@
 // The command line's words: what the arguments ask for (runcommand.h runs it).
 
 #include "app/requestformat.h"
+#include "platform/datetime.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,7 @@ struct CommandLineResult {
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
 // The longest --snooze: one day.
-inline constexpr int MaxSnoozeMinutes = 24 * 60;
+inline constexpr int MaxSnoozeMinutes = static_cast<int>(MinutesPerDay);
 // The most days --agenda shows: a year and a day.
 inline constexpr int MaxAgendaDays = 366;
 

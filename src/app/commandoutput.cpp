@@ -4,8 +4,8 @@
 #include "platform/linebreaks.h"
 #include "tasks/clstask.h"
 #include "tasks/journaltexts.h"
-#include "tasks/tasktexts.h"
 #include "tasks/weekdaynames.h"
+#include "words/tasktexts.h"
 
 #include <QStringBuilder>
 

@@ -8,7 +8,9 @@
 #include "app/taskrequests.h"
 #include "platform/canberra/canberrasoundplayer.h"
 #include "platform/clock.h"
+#include "platform/helperwakealarm.h"
 #include "platform/immediateprogramend.h"
+#include "platform/logind/sleepwatch.h"
 #include "platform/notify/qtnotificationarea.h"
 #include "platform/posixprogramstarter.h"
 #include "platform/qt/qtmessageboxes.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -349,6 +352,7 @@ int main(int argc, char** argv) {
                     velmora::frmTimer* host = startup.host();
                     if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr)
                         list->RefreshList();
+                    if (host) host->wakeChanged();
                 },
                 [&startup, &clock] {
                     if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
@@ -359,6 +363,19 @@ int main(int argc, char** argv) {
     });
 
     startup.Main();
+    // The wake alarm through the helper beside the program or in the
+    // package's folder, and logind's word before and after each sleep.
+    velmora::HelperWakeAlarm wakeAlarm(
+        velmora::findWakeHelper(QCoreApplication::applicationDirPath(),
+                                QStringLiteral(VELMORA_HELPER_DIR)),
+        QString::fromLatin1(velmora::WakeRtcFile));
+    std::unique_ptr<velmora::SleepWatch> sleepWatch;
+    if (velmora::frmTimer* host = startup.host()) {
+        host->setWakeAlarm(&wakeAlarm);
+        sleepWatch = std::make_unique<velmora::SleepWatch>(
+            QDBusConnection::systemBus(), [host] { host->beforeSleep(1000); },
+            [host] { host->afterSleep(); });
+    }
     if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
     if (quickLater && startup.host()) startup.host()->openQuickWindow();
     return app.exec();

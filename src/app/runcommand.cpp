@@ -13,12 +13,12 @@
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
-#include "tasks/quickphrase.h"
 #include "tasks/snoozechoice.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskchoice.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
+#include "words/quickphrase.h"
 
 #include <QStringBuilder>
 

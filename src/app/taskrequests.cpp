@@ -103,8 +103,7 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
                        "она больше не запустится: правило повторения %1 с первым разом %2 %3 "
                        "не даёт ни одного раза начиная с %4 %5")
                 .arg(quoted(task.RULE_()), task.DATE_(), task.TIME_(), shortDateText(firstMinute),
-                     QStringLiteral("%1:%2").arg(twoDigits(firstMinute.hour()),
-                                                 twoDigits(firstMinute.minute())));
+                     clockText(firstMinute));
         // A weekday task comes every week: it has no time that passes. One
         // with an interval whose grid, counted from its time of day, never
         // falls on its weekday can never fire at all.

@@ -14,26 +14,9 @@
 #include <QSet>
 #include <QStringBuilder>
 
-#include <sqlite3.h>
-
 namespace velmora {
 
 namespace {
-
-QString ownUidPrefix(const QString& fileIdentity) {
-    return QStringLiteral("velmora-") % fileIdentity % QLatin1Char('-');
-}
-const QLatin1String OwnUidSuffix("@velmora");
-
-// The ID in a UID this file gave one of its tasks; nothing for any other.
-std::optional<std::int16_t> ownTask(const QString& uid, const QString& fileIdentity) {
-    const QString prefix = ownUidPrefix(fileIdentity);
-    if (!uid.startsWith(prefix) || !uid.endsWith(OwnUidSuffix)) return std::nullopt;
-    bool ok = false;
-    const std::int16_t id =
-        uid.mid(prefix.size(), uid.size() - prefix.size() - OwnUidSuffix.size()).toShort(&ok);
-    return ok ? std::optional<std::int16_t>(id) : std::nullopt;
-}
 
 // Why the task is refused, as the command line's --add says it.
 std::optional<QString> refusal(clsTask& task, DateTime firstMinute) {
@@ -58,29 +41,6 @@ std::optional<QString> refusal(clsTask& task, DateTime firstMinute) {
 }
 
 }  // namespace
-
-CalendarTask calendarTaskOf(clsTask& task) {
-    CalendarTask t;
-    t.type = task.TYPE_();
-    t.date = task.DATE_();
-    t.time = task.TIME_();
-    t.every = task.CYCL_() == CyclePeriodic ? task.FREQ_() : std::int16_t{0};
-    t.weekday = task.WDAY_();
-    t.message = task.TEXT_();
-    t.program = task.RUNA_();
-    if (t.type == TypeDaily) t.date.clear();
-    if (task.OPTIONS().aheadMinutes > 0) t.aheadMinutes = task.OPTIONS().aheadMinutes;
-    t.sound = task.OPTIONS().sound;
-    if (task.hasRule()) {
-        t.rule = task.RULE_();
-        // An exception is a day; the event leaves out that day's occurrence.
-        const std::optional<DateTime> time = parseDateText(t.time);
-        for (const DateTime d : task.repeatRule()->exceptionDates())
-            t.exceptions.push_back(
-                DateTime::fromSeconds(d.datePart().seconds() + (time ? time->seconds() : 0)));
-    }
-    return t;
-}
 
 void fillFromCalendar(const CalendarTask& from, clsTask& task) {
     task.TYPE_(from.type);
@@ -109,49 +69,44 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
     QSet<std::int16_t> present;
     for (const auto& t : readTasks(store)) present.insert(t->ID);
     SqliteDb db = store.open();
-    db.exec("BEGIN IMMEDIATE");
-    try {
-        const QString identity = uids.fileIdentity(db, false);
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const ImportEntry& e = entries[i];
-            ImportOutcome& o = outcomes[i];
-            if (!e.task) {
-                o.skipped = e.skipped;
-                continue;
-            }
-            if (const std::optional<std::int16_t> before = uids.taskOf(db, e.uid)) {
-                o.skipped = QStringLiteral("уже импортировано раньше (задача %1)").arg(*before);
-                continue;
-            }
-            if (const std::optional<std::int16_t> own = ownTask(e.uid, identity);
-                !identity.isEmpty() && own && present.contains(*own)) {
-                o.skipped = QStringLiteral("это задача %1 этого же файла задач").arg(*own);
-                continue;
-            }
-            clsTask task(store.clock());
-            fillFromCalendar(*e.task, task);
-            if (e.task->aheadMinutes && *e.task->aheadMinutes > TaskOptions::MaxAheadMinutes)
-                o.warnings << QStringLiteral(
-                                  "напоминание за %1 мин. не перенесено: Velmora напоминает "
-                                  "заранее не больше чем за сутки")
-                                  .arg(*e.task->aheadMinutes);
-            if (task.hasRule() && !task.repeatRule()->ok()) {
-                o.skipped =
-                    QStringLiteral("правило повторения не принято: ") % task.repeatRule()->error();
-                continue;
-            }
-            if (const std::optional<QString> why = refusal(task, firstMinute)) {
-                o.skipped = *why;
-                continue;
-            }
-            o.id = store.insert(db, task);
-            uids.record(db, e.uid, *o.id);
+    SqliteTransaction transaction(db);
+    const QString identity = uids.fileIdentity(db, false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ImportEntry& e = entries[i];
+        ImportOutcome& o = outcomes[i];
+        if (!e.task) {
+            o.skipped = e.skipped;
+            continue;
         }
-        db.exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        if (const std::optional<std::int16_t> before = uids.taskOf(db, e.uid)) {
+            o.skipped = QStringLiteral("уже импортировано раньше (задача %1)").arg(*before);
+            continue;
+        }
+        if (const std::optional<std::int16_t> own = ownTaskOfUid(e.uid, identity);
+            !identity.isEmpty() && own && present.contains(*own)) {
+            o.skipped = QStringLiteral("это задача %1 этого же файла задач").arg(*own);
+            continue;
+        }
+        clsTask task(store.clock());
+        fillFromCalendar(*e.task, task);
+        if (e.task->aheadMinutes && *e.task->aheadMinutes > TaskOptions::MaxAheadMinutes)
+            o.warnings << QStringLiteral(
+                              "напоминание за %1 мин. не перенесено: Velmora напоминает "
+                              "заранее не больше чем за сутки")
+                              .arg(*e.task->aheadMinutes);
+        if (task.hasRule() && !task.repeatRule()->ok()) {
+            o.skipped =
+                QStringLiteral("правило повторения не принято: ") % task.repeatRule()->error();
+            continue;
+        }
+        if (const std::optional<QString> why = refusal(task, firstMinute)) {
+            o.skipped = *why;
+            continue;
+        }
+        o.id = store.insert(db, task);
+        uids.record(db, e.uid, *o.id);
     }
+    transaction.commit();
     return outcomes;
 }
 
@@ -182,27 +137,6 @@ QString importReport(const std::vector<ImportEntry>& entries,
                 .arg(c.added)
                 .arg(c.skipped);
     return text;
-}
-
-QHash<std::int16_t, QString> taskUids(const TaskStore& store, const Tasks& tasks) {
-    SqliteDb db = store.open();
-    const CalendarUidStore uids(store);
-    const QHash<std::int16_t, QString> imported = uids.uidsByTask(db);
-    const QString identity = uids.fileIdentity(db);
-    QHash<std::int16_t, QString> out;
-    for (const auto& t : tasks)
-        out.insert(t->ID, imported.value(t->ID, ownUidPrefix(identity) % QString::number(t->ID) %
-                                                    OwnUidSuffix));
-    return out;
-}
-
-WrittenCalendar exportTasks(const TaskStore& store, const Tasks& tasks, DateTime today,
-                            std::time_t now) {
-    const QHash<std::int16_t, QString> uids = taskUids(store, tasks);
-    std::vector<ExportedTask> out;
-    out.reserve(tasks.size());
-    for (const auto& t : tasks) out.push_back({t->ID, uids.value(t->ID), calendarTaskOf(*t)});
-    return writeCalendar(out, today, now);
 }
 
 }  // namespace velmora

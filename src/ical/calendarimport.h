@@ -49,20 +49,8 @@ struct ImportCounts {
 };
 ImportCounts importCounts(const std::vector<ImportOutcome>& outcomes);
 
-// The UID each task has in a calendar: that of the event it came from, or
-// one made from the file's identity and its ID (made at the first call).
-// Throws AppError.
-QHash<std::int16_t, QString> taskUids(const TaskStore& store, const Tasks& tasks);
-
-// The tasks as an iCalendar file (writeCalendar): each with the UID of the
-// event it came from, or one made from the file's identity and its ID, the
-// same at every export. Makes the file's identity at the first export.
-// Throws AppError.
-WrittenCalendar exportTasks(const TaskStore& store, const Tasks& tasks, DateTime today,
-                            std::time_t now);
-
-// The plain values of a task and back (for a new task: through its writers).
-CalendarTask calendarTaskOf(clsTask& task);
+// The plain values of a calendar event written into a new task, through its
+// writers (the way back of calendarTaskOf).
 void fillFromCalendar(const CalendarTask& from, clsTask& task);
 
 }  // namespace velmora

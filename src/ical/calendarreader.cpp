@@ -3,6 +3,7 @@
 
 #include "ical/icalptr.h"
 #include "platform/linebreaks.h"
+#include "tasks/libicalhelpers.h"
 #include "tasks/repeatrule.h"
 
 #include <QCryptographicHash>
@@ -38,7 +39,7 @@ QString dateText(DateTime d) {
 }
 
 QString timeText(DateTime t) {
-    return twoDigits(t.hour()) % QLatin1Char(':') % twoDigits(t.minute());
+    return clockText(t);
 }
 
 // A first look at the bytes, before libical: whether they are a calendar at
@@ -106,18 +107,6 @@ icaltimezone* zoneOf(const QString& tzid, icalcomponent* calendar) {
     return icaltimezone_get_builtin_timezone(name.constData());
 }
 
-DateTime localOf(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return DateTime::fromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                               tm.tm_sec);
-}
-
-DateTime wallOf(const icaltimetype& t) {
-    return DateTime::fromParts(t.year, t.month, t.day, t.is_date ? 0 : t.hour,
-                               t.is_date ? 0 : t.minute, t.is_date ? 0 : t.second);
-}
-
 // The local time of a date-time property; an error text for a zone that is
 // not known or a date out of range.
 std::optional<LocalTime> localTime(icalproperty* p, icaltimetype t, icalcomponent* calendar,
@@ -133,7 +122,7 @@ std::optional<LocalTime> localTime(icalproperty* p, icaltimetype t, icalcomponen
     l.value = t;
     l.date = t.is_date != 0;
     if (l.date) {
-        l.at = wallOf(t);
+        l.at = wallTimeOf(t);
         return l;
     }
     if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
@@ -148,7 +137,7 @@ std::optional<LocalTime> localTime(icalproperty* p, icaltimetype t, icalcomponen
     }
     if (t.second == 60) t.second = 59;
     l.value = t;
-    l.at = l.zone ? localOf(icaltime_as_timet_with_zone(t, l.zone)) : wallOf(t);
+    l.at = l.zone ? localWallTime(icaltime_as_timet_with_zone(t, l.zone)) : wallTimeOf(t);
     return l;
 }
 
@@ -157,10 +146,6 @@ QString zoneName(icaltimezone* zone) {
     QString name = fromUtf8(icaltimezone_get_location(zone));
     if (name.isEmpty()) name = fromUtf8(icaltimezone_get_tzid(zone));
     return reportText(name);
-}
-
-bool hasAny(const short* array, int size) {
-    return size > 0 && array[0] != ICAL_RECURRENCE_ARRAY_MAX;
 }
 
 bool hasDayParts(const icalrecurrencetype& r) {
@@ -177,11 +162,6 @@ bool hasParts(const icalrecurrencetype& r) {
 
 bool plain(const icalrecurrencetype& r) {
     return r.interval <= 1 && r.count == 0 && icaltime_is_null_time(r.until);
-}
-
-// 1 Monday ... 7 Sunday of libical's weekday (1 Sunday ... 7 Saturday).
-int weekdayFromMonday(icalrecurrencetype_weekday w) {
-    return w == ICAL_SUNDAY_WEEKDAY ? 7 : static_cast<int>(w) - 1;
 }
 
 // The one weekday of a rule "FREQ=WEEKLY;BYDAY=XX" and nothing else, or of a
@@ -224,14 +204,7 @@ std::optional<RepeatRule> wallRule(icalrecurrencetype rule, icaltimezone* zone) 
     if (!icaltime_is_null_time(rule.until) && !rule.until.is_date) {
         icaltimetype until = rule.until;
         until.zone = icaltime_is_utc(until) ? icaltimezone_get_utc_timezone() : zone;
-        until = icaltime_convert_to_zone(until, zone);
-        rule.until = icaltime_null_time();
-        rule.until.year = until.year;
-        rule.until.month = until.month;
-        rule.until.day = until.day;
-        rule.until.hour = until.hour;
-        rule.until.minute = until.minute;
-        rule.until.second = until.second;
+        rule.until = floatingMoment(wallTimeOf(icaltime_convert_to_zone(until, zone)));
     }
     RepeatRule read = RepeatRule::read(ruleText(rule));
     if (!read.ok()) return std::nullopt;
@@ -244,7 +217,7 @@ ZoneShift zoneShift(const LocalTime& start, const icalrecurrencetype& rule, Date
     // occurrences: a fixed, small cost whatever the rule (libical may search
     // long for a rule that seldom or never comes). Only where the shift
     // changes is the rule asked for its next occurrence.
-    const DateTime wallStart = wallOf(start.value);
+    const DateTime wallStart = wallTimeOf(start.value);
     const DateTime from = std::max(wallStart.datePart(), today.datePart());
     const auto shiftOn = [&](DateTime wallDay) {
         const DateTime wall =
@@ -254,7 +227,7 @@ ZoneShift zoneShift(const LocalTime& start, const icalrecurrencetype& rule, Date
         o.month = wall.month();
         o.day = wall.day();
         o.zone = start.zone;
-        const DateTime local = localOf(icaltime_as_timet_with_zone(o, start.zone));
+        const DateTime local = localWallTime(icaltime_as_timet_with_zone(o, start.zone));
         return std::pair<DateTime, std::int64_t>(local, local.seconds() - wall.seconds());
     };
     const std::optional<RepeatRule> wall = wallRule(rule, start.zone);
@@ -326,9 +299,6 @@ QString minutesText(int minutes) {
 // start becomes the warning ahead; what else there is, is said.
 void readAlarms(icalcomponent* c, ImportEntry& entry, CalendarTask& task, const LocalTime& start,
                 icalcomponent* calendar) {
-    struct Ahead {
-        int minutes;
-    };
     std::vector<int> aheads;
     for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
          a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
@@ -613,8 +583,8 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     if (start->zone && !start->date) {
         const ZoneShift shift = zoneShift(*start, rule, today_);
         shiftSeconds = shift.seconds;
-        at = DateTime::fromSeconds(wallOf(start->value).seconds() + shift.seconds);
-        if (localDate(at) != localDate(wallOf(start->value)) && hasDayParts(rule)) {
+        at = DateTime::fromSeconds(wallTimeOf(start->value).seconds() + shift.seconds);
+        if (localDate(at) != localDate(wallTimeOf(start->value)) && hasDayParts(rule)) {
             entry.skipped = QStringLiteral(
                                 "в поясе %1 событие приходится на другой день, чем здесь: "
                                 "его дни недели и месяца не перенести")
@@ -633,25 +603,11 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
             icaltimetype until = rule.until;
             icaltimezone* uz =
                 icaltime_is_utc(until) ? icaltimezone_get_utc_timezone() : start->zone;
-            const DateTime local = localOf(icaltime_as_timet_with_zone(until, uz));
-            rule.until = icaltime_null_time();
-            rule.until.year = local.year();
-            rule.until.month = local.month();
-            rule.until.day = local.day();
-            rule.until.hour = local.hour();
-            rule.until.minute = local.minute();
-            rule.until.second = local.second();
+            rule.until = floatingMoment(localWallTime(icaltime_as_timet_with_zone(until, uz)));
         }
     } else if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until)) {
-        const DateTime local =
-            localOf(icaltime_as_timet_with_zone(rule.until, icaltimezone_get_utc_timezone()));
-        rule.until = icaltime_null_time();
-        rule.until.year = local.year();
-        rule.until.month = local.month();
-        rule.until.day = local.day();
-        rule.until.hour = local.hour();
-        rule.until.minute = local.minute();
-        rule.until.second = local.second();
+        rule.until = floatingMoment(localWallTime(
+            icaltime_as_timet_with_zone(rule.until, icaltimezone_get_utc_timezone())));
     }
     at = DateTime::fromSeconds(at.seconds() - at.second());
     task.date = dateText(at);
@@ -670,7 +626,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
         DateTime e =
             lx->date ? DateTime::fromSeconds(lx->at.seconds() + at.timePart().seconds()) : lx->at;
         if (lx->zone && lx->zone == start->zone && !start->date)
-            e = DateTime::fromSeconds(wallOf(lx->value).seconds() + shiftSeconds);
+            e = DateTime::fromSeconds(wallTimeOf(lx->value).seconds() + shiftSeconds);
         exceptions.push_back(DateTime::fromSeconds(e.seconds() - e.second()));
     }
     for (const DateTime m : moved_.value(fromUtf8(icalcomponent_get_uid(c))))

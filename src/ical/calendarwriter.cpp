@@ -4,6 +4,7 @@
 #include "ical/icalptr.h"
 #include "platform/linebreaks.h"
 #include "platform/version.h"
+#include "tasks/libicalhelpers.h"
 #include "tasks/repeatrule.h"
 
 #include <QStringBuilder>
@@ -11,19 +12,6 @@
 namespace velmora {
 
 namespace {
-
-icaltimetype floating(DateTime at) {
-    icaltimetype t = icaltime_null_time();
-    t.year = at.year();
-    t.month = at.month();
-    t.day = at.day();
-    t.hour = at.hour();
-    t.minute = at.minute();
-    t.second = at.second();
-    t.is_date = 0;
-    t.zone = nullptr;
-    return t;
-}
 
 void addX(icalcomponent* c, const char* name, const QString& value) {
     icalproperty* p = icalproperty_new_x(value.toUtf8().constData());
@@ -135,7 +123,7 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
         icalcomponent_add_property(event, icalproperty_new_uid(e.uid.toUtf8().constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(dtstamp));
         icalcomponent_add_property(
-            event, icalproperty_new_dtstart(floating(DateTime::fromSeconds(
+            event, icalproperty_new_dtstart(floatingMoment(DateTime::fromSeconds(
                        day->seconds() + time->timePart().seconds() - time->second()))));
         // libical writes a line feed as \n and drops a lone CR: each break as one line feed.
         const QString message = eachLineBreakAs(t.message, QLatin1Char('\n'));
@@ -149,7 +137,7 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
         if (!rule.isEmpty()) {
             icalcomponent_add_property(event, icalproperty_new_rrule(recurrence));
             for (const DateTime x : t.exceptions)
-                icalcomponent_add_property(event, icalproperty_new_exdate(floating(x)));
+                icalcomponent_add_property(event, icalproperty_new_exdate(floatingMoment(x)));
         }
         addX(event, PropertyType, QLatin1String(typeName(t.type, !t.rule.isEmpty())));
         if (t.every > 0) addX(event, PropertyEvery, QString::number(t.every));

@@ -45,15 +45,6 @@ constexpr Civil civilFromDays(std::int64_t z) {
 constexpr std::int64_t DayZero = -UnixEpochSeconds / SecondsPerDay;
 static_assert(DayZero == daysFromCivil(1899, 12, 30));
 
-constexpr bool isLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-constexpr int daysInMonth(int y, int m) {
-    constexpr int DaysOfMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : DaysOfMonth[m - 1];
-}
-
 // A small scanner over UTF-16 text. Every step is bounds-checked; nothing allocates.
 class Scanner {
   public:
@@ -91,7 +82,7 @@ class Scanner {
 };
 
 bool validDate(int y, int m, int d) {
-    return y >= 100 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+    return y >= 100 && y <= 9999 && isCalendarDate(y, m, d);
 }
 
 // d.m.yy or d.m.yyyy, or yyyy-m-d.
@@ -250,6 +241,19 @@ std::optional<DateTime> parseDateText(QStringView text) {
     return v;
 }
 
+bool isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int y, int m) {
+    constexpr int DaysOfMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : DaysOfMonth[m - 1];
+}
+
+bool isCalendarDate(int y, int m, int d) {
+    return m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+}
+
 QString shortDateText(DateTime date) {
     const Civil c = civilFromDays(date.days() + DayZero);
     char16_t buf[10];
@@ -273,9 +277,16 @@ QString twoDigits(int n) {
     return QString(reinterpret_cast<const QChar*>(buf), 2);
 }
 
+QString clockText(int hour, int minute) {
+    return twoDigits(hour) % QLatin1Char(':') % twoDigits(minute);
+}
+
+QString clockText(DateTime moment) {
+    return clockText(moment.hour(), moment.minute());
+}
+
 QString momentText(DateTime moment) {
-    return shortDateText(moment.datePart()) % QLatin1Char(' ') % twoDigits(moment.hour()) %
-           QLatin1Char(':') % twoDigits(moment.minute());
+    return shortDateText(moment.datePart()) % QLatin1Char(' ') % clockText(moment);
 }
 
 QString momentTextWithSeconds(DateTime moment) {

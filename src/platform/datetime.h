@@ -93,10 +93,19 @@ bool acceptsDateText(QStringView text);
 // The value of an accepted text; nothing for any other text.
 std::optional<DateTime> parseDateText(QStringView text);
 
+// The Gregorian calendar, for every unit that counts days: whether a year
+// has 29 February, how long a month is (1..12), and whether a date exists.
+bool isLeapYear(int year);
+int daysInMonth(int year, int month);
+bool isCalendarDate(int year, int month, int day);
+
 // The short date format: dd.MM.yyyy.
 QString shortDateText(DateTime date);
 // 0..99 with two digits.
 QString twoDigits(int n);
+// A time of day as the program writes it: «HH:MM» (seconds dropped).
+QString clockText(int hour, int minute);
+QString clockText(DateTime moment);
 // A moment as the program shows it: «dd.MM.yyyy HH:mm» (seconds dropped),
 // and with the seconds, «dd.MM.yyyy HH:mm:ss».
 QString momentText(DateTime moment);

@@ -3,6 +3,7 @@
 
 #include "platform/apperror.h"
 #include "platform/linebreaks.h"
+#include "platform/numbers.h"
 
 #include <iostream>
 #include <utility>
@@ -11,12 +12,10 @@ namespace velmora {
 
 namespace {
 
-// "раз" after a count, as Russian declines it: 1, 21 раз; 2-4, 22 раза; 5, 11-14 раз.
+// "раз" after a count: 1, 21 раз; 2-4, 22 раза; 5, 11-14 раз.
 QString timesText(int n) {
-    const int tens = n % 100;
-    const int ones = n % 10;
-    const bool few = ones >= 2 && ones <= 4 && !(tens >= 12 && tens <= 14);
-    return QString::number(n) + (few ? QStringLiteral(" раза") : QStringLiteral(" раз"));
+    return QString::number(n) +
+           (russianPluralForm(n) == 1 ? QStringLiteral(" раза") : QStringLiteral(" раз"));
 }
 
 void showOne(MessageBoxes& boxes, const QString& text) {

@@ -7,6 +7,15 @@
 
 namespace velmora {
 
+int russianPluralForm(std::int64_t n) {
+    if (n < 0) n = -n;
+    const std::int64_t ones = n % 10;
+    const std::int64_t tens = n % 100;
+    if (ones == 1 && tens != 11) return 0;
+    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) return 1;
+    return 2;
+}
+
 double roundHalfEven(double v) {
     double r = std::round(v);  // halves away from zero
     // v - r is exact, so an exact half is seen as one.

@@ -49,6 +49,12 @@ T roundHalfEvenOrOverflow(double v) {
 // error (13).
 std::int16_t int16FromNumberText(std::string_view text);
 
+// Which of the three forms Russian puts after a whole number: 0 after 1, 21,
+// 31 ... («1 день»), 1 after 2-4, 22-24 ... («3 дня»), 2 after the rest and
+// 11-14 («5 дней», «12 дней»). The sign does not count. The one rule of
+// number agreement; the words themselves are in words/wording.h.
+int russianPluralForm(std::int64_t n);
+
 // a / b rounded towards minus infinity (-1 / 60 is -1, not 0); b is not 0.
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;

@@ -12,6 +12,7 @@
 #include "platform/qt/popups.h"
 #include "platform/twips.h"
 #include "platform/version.h"
+#include "platform/wakealarm.h"
 #include "tasks/journal.h"
 #include "tasks/nextrun.h"
 #include "tray/trayiconandballoon.h"
@@ -159,9 +160,13 @@ void frmTimer::tmrTimer_Timer() {
     try {
         failures = plan ? checkOnce(*plan) : snoozedOnce(*repeated);
     } catch (const std::exception& e) {
+        wakeChanged();
         reportError(AppError::fromException(e));
         return;
     }
+    // What fired, a rule's next occurrence, a skip used up or the clock set
+    // moves the next wake.
+    wakeChanged();
     for (const AppError& f : failures) reportError(f);
 }
 
@@ -225,6 +230,7 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
+            tasksWindow_->tasksChanged = [this] { wakeChanged(); };
             // The calendar as the user left it, in the user's settings.
             const auto settings = [] {
                 return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -256,12 +262,33 @@ DateTime frmTimer::firstMinuteToCheck() const {
     return velmora::firstMinuteToCheck(services_.clock.now(), gate_.lastChecked());
 }
 
+void frmTimer::setWakeAlarm(WakeAlarm* alarm) {
+    wakeAlarm_ = alarm;
+    wake_ = alarm ? std::make_unique<WakePlanner>(*alarm) : nullptr;
+    wakeChanged();
+}
+
+void frmTimer::wakeChanged() {
+    if (wake_) wake_->update(tasks_.all(), firstMinuteToCheck(), services_.clock.now());
+}
+
+void frmTimer::beforeSleep(int waitMs) {
+    if (!wake_) return;
+    wake_->refresh(tasks_.all(), firstMinuteToCheck(), services_.clock.now());
+    wakeAlarm_->waitArmed(waitMs);
+}
+
+void frmTimer::afterSleep() {
+    reportingFailures([this] { tmrTimer_Timer(); });
+}
+
 void frmTimer::openQuickWindow() {
     ignoringErrors([&] {
         if (!quickWindow_) {
             quickWindow_ = std::make_unique<frmQuickAdd>(tasks_, services_.clock, services_.boxes);
             quickWindow_->added = [this](std::int16_t) {
                 if (tasksWindow_) tasksWindow_->RefreshList();
+                wakeChanged();
             };
         }
         quickWindow_->open();

@@ -7,6 +7,7 @@
 #include "scheduler/snoozequeue.h"
 #include "scheduler/taskcheck.h"
 #include "scheduler/tasksource.h"
+#include "scheduler/wakeplanner.h"
 #include "tray/popupmenuhost.h"
 
 #include <QWidget>
@@ -25,6 +26,7 @@ namespace velmora {
 
 class Journal;
 class TrayIconAndBalloon;
+class WakeAlarm;
 class clsTasks;
 class frmJournal;
 class frmQuickAdd;
@@ -91,6 +93,20 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::function<std::optional<DateTime>(const QString& lines, std::optional<DateTime> due)>
         journalSnooze;
 
+    // The computer's wake alarm, kept on the tasks that wake it
+    // (WakePlanner); none, nothing is armed. Arms it at once.
+    void setWakeAlarm(WakeAlarm* alarm);
+    WakeAlarm* wakeAlarm() const { return wakeAlarm_; }
+    // Moves the wake alarm after a change of the tasks (an edit, a removal,
+    // a pause, a skip); each check moves it by itself.
+    void wakeChanged();
+    // Before a sleep: arms the alarm again (starting a helper that died)
+    // and waits at most waitMs for its answer.
+    void beforeSleep(int waitMs);
+    // After a sleep: the check of the minutes slept through, at once.
+    void afterSleep();
+    const WakePlanner* wakePlanner() const { return wake_.get(); }
+
     // The window's handle with the notification area.
     std::int32_t handle() const { return hwnd_; }
     TaskCheck& check() { return check_; }
@@ -136,6 +152,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::unique_ptr<frmJournal> journalWindow_;
     std::unique_ptr<frmQuickAdd> quickWindow_;
     Journal* journal_ = nullptr;
+    WakeAlarm* wakeAlarm_ = nullptr;
+    std::unique_ptr<WakePlanner> wake_;
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
     bool ending_ = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/caldavsync.h"
 
+#include "ical/calendarexport.h"
 #include "ical/calendarimport.h"
 #include "ical/calendarreader.h"
 #include "ical/calendarwriter.h"

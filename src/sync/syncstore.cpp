@@ -58,27 +58,22 @@ std::optional<SyncAccount> SyncStore::account() const {
 void SyncStore::setAccount(const SyncAccount& a) const {
     describingFailures(WriteFailed, store_.databasePath(), [&] {
         SqliteDb db = store_.open();
-        db.exec("BEGIN IMMEDIATE");
-        try {
-            db.execScript(CreateSql);
-            db.exec("DELETE FROM TBL_SYNC_ACCOUNT");
-            db.exec("DELETE FROM TBL_SYNC_ITEMS");
-            SqliteStatement st(
-                db, "INSERT INTO TBL_SYNC_ACCOUNT VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-            st.bind(1, a.server);
-            st.bind(2, a.calendar);
-            st.bind(3, a.user);
-            st.bind(4, a.passwordFile);
-            st.bind(5, a.noAlarms ? 1 : 0);
-            st.bind(6, a.syncToken);
-            st.bind(7, a.ctag);
-            st.bind(8, a.lastError);
-            st.run();
-            db.exec("COMMIT");
-        } catch (...) {
-            db.exec("ROLLBACK");
-            throw;
-        }
+        SqliteTransaction transaction(db);
+        db.execScript(CreateSql);
+        db.exec("DELETE FROM TBL_SYNC_ACCOUNT");
+        db.exec("DELETE FROM TBL_SYNC_ITEMS");
+        SqliteStatement st(db,
+                           "INSERT INTO TBL_SYNC_ACCOUNT VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        st.bind(1, a.server);
+        st.bind(2, a.calendar);
+        st.bind(3, a.user);
+        st.bind(4, a.passwordFile);
+        st.bind(5, a.noAlarms ? 1 : 0);
+        st.bind(6, a.syncToken);
+        st.bind(7, a.ctag);
+        st.bind(8, a.lastError);
+        st.run();
+        transaction.commit();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "tasks/taskstore.h"
 
 #include <QRandomGenerator>
+#include <QStringBuilder>
 
 namespace velmora {
 
@@ -84,6 +85,28 @@ QString CalendarUidStore::fileIdentity(SqliteDb& db, bool make) const {
             st.run();
             return id;
         });
+}
+
+namespace {
+
+QString ownUidPrefix(const QString& fileIdentity) {
+    return QStringLiteral("velmora-") % fileIdentity % QLatin1Char('-');
+}
+const QLatin1String OwnUidSuffix("@velmora");
+
+}  // namespace
+
+QString ownTaskUid(const QString& fileIdentity, std::int16_t id) {
+    return ownUidPrefix(fileIdentity) % QString::number(id) % OwnUidSuffix;
+}
+
+std::optional<std::int16_t> ownTaskOfUid(const QString& uid, const QString& fileIdentity) {
+    const QString prefix = ownUidPrefix(fileIdentity);
+    if (!uid.startsWith(prefix) || !uid.endsWith(OwnUidSuffix)) return std::nullopt;
+    bool ok = false;
+    const std::int16_t id =
+        uid.mid(prefix.size(), uid.size() - prefix.size() - OwnUidSuffix.size()).toShort(&ok);
+    return ok ? std::optional<std::int16_t>(id) : std::nullopt;
 }
 
 }  // namespace velmora

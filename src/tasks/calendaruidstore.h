@@ -43,4 +43,11 @@ class CalendarUidStore {
     const TaskStore& store_;
 };
 
+// The UID a task of this file is written out with when it came from no
+// calendar: "velmora-<identity>-<ID>@velmora", the same at every export.
+QString ownTaskUid(const QString& fileIdentity, std::int16_t id);
+// The ID of such a UID of the file with this identity; nothing for any
+// other UID (another file's, an event's).
+std::optional<std::int16_t> ownTaskOfUid(const QString& uid, const QString& fileIdentity);
+
 }  // namespace velmora

@@ -74,8 +74,7 @@ void JournalStore::write(const std::vector<JournalEntry>& entries,
                          const std::vector<ProgramEnd>& ends) {
     describingFailures("Не удалось записать журнал запусков в файл задач %1", databasePath(), [&] {
         SqliteDb db = openFile(databasePath());
-        // Closing the connection before COMMIT rolls everything back.
-        db.exec("BEGIN IMMEDIATE");
+        SqliteTransaction transaction(db);
         db.exec(CreateSql);
         {
             SqliteStatement st(db, InsertSql);
@@ -110,7 +109,7 @@ void JournalStore::write(const std::vector<JournalEntry>& entries,
             st.bind(1, cap_);
             st.run();
         }
-        db.exec("COMMIT");
+        transaction.commit();
     });
 }
 

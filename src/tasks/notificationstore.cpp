@@ -5,8 +5,6 @@
 #include "tasks/sqlitestatement.h"
 #include "tasks/taskstore.h"
 
-#include <sqlite3.h>
-
 namespace velmora {
 
 namespace {
@@ -53,29 +51,26 @@ void NotificationStore::keep(const QString& service, std::uint32_t id, const QSt
     SqliteDb db = store_.open();
     describingFailures(WriteFailed, store_.databasePath(), [&] {
         db.exec(CreateSql);
-        db.exec("BEGIN IMMEDIATE");
-        try {
-            {
-                SqliteStatement del(db, DeleteOthersSql);
-                del.bind(1, service);
-                del.bind(2, static_cast<std::int64_t>(id));
-                del.run();
-            }
-            {
-                SqliteStatement ins(db, InsertSql);
-                ins.bind(1, static_cast<std::int64_t>(id));
-                ins.bind(2, service);
-                ins.bind(3, lines);
-                ins.run();
-            }
+        SqliteTransaction transaction(db);
+        {
+            SqliteStatement del(db, DeleteOthersSql);
+            del.bind(1, service);
+            del.bind(2, static_cast<std::int64_t>(id));
+            del.run();
+        }
+        {
+            SqliteStatement ins(db, InsertSql);
+            ins.bind(1, static_cast<std::int64_t>(id));
+            ins.bind(2, service);
+            ins.bind(3, lines);
+            ins.run();
+        }
+        {
             SqliteStatement trim(db, TrimSql);
             trim.bind(1, static_cast<std::int64_t>(MostKept));
             trim.run();
-            db.exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
         }
+        transaction.commit();
     });
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tasks/repeatrule.h"
 
+#include "tasks/libicalhelpers.h"
+
 #include <QHash>
 #include <QList>
 
@@ -28,32 +30,10 @@ std::vector<int> listOf(const short (&list)[N]) {
 }
 
 template <std::size_t N>
-bool hasAny(const short (&list)[N]) {
-    return list[0] != ListEnd;
-}
-
-template <std::size_t N>
 void fill(short (&list)[N], const std::vector<int>& values) {
     std::size_t i = 0;
     for (; i < values.size() && i < N; ++i) list[i] = static_cast<short>(values[i]);
     if (i < N) list[i] = ListEnd;
-}
-
-icaltimetype icalMoment(DateTime t) {
-    icaltimetype v = icaltime_null_time();
-    v.year = t.year();
-    v.month = t.month();
-    v.day = t.day();
-    v.hour = t.hour();
-    v.minute = t.minute();
-    v.second = t.second();
-    v.is_date = 0;
-    v.zone = nullptr;  // floating: local wall time
-    return v;
-}
-
-DateTime fromIcal(const icaltimetype& v) {
-    return DateTime::fromParts(v.year, v.month, v.day, v.hour, v.minute, v.second);
 }
 
 // libical works with years 1 to 9999; our dates may lie outside.
@@ -72,7 +52,7 @@ DateTime addYears(DateTime t, int years) {
 class Iterator {
   public:
     Iterator(const icalrecurrencetype& rule, DateTime start)
-        : it_(icalrecur_iterator_new(rule, icalMoment(start))) {}
+        : it_(icalrecur_iterator_new(rule, floatingMoment(start))) {}
     ~Iterator() {
         if (it_) icalrecur_iterator_free(it_);
     }
@@ -80,11 +60,11 @@ class Iterator {
     Iterator& operator=(const Iterator&) = delete;
 
     bool valid() const { return it_ != nullptr; }
-    bool setStart(DateTime from) { return icalrecur_iterator_set_start(it_, icalMoment(from)); }
+    bool setStart(DateTime from) { return icalrecur_iterator_set_start(it_, floatingMoment(from)); }
     std::optional<DateTime> next() {
         const icaltimetype t = icalrecur_iterator_next(it_);
         if (icaltime_is_null_time(t)) return std::nullopt;
-        return fromIcal(t);
+        return wallTimeOf(t);
     }
 
   private:
@@ -97,14 +77,6 @@ QString libicalWords() {
 }
 
 }  // namespace
-
-void prepareLibical() {
-    static const bool prepared = [] {
-        icalerror_set_errors_are_fatal(0);
-        return true;
-    }();
-    (void)prepared;
-}
 
 std::optional<std::vector<DateTime>> parseExceptionDates(QStringView text) {
     std::vector<DateTime> dates;
@@ -283,7 +255,7 @@ QString RepeatRule::readRule(Impl& impl, QStringView source) {
             impl.until = DateTime::fromParts(r.until.year, r.until.month, r.until.day, 23, 59, 59);
             p.until = DateTime::fromDate(r.until.year, r.until.month, r.until.day);
         } else {
-            impl.until = fromIcal(r.until);
+            impl.until = wallTimeOf(r.until);
             p.until = impl.until;
         }
     }
@@ -299,11 +271,8 @@ QString RepeatRule::readRule(Impl& impl, QStringView source) {
                 "MONTHLY, до 53 для YEARLY, а для DAILY и WEEKLY его нет");
     }
     for (std::size_t i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ListEnd; ++i) {
-        p.byDay.push_back({static_cast<int>(icalrecurrencetype_day_day_of_week(r.by_day[i])),
+        p.byDay.push_back({weekdayFromMonday(icalrecurrencetype_day_day_of_week(r.by_day[i])),
                            icalrecurrencetype_day_position(r.by_day[i])});
-        // libical counts Sunday 1 ... Saturday 7.
-        int& w = p.byDay.back().weekday;
-        w = w == 1 ? 7 : w - 1;
     }
     p.byMonthDay = listOf(r.by_month_day);
     p.byMonth = listOf(r.by_month);
@@ -470,7 +439,7 @@ std::optional<DateTime> RepeatRule::Impl::firstCounted(DateTime start, DateTime 
     // COUNT counts from DTSTART, so the iteration starts there (set_start
     // refuses a rule with COUNT); the count bounds the work.
     icalrecurrencetype r = rule;
-    r.until = icalMoment(horizon);
+    r.until = floatingMoment(horizon);
     r.count = 0;
     Iterator it(r, start);
     if (!it.valid()) return std::nullopt;
@@ -497,7 +466,7 @@ std::optional<DateTime> RepeatRule::Impl::firstUncounted(DateTime from, DateTime
     for (DateTime windowFrom = from; windowFrom <= horizon;) {
         const DateTime windowEnd = std::min(addYears(windowFrom, years), horizon);
         icalrecurrencetype r = rule;
-        r.until = icalMoment(windowEnd);
+        r.until = floatingMoment(windowEnd);
         Iterator it(r, start);
         if (!it.valid()) return std::nullopt;
         if (windowFrom > start && !it.setStart(windowFrom)) return std::nullopt;

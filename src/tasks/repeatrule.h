@@ -13,11 +13,6 @@
 
 namespace velmora {
 
-// Makes libical's errors non-fatal for the whole program (by default a
-// library error may abort the process). Every unit that calls libical calls
-// this first; it costs nothing after the first call.
-void prepareLibical();
-
 // Exception dates, kept as text in the calendar standard's DATE form, sorted
 // and without repeats, separated by commas: "20270308,20270501"; "" for none.
 // nothing for a text that is not such a list (blanks around each date are

@@ -5,8 +5,6 @@
 #include "tasks/sqlitestatement.h"
 #include "tasks/taskstore.h"
 
-#include <sqlite3.h>
-
 namespace velmora {
 
 namespace {
@@ -62,37 +60,32 @@ void SnoozeStore::add(DateTime due, const QString& lines) const {
 
 std::optional<DateTime> SnoozeStore::move(DateTime due, const QString& lines) const {
     SqliteDb db = store_.open();
-    return describingFailures(
-        "Не удалось отложить напоминание в файле задач %1", store_.databasePath(), [&] {
-            db.exec(CreateSql);
-            // Looked for and changed under one write lock: two snoozes at
-            // once still leave one reminder.
-            db.exec("BEGIN IMMEDIATE");
-            try {
-                std::optional<DateTime> was;
-                std::int64_t id = 0;
-                {
-                    SqliteStatement st(db, SelectSameSql);
-                    st.bind(1, lines);
-                    if (st.step()) {
-                        id = st.columnInt64(0);
-                        was = DateTime::fromSeconds(st.columnInt64(1));
-                    }
-                }
-                SqliteStatement st(db, was ? MoveSql : InsertSql);
-                st.bind(1, due.seconds());
-                if (was)
-                    st.bind(2, id);
-                else
-                    st.bind(2, lines);
-                st.run();
-                db.exec("COMMIT");
-                return was;
-            } catch (...) {
-                sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
-        });
+    return describingFailures("Не удалось отложить напоминание в файле задач %1",
+                              store_.databasePath(), [&] {
+                                  db.exec(CreateSql);
+                                  // Looked for and changed under one write lock: two snoozes at
+                                  // once still leave one reminder.
+                                  SqliteTransaction transaction(db);
+                                  std::optional<DateTime> was;
+                                  std::int64_t id = 0;
+                                  {
+                                      SqliteStatement st(db, SelectSameSql);
+                                      st.bind(1, lines);
+                                      if (st.step()) {
+                                          id = st.columnInt64(0);
+                                          was = DateTime::fromSeconds(st.columnInt64(1));
+                                      }
+                                  }
+                                  SqliteStatement st(db, was ? MoveSql : InsertSql);
+                                  st.bind(1, due.seconds());
+                                  if (was)
+                                      st.bind(2, id);
+                                  else
+                                      st.bind(2, lines);
+                                  st.run();
+                                  transaction.commit();
+                                  return was;
+                              });
 }
 
 std::vector<SnoozedReminder> SnoozeStore::takeDue(DateTime moment) const {
@@ -103,24 +96,20 @@ std::vector<SnoozedReminder> SnoozeStore::takeDue(DateTime moment) const {
                                       return std::vector<SnoozedReminder>();
                                   // Read and removed under one write lock, so that none is lost
                                   // or shown twice.
-                                  db.exec("BEGIN IMMEDIATE");
-                                  try {
-                                      std::vector<SnoozedReminder> due;
-                                      {
-                                          SqliteStatement st(db, SelectDueSql);
-                                          st.bind(1, moment.seconds());
-                                          due = readRows(st);
-                                      }
+                                  SqliteTransaction transaction(db);
+                                  std::vector<SnoozedReminder> due;
+                                  {
+                                      SqliteStatement st(db, SelectDueSql);
+                                      st.bind(1, moment.seconds());
+                                      due = readRows(st);
+                                  }
+                                  {
                                       SqliteStatement del(db, DeleteDueSql);
                                       del.bind(1, moment.seconds());
                                       del.run();
-                                      db.exec("COMMIT");
-                                      return due;
-                                  } catch (...) {
-                                      sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr,
-                                                   nullptr);
-                                      throw;
                                   }
+                                  transaction.commit();
+                                  return due;
                               });
 }
 

@@ -51,6 +51,21 @@ void SqliteDb::execScript(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw lastError();
 }
 
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) {
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    // A destructor may not throw; a failed rollback leaves the transaction to
+    // the connection's close, which rolls it back as well.
+    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit() {
+    db_.exec("COMMIT");
+    open_ = false;
+}
+
 DatabaseError SqliteDb::lastError() const {
     return {sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
 }

@@ -53,6 +53,27 @@ class SqliteDb {
     sqlite3* db_ = nullptr;
 };
 
+// One write transaction on a connection: begun (BEGIN IMMEDIATE, so that a
+// writer elsewhere is waited for at the start, not at the commit) by the
+// constructor, made lasting by commit(), and rolled back by the destructor
+// when commit() was not reached (an error left the block). The connection
+// outlives the object.
+class SqliteTransaction {
+  public:
+    explicit SqliteTransaction(SqliteDb& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // Throws DatabaseError when SQLite cannot commit; the destructor then
+    // rolls back what is left.
+    void commit();
+
+  private:
+    SqliteDb& db_;
+    bool open_ = true;
+};
+
 // Runs one step of an operation on the file at path. A failure of SQLite keeps
 // its number; its description says first, in Russian, what failed (what,
 // with %1 for the path) and names the file, then gives SQLite's own message

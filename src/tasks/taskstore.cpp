@@ -243,14 +243,9 @@ void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
         write();
         return;
     }
-    db.exec("BEGIN IMMEDIATE");
-    try {
-        write();
-        db.exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    SqliteTransaction transaction(db);
+    write();
+    transaction.commit();
 }
 
 std::int16_t TaskStore::insert(clsTask& task) const {

@@ -6,9 +6,9 @@
 #include "platform/messageboxes.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
-#include "tasks/quickphrase.h"
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
+#include "words/quickphrase.h"
 
 #include <QCursor>
 #include <QGridLayout>

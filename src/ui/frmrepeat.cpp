@@ -3,8 +3,9 @@
 
 #include "platform/clock.h"
 #include "tasks/repeatrule.h"
-#include "tasks/rulewords.h"
 #include "ui/pictures.h"
+#include "words/rulewords.h"
+#include "words/wording.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,13 +30,6 @@ namespace {
 
 constexpr int FiringsShown = 5;
 
-// Russian number agreement: 1 (21, 31 ...), 2-4 (22-24 ...), the rest.
-int pluralForm(int n) {
-    if (n % 10 == 1 && n % 100 != 11) return 0;
-    if (n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14)) return 1;
-    return 2;
-}
-
 // The words around the interval box: "Каждые [2] недели", "Каждый [1] день".
 struct IntervalWords {
     QString every;
@@ -45,27 +39,22 @@ struct IntervalWords {
 IntervalWords intervalWords(RepeatForm::Unit unit, int n) {
     struct Unit {
         bool feminine;
-        const char* forms[3];
+        const char16_t* forms[3];
     };
     static const Unit units[] = {
-        {false, {"день", "дня", "дней"}},
-        {true, {"неделю", "недели", "недель"}},
-        {false, {"месяц", "месяца", "месяцев"}},
-        {false, {"год", "года", "лет"}},
+        {false, {u"день", u"дня", u"дней"}},
+        {true, {u"неделю", u"недели", u"недель"}},
+        {false, {u"месяц", u"месяца", u"месяцев"}},
+        {false, {u"год", u"года", u"лет"}},
     };
     const Unit& u = units[static_cast<std::size_t>(unit)];
-    const int form = pluralForm(n);
-    const char* every = form == 0 ? (u.feminine ? "&Каждую" : "&Каждый") : "&Каждые";
-    return {QString::fromUtf8(every), QString::fromUtf8(u.forms[form])};
-}
-
-QString dateText(DateTime d) {
-    return shortDateText(d);
+    const QString every =
+        pluralWord(n, u.feminine ? u"&Каждую" : u"&Каждый", u"&Каждые", u"&Каждые");
+    return {every, pluralWord(n, u.forms[0], u.forms[1], u.forms[2])};
 }
 
 QString firingText(DateTime t) {
-    return shortDateText(t) % QLatin1Char(' ') % twoDigits(t.hour()) % QLatin1Char(':') %
-           twoDigits(t.minute());
+    return momentText(t);
 }
 
 // The positions of the n-th weekday choice, in the box's order.
@@ -161,11 +150,7 @@ void frmRepeat::buildControls() {
     lblMonth = new QLabel(QStringLiteral("Месяц &года:"), fraMonthDay);
     cmbMonth = new QComboBox(fraMonthDay);
     cmbMonth->setObjectName(QStringLiteral("cmbMonth"));
-    cmbMonth->addItems({QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
-                        QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
-                        QStringLiteral("июль"), QStringLiteral("август"),
-                        QStringLiteral("сентябрь"), QStringLiteral("октябрь"),
-                        QStringLiteral("ноябрь"), QStringLiteral("декабрь")});
+    for (int m = 1; m <= 12; ++m) cmbMonth->addItem(monthName(m, MonthCase::Nominative));
     lblMonth->setBuddy(cmbMonth);
     months->addWidget(lblMonth);
     months->addWidget(cmbMonth);
@@ -322,7 +307,7 @@ void frmRepeat::Form_Load(const QString& rule, const QString& exceptionDates, Da
     // The dates as the list keeps them; a text that is no list of dates
     // starts an empty one.
     if (const auto dates = parseExceptionDates(exceptionDates)) {
-        for (DateTime d : *dates) lstExceptions->addItem(dateText(d));
+        for (DateTime d : *dates) lstExceptions->addItem(shortDateText(d));
     }
     showForm();
     RefreshControls();
@@ -340,7 +325,7 @@ void frmRepeat::showForm() {
     cmbPositionWeekday->setCurrentIndex(form_.positionWeekday - 1);
     cmbMonth->setCurrentIndex(form_.month - 1);
     optEnd[static_cast<std::size_t>(form_.end)]->setChecked(true);
-    txtUntil->setText(dateText(form_.until));
+    txtUntil->setText(shortDateText(form_.until));
     untilValid_ = true;
     spnCount->setValue(form_.count);
     loading_ = false;
@@ -415,7 +400,7 @@ void frmRepeat::cmdAddException_Click() {
     std::sort(dates.begin(), dates.end());
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
     lstExceptions->clear();
-    for (DateTime x : dates) lstExceptions->addItem(dateText(x));
+    for (DateTime x : dates) lstExceptions->addItem(shortDateText(x));
     txtException->clear();
     RefreshControls();
 }

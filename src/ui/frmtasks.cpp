@@ -8,15 +8,15 @@
 #include "platform/twips.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
-#include "tasks/quickphrase.h"
 #include "tasks/taskchoice.h"
-#include "tasks/tasktexts.h"
 #include "ui/frmchangetask.h"
 #include "ui/frmquickadd.h"
 #include "ui/moduleshared.h"
 #include "ui/pictures.h"
 #include "ui/tasklistmodel.h"
 #include "ui/windowaccessible.h"
+#include "words/quickphrase.h"
+#include "words/tasktexts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -304,6 +304,7 @@ void frmTasks::RefreshList() {
     if (model_->rowCount() > 0 && !ListView->currentIndex().isValid())
         ListView->setCurrentIndex(model_->index(0, 0));
     refreshCalendar();
+    if (tasksChanged) tasksChanged();
 }
 
 int frmTasks::currentRow() const {

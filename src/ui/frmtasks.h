@@ -88,6 +88,9 @@ class frmTasks : public QWidget {
 
     // What the journal button opens; unset, the button does nothing.
     std::function<void()> openJournal;
+    // Called after every refresh of the list, which follows every change of
+    // the tasks here (the next wake moves with them); unset, nothing.
+    std::function<void()> tasksChanged;
 
     // The row menu: a right-click on a row, or the menu key on the current
     // one, opens it for that row's task: «Пропустить следующий запуск»

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The task list window's calendar files: an .ics file dropped on it, the row
 // menu's export.
+#include "ical/calendarexport.h"
 #include "ical/calendarimport.h"
 #include "ical/calendarreader.h"
 #include "platform/apperror.h"

@@ -2,6 +2,7 @@
 // What an import does with the task file: adds what fires, notes each UID so
 // that nothing comes twice, and changes nothing when it fails.
 #include "ical/calendarimport.h"
+#include "ical/calendarexport.h"
 
 #include "fakes.h"
 #include "platform/apperror.h"

@@ -186,6 +186,25 @@ TEST(DateTime, MinuteNumbersAndMomentTexts) {
               QStringLiteral("31.12.2007 23:59"));
 }
 
+// The calendar every unit counts days by: the century rule both ways.
+TEST(Calendar, LeapYearsAndMonthLengths) {
+    const struct {
+        int year, month, days;
+    } cases[] = {{2027, 2, 28}, {2028, 2, 29}, {1900, 2, 28}, {2000, 2, 29},
+                 {2027, 1, 31}, {2027, 4, 30}, {2027, 12, 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1-%2").arg(c.year).arg(c.month).toStdString());
+        EXPECT_EQ(daysInMonth(c.year, c.month), c.days);
+        EXPECT_EQ(isLeapYear(c.year), c.month == 2 && c.days == 29);
+        EXPECT_TRUE(isCalendarDate(c.year, c.month, c.days));
+        EXPECT_FALSE(isCalendarDate(c.year, c.month, c.days + 1));
+    }
+    EXPECT_FALSE(isCalendarDate(2027, 13, 1));
+    EXPECT_FALSE(isCalendarDate(2027, 1, 0));
+    EXPECT_EQ(clockText(DateTime::fromParts(2007, 1, 2, 3, 4, 5)), QStringLiteral("03:04"));
+    EXPECT_EQ(clockText(23, 59), QStringLiteral("23:59"));
+}
+
 // The forms the program writes (dd.MM.yyyy, HH:mm, H:mm) are read by a
 // short path; a leading blank sends the same text through the general one.
 // Both must agree on every text.

@@ -5,9 +5,11 @@
 #include "fakenotificationarea.h"
 #include "fakes.h"
 #include "platform/notify/notifyicondata.h"
+#include "platform/wakealarm.h"
 #include "tasks/clstasks.h"
 #include "tasks/journal.h"
 #include "tasks/journalstore.h"
+#include "tasks/taskchoice.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmjournal.h"
 #include "ui/frmtasks.h"
@@ -140,6 +142,65 @@ TEST_F(HostTest, TheTaskListsNextRunFollowsTheMinuteGateAfterTheClockWentBack) {
     tickAt(14, 12, 30);  // set back 13 minutes
     EXPECT_EQ(host.firstMinuteToCheck(), DateTime::fromParts(2007, 12, 17, 14, 26, 0));
     EXPECT_TRUE(toolTip().contains(QStringLiteral("18.12.2007 14:20"))) << toolTip().toStdString();
+}
+
+class RecordingWakeAlarm final : public WakeAlarm {
+  public:
+    void arm(std::optional<DateTime> at) override { armed.push_back(at); }
+    bool waitArmed(int) override {
+        ++waits;
+        return true;
+    }
+    QStringList problems() override { return {}; }
+    std::vector<std::optional<DateTime>> armed;
+    int waits = 0;
+};
+
+// The wake alarm follows what the host sees: the row commands of the task
+// list, each check, a sleep; a snoozed reminder wakes nothing.
+TEST_F(HostTest, TheWakeAlarmMovesWithTheListsCommandsAndEachCheck) {
+    db.exec(
+        QStringLiteral("INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, "
+                       "TEXT_, RUNA_) VALUES (1, 2, '', '14:20', 1, 0, 0, 'Будильник', '')"));
+    tasks.Load();
+    TaskOptions wakes;
+    wakes.wake = true;
+    tasks.task(0)->OPTIONS(wakes);
+    tasks.task(0)->Save();
+    host.Form_Load();
+    RecordingWakeAlarm alarm;
+    host.setWakeAlarm(&alarm);
+    const auto minute = [](int day, int h, int m) {
+        return std::optional<DateTime>(DateTime::fromParts(2007, 12, day, h, m, 0));
+    };
+    ASSERT_EQ(alarm.armed.size(), 1u);
+    EXPECT_EQ(alarm.armed.back(), minute(17, 14, 19));
+
+    host.mnuTrayOpen_Click();
+    frmTasks& list = *host.tasksWindow();
+    list.mnuRow_Click(0, TaskChoice::Skip);
+    EXPECT_EQ(alarm.armed.back(), minute(18, 14, 19));
+    list.mnuRow_Click(0, TaskChoice::Unskip);
+    EXPECT_EQ(alarm.armed.back(), minute(17, 14, 19));
+    list.mnuRow_Click(0, TaskChoice::Pause);
+    EXPECT_EQ(alarm.armed.back(), std::nullopt);
+    list.mnuRow_Click(0, TaskChoice::Resume);
+    EXPECT_EQ(alarm.armed.back(), minute(17, 14, 19));
+
+    const std::size_t before = alarm.armed.size();
+    host.snooze(QStringLiteral("Будильник"));
+    EXPECT_EQ(alarm.armed.size(), before) << "a snooze is not a wake";
+
+    // The minute before has begun: at the firing; after it, the next day's.
+    for (int m = 8; m <= 19; ++m) tickAt(14, m, 0, 1);
+    EXPECT_EQ(alarm.armed.back(), minute(17, 14, 20));
+    tickAt(14, 20, 0, 1);
+    EXPECT_EQ(alarm.armed.back(), minute(18, 14, 19));
+
+    // Before a sleep the moment goes out again and its answer is waited for.
+    host.beforeSleep(1000);
+    EXPECT_EQ(alarm.armed.back(), minute(18, 14, 19));
+    EXPECT_EQ(alarm.waits, 1);
 }
 
 TEST_F(HostTest, LoadAddsTheIconWithTheWindowTheIconAndTheTooltip) {

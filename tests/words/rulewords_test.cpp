@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tasks/rulewords.h"
+#include "words/rulewords.h"
 
 #include "platform/clockgaps.h"
 #include "qtprinters.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tasks/quickphrase.h"
+#include "words/quickphrase.h"
 
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
@@ -8,7 +8,8 @@
 #include "platform/numbers.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
-#include "tasks/rulewords.h"
+#include "words/rulewords.h"
+#include "words/wording.h"
 
 #include <QStringBuilder>
 #include <QStringList>
@@ -24,20 +25,11 @@ namespace {
 
 // ---- calendar -------------------------------------------------------------
 
-bool isLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int daysInMonth(int y, int m) {
-    constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : Days[m - 1];
-}
-
 constexpr int FirstYear = 1900;
 constexpr int LastYear = 9999;
 
 bool validDate(int y, int m, int d) {
-    return y >= FirstYear && y <= LastYear && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+    return y >= FirstYear && y <= LastYear && isCalendarDate(y, m, d);
 }
 
 DateTime addDays(DateTime day, std::int64_t n) {
@@ -49,15 +41,12 @@ DateTime atMinute(DateTime day, int minuteOfDay) {
 }
 
 QString hhmm(int minuteOfDay) {
-    return twoDigits(minuteOfDay / 60) % QLatin1Char(':') % twoDigits(minuteOfDay % 60);
+    return clockText(minuteOfDay / 60, minuteOfDay % 60);
 }
 
 int minuteOfDay(DateTime t) {
     return t.hour() * 60 + t.minute();
 }
-
-// The weekday codes of a rule, Monday first.
-const char* const ByDay[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 // ---- words ----------------------------------------------------------------
 
@@ -412,15 +401,7 @@ int Reader::ordinalAt(int i) const {
 }
 
 int Reader::monthNameAt(int i) const {
-    const QString& t = w(i);
-    static const char16_t* const names[] = {u"января",   u"февраля", u"марта",  u"апреля",
-                                            u"мая",      u"июня",    u"июля",   u"августа",
-                                            u"сентября", u"октября", u"ноября", u"декабря"};
-    static const char16_t* const shortNames[] = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
-                                                 u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
-    for (int m = 0; m < 12; ++m)
-        if (t == QStringView(names[m]) || t == QStringView(shortNames[m])) return m + 1;
-    return 0;
+    return monthOfWord(w(i));
 }
 
 // A date: «25 декабря [2027 [года]]», «25.12», «25.12.2027», «25.12.27».
@@ -1056,7 +1037,7 @@ QString Reader::ruleText() const {
     QStringList days;
     for (int d = 1; d <= 7; ++d)
         if (weekdays_[static_cast<std::size_t>(d)])
-            days << (nth_ != 0 ? QString::number(nth_) : QString()) + QLatin1String(ByDay[d - 1]);
+            days << (nth_ != 0 ? QString::number(nth_) : QString()) + ruleWeekdayCode(d).toString();
     if (!days.isEmpty()) parts << QStringLiteral("BYDAY=") + days.join(QLatin1Char(','));
     if (freq_ == Freq::Monthly && nth_ == 0)
         parts << QStringLiteral("BYMONTHDAY=%1").arg(monthDay_);
@@ -1125,7 +1106,7 @@ class StandingClock final : public Clock {
 };
 
 QString dateTimeText(DateTime t) {
-    return shortDateText(t.datePart()) % QLatin1Char(' ') % hhmm(minuteOfDay(t));
+    return momentText(t);
 }
 
 QuickReading Reader::resolve() {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tasks/rulewords.h"
+#include "words/rulewords.h"
 
 #include "platform/clockgaps.h"
 #include "tasks/repeatrule.h"
+#include "words/wording.h"
 
-#include <QDate>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ struct ReadRule {
     Frequency freq = Frequency::Daily;
     int interval = 1;
     int count = 0;
-    std::optional<QDate> until;
+    std::optional<DateTime> until;
     std::vector<WeekdayPart> byDay;
     std::vector<int> monthDays;
     std::vector<int> months;
@@ -48,10 +48,6 @@ struct ReadRule {
     }
 };
 
-QDate dateOf(DateTime t) {
-    return QDate(t.year(), t.month(), t.day());
-}
-
 // The rule as the task's rule reads it: what it refuses has no words.
 std::optional<ReadRule> readRule(const QString& rrule) {
     const RepeatRule rule = RepeatRule::read(rrule);
@@ -61,7 +57,7 @@ std::optional<ReadRule> readRule(const QString& rrule) {
     r.freq = p.frequency;
     r.interval = std::max(1, p.interval);
     r.count = p.count;
-    if (p.until) r.until = dateOf(*p.until);
+    if (p.until) r.until = p.until->datePart();
     for (const RuleParts::WeekdayPosition& d : p.byDay) r.byDay.push_back({d.position, d.weekday});
     r.monthDays = p.byMonthDay;
     r.months = p.byMonth;
@@ -70,82 +66,33 @@ std::optional<ReadRule> readRule(const QString& rrule) {
     return r;
 }
 
-// Russian number agreement: 1 (21, 31 ...), 2-4 (22-24 ...), the rest.
-int pluralForm(int n) {
-    n = std::abs(n);
-    if (n % 10 == 1 && n % 100 != 11) return 0;
-    if (n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14)) return 1;
-    return 2;
-}
-
-QString counted(int n, const char* one, const char* few, const char* many) {
-    const char* forms[] = {one, few, many};
-    return QString::number(n) % QLatin1Char(' ') %
-           QString::fromUtf8(forms[static_cast<std::size_t>(pluralForm(n))]);
-}
-
-QString capitalized(const QString& s) {
-    return s.isEmpty() ? s : s.left(1).toUpper() % s.mid(1);
-}
-
-// "a", "a и b", "a, b и c".
-QString joined(const QStringList& parts) {
-    if (parts.size() <= 1) return parts.value(0);
-    return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) % QStringLiteral(" и ") %
-           parts.last();
-}
-
 // "Ежемесячно", "Каждые 3 месяца", "Каждую 21 неделю".
 QString everyText(Frequency freq, int n) {
     struct Unit {
-        const char* once;
+        const char16_t* once;
         bool feminine;
-        const char* one;
-        const char* few;
-        const char* many;
+        const char16_t* one;
+        const char16_t* few;
+        const char16_t* many;
     };
     Unit u{};
     switch (freq) {
         case Frequency::Daily:
-            u = {"Ежедневно", false, "день", "дня", "дней"};
+            u = {u"Ежедневно", false, u"день", u"дня", u"дней"};
             break;
         case Frequency::Weekly:
-            u = {"Еженедельно", true, "неделю", "недели", "недель"};
+            u = {u"Еженедельно", true, u"неделю", u"недели", u"недель"};
             break;
         case Frequency::Monthly:
-            u = {"Ежемесячно", false, "месяц", "месяца", "месяцев"};
+            u = {u"Ежемесячно", false, u"месяц", u"месяца", u"месяцев"};
             break;
         case Frequency::Yearly:
-            u = {"Ежегодно", false, "год", "года", "лет"};
+            u = {u"Ежегодно", false, u"год", u"года", u"лет"};
             break;
     }
-    if (n == 1) return QString::fromUtf8(u.once);
-    const char* every = pluralForm(n) == 0 ? (u.feminine ? "Каждую" : "Каждый") : "Каждые";
-    return QString::fromUtf8(every) % QLatin1Char(' ') % counted(n, u.one, u.few, u.many);
-}
-
-// Weekdays 1..7: the plural dative ("по средам"), the accusative ("в
-// среду"), the genitive ("среды") and the gender (0 masculine, 1 feminine,
-// 2 neuter).
-struct WeekdayWords {
-    const char* dativePlural;
-    const char* accusative;
-    const char* genitive;
-    int gender;
-};
-const std::array<WeekdayWords, 8> weekdayWords = {{
-    {"", "", "", 0},
-    {"понедельникам", "понедельник", "понедельника", 0},
-    {"вторникам", "вторник", "вторника", 0},
-    {"средам", "среду", "среды", 1},
-    {"четвергам", "четверг", "четверга", 0},
-    {"пятницам", "пятницу", "пятницы", 1},
-    {"субботам", "субботу", "субботы", 1},
-    {"воскресеньям", "воскресенье", "воскресенья", 2},
-}};
-
-const WeekdayWords& wordsOf(int weekday) {
-    return weekdayWords[static_cast<std::size_t>(std::clamp(weekday, 0, 7))];
+    if (n == 1) return QString::fromUtf16(u.once);
+    const QString every = pluralWord(n, u.feminine ? u"Каждую" : u"Каждый", u"Каждые", u"Каждые");
+    return every % QLatin1Char(' ') % counted(n, u.one, u.few, u.many);
 }
 
 // "по будням", "по выходным", "каждый день", "по понедельникам и средам".
@@ -154,65 +101,21 @@ QString weekdaySetText(const std::set<int>& days) {
     if (days == std::set<int>{6, 7}) return QStringLiteral("по выходным");
     if (days.size() == 7) return QStringLiteral("каждый день");
     QStringList names;
-    for (int d : days) names << QString::fromUtf8(wordsOf(d).dativePlural);
+    for (int d : days) names << weekdayWords(d).dativePlural.toString();
     return QStringLiteral("по ") % joined(names);
-}
-
-// The ordinal of a position (1..5, -1, -2; others as "N-й", "N-й с конца")
-// in the accusative of the gender given: "второй", "последнюю", "пятое".
-QString ordinalText(int position, int gender) {
-    static const char* const forms[][3] = {
-        {"первый", "первую", "первое"},
-        {"второй", "вторую", "второе"},
-        {"третий", "третью", "третье"},
-        {"четвёртый", "четвёртую", "четвёртое"},
-        {"пятый", "пятую", "пятое"},
-        {"последний", "последнюю", "последнее"},
-        {"предпоследний", "предпоследнюю", "предпоследнее"},
-    };
-    const auto g = static_cast<std::size_t>(gender);
-    if (position >= 1 && position <= 5)
-        return QString::fromUtf8(forms[static_cast<std::size_t>(position - 1)][g]);
-    if (position == -1) return QString::fromUtf8(forms[5][g]);
-    if (position == -2) return QString::fromUtf8(forms[6][g]);
-    static const char* const endings[] = {"-й", "-ю", "-е"};
-    const QString n = QString::number(std::abs(position)) % QString::fromUtf8(endings[g]);
-    return position > 0 ? n : n % QStringLiteral(" с конца");
-}
-
-// "в" or, before "вт..." and "вс...", "во".
-QString inBefore(const QString& word) {
-    return word.startsWith(QStringLiteral("вт")) || word.startsWith(QStringLiteral("вс"))
-               ? QStringLiteral("во ") % word
-               : QStringLiteral("в ") % word;
 }
 
 // "во второй вторник", "в последнюю пятницу", "по понедельникам".
 QString weekdayPartText(const WeekdayPart& d) {
-    const WeekdayWords& w = wordsOf(d.weekday);
-    if (d.position == 0) return QStringLiteral("по ") % QString::fromUtf8(w.dativePlural);
-    return inBefore(ordinalText(d.position, w.gender) % QLatin1Char(' ') %
-                    QString::fromUtf8(w.accusative));
-}
-
-const char* const monthGenitive[] = {"",        "января", "февраля", "марта",   "апреля",
-                                     "мая",     "июня",   "июля",    "августа", "сентября",
-                                     "октября", "ноября", "декабря"};
-const char* const monthPrepositional[] = {"",        "январе", "феврале", "марте",   "апреле",
-                                          "мае",     "июне",   "июле",    "августе", "сентябре",
-                                          "октябре", "ноябре", "декабре"};
-const char* const monthNominative[] = {"",        "январь", "февраль", "март",   "апрель",
-                                       "май",     "июнь",   "июль",    "август", "сентябрь",
-                                       "октябрь", "ноябрь", "декабрь"};
-
-QString monthWord(const char* const* table, int month) {
-    return month >= 1 && month <= 12 ? QString::fromUtf8(table[month]) : QString::number(month);
+    const WeekdayWords& w = weekdayWords(d.weekday);
+    if (d.position == 0) return QStringLiteral("по ") % w.dativePlural;
+    return inBefore(ordinalText(d.position, w.gender) % QLatin1Char(' ') % w.accusative);
 }
 
 // "в марте и сентябре".
 QString inMonthsText(const std::vector<int>& months) {
     QStringList in;
-    for (int m : months) in << monthWord(monthPrepositional, m);
+    for (int m : months) in << monthName(m, MonthCase::Prepositional);
     return inBefore(joined(in));
 }
 
@@ -220,7 +123,7 @@ QString inMonthsText(const std::vector<int>& months) {
 // "в предпоследний день", "в 3-й с конца день".
 QString monthDayText(int day) {
     if (day > 0) return QString::number(day) % QStringLiteral("-го");
-    return inBefore(ordinalText(day, 0) % QStringLiteral(" день"));
+    return inBefore(ordinalText(day, Gender::Masculine) % QStringLiteral(" день"));
 }
 
 // What a monthly rule gives within its month: "15-го числа", "в последний
@@ -229,7 +132,7 @@ QString withinMonthText(const ReadRule& r, DateTime start) {
     if (!r.setPos.empty() && r.plainWeekdays() && r.monthDays.empty()) {
         const std::set<int> days = r.weekdaySet();
         QStringList which;
-        for (int p : r.setPos) which << ordinalText(p, 0);
+        for (int p : r.setPos) which << ordinalText(p, Gender::Masculine);
         QString of;
         if (days == std::set<int>{1, 2, 3, 4, 5})
             of = QStringLiteral("будний день");
@@ -263,7 +166,7 @@ QString withinYearText(const ReadRule& r, DateTime start) {
     std::vector<int> months = r.months;
     if (months.empty()) months.push_back(start.month());
     QStringList genitives;
-    for (int m : months) genitives << monthWord(monthGenitive, m);
+    for (int m : months) genitives << monthName(m, MonthCase::Genitive);
     const bool plainDays =
         r.byDay.empty() && r.setPos.empty() &&
         std::all_of(r.monthDays.begin(), r.monthDays.end(), [](int d) { return d > 0; });
@@ -278,10 +181,6 @@ QString withinYearText(const ReadRule& r, DateTime start) {
     if (r.plainWeekdays() && r.setPos.empty() && r.monthDays.empty())
         return weekdaySetText(r.weekdaySet()) % QLatin1Char(' ') % inMonthsText(months);
     return withinMonthText(r, start) % QLatin1Char(' ') % joined(genitives);
-}
-
-QString dateText(const QDate& d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // The main part of the words, without the end and the exceptions.
@@ -341,16 +240,16 @@ QString ruleWords(const QString& rrule, DateTime start, const std::vector<DateTi
     const ReadRule& r = *read;
     QString words = rhythmText(r, start);
     if (!saysAllParts(r)) words += QStringLiteral(", с другими условиями правила");
-    if (r.count > 0) words += QStringLiteral(", ") % counted(r.count, "раз", "раза", "раз");
-    if (r.until) words += QStringLiteral(", до ") % dateText(*r.until);
+    if (r.count > 0) words += QStringLiteral(", ") % counted(r.count, u"раз", u"раза", u"раз");
+    if (r.until) words += QStringLiteral(", до ") % shortDateText(*r.until);
     if (!exceptions.empty()) {
         QStringList dates;
         constexpr std::size_t shown = 3;
         for (std::size_t i = 0; i < exceptions.size() && i < shown; ++i)
-            dates << dateText(dateOf(exceptions[i]));
+            dates << shortDateText(exceptions[i]);
         if (exceptions.size() > shown)
             dates << QStringLiteral("ещё ") % counted(static_cast<int>(exceptions.size() - shown),
-                                                      "дата", "даты", "дат");
+                                                      u"дата", u"даты", u"дат");
         words += QStringLiteral(", кроме ") % joined(dates);
     }
     return words;
@@ -360,18 +259,18 @@ namespace {
 
 // "пятой пятницы", "пятого вторника", "пятого с конца вторника".
 QString weekdayPartGenitive(const WeekdayPart& d) {
-    const WeekdayWords& w = wordsOf(d.weekday);
-    static const char* const fifth[] = {"пятого", "пятой", "пятого"};
-    QString pos = QString::fromUtf8(fifth[static_cast<std::size_t>(w.gender)]);
+    const WeekdayWords& w = weekdayWords(d.weekday);
+    static const char16_t* const fifth[] = {u"пятого", u"пятой", u"пятого"};
+    QString pos = QString::fromUtf16(fifth[static_cast<std::size_t>(w.gender)]);
     if (d.position < 0) pos += QStringLiteral(" с конца");
-    return pos % QLatin1Char(' ') % QString::fromUtf8(w.genitive);
+    return pos % QLatin1Char(' ') % w.genitive;
 }
 
 // Whether the month has the n-th (or n-th last) such weekday.
 bool hasWeekdayPart(int year, int month, const WeekdayPart& d) {
-    const QDate first(year, month, 1);
-    const int firstSuch = (d.weekday - first.dayOfWeek() + 7) % 7 + 1;
-    const int such = (first.daysInMonth() - firstSuch) / 7 + 1;
+    const int firstWeekday = DateTime::fromDate(year, month, 1).weekdayFromMonday();
+    const int firstSuch = (d.weekday - firstWeekday + 7) % 7 + 1;
+    const int such = (daysInMonth(year, month) - firstSuch) / 7 + 1;
     return std::abs(d.position) <= such;
 }
 
@@ -384,7 +283,7 @@ struct MonthDays {
     std::vector<WeekdayPart> weekdays;
 
     bool existsIn(int year, int month) const {
-        const int length = QDate(year, month, 1).daysInMonth();
+        const int length = daysInMonth(year, month);
         for (int n : numbers)
             if (n <= length) return true;
         for (const WeekdayPart& d : weekdays)
@@ -425,7 +324,7 @@ void addOnce(QStringList& lines, const QString& line) {
 
 // The months (or years) of the rule's rhythm, from `from` to `last`, that
 // lack the rule's day.
-void monthWarnings(const ReadRule& r, DateTime start, DateTime from, std::optional<QDate> last,
+void monthWarnings(const ReadRule& r, DateTime start, DateTime from, std::optional<DateTime> last,
                    QStringList& out) {
     const bool yearly = r.freq == Frequency::Yearly;
     if (!yearly && r.freq != Frequency::Monthly) return;
@@ -446,7 +345,7 @@ void monthWarnings(const ReadRule& r, DateTime start, DateTime from, std::option
             const QString year = QString::number(y);
             out << QStringLiteral("В ") % year % QStringLiteral(" году нет ") %
                        days->missingText().replace(QStringLiteral("-го"), QString()) %
-                       QLatin1Char(' ') % monthWord(monthGenitive, months.front()) %
+                       QLatin1Char(' ') % monthName(months.front(), MonthCase::Genitive) %
                        QStringLiteral(": ") % year % QStringLiteral(" год пропускается");
         }
         return;
@@ -462,14 +361,10 @@ void monthWarnings(const ReadRule& r, DateTime start, DateTime from, std::option
         const int y = i / 12;
         const int m = i % 12 + 1;
         if (!inMonths(m) || days->existsIn(y, m)) continue;
-        addOnce(out, QStringLiteral("В ") % monthWord(monthPrepositional, m) %
+        addOnce(out, QStringLiteral("В ") % monthName(m, MonthCase::Prepositional) %
                          QStringLiteral(" нет ") % days->missingText() % QStringLiteral(": ") %
-                         monthWord(monthNominative, m) % QStringLiteral(" пропускается"));
+                         monthName(m, MonthCase::Nominative) % QStringLiteral(" пропускается"));
     }
-}
-
-QString minuteText(DateTime t) {
-    return twoDigits(t.hour()) % QLatin1Char(':') % twoDigits(t.minute());
 }
 
 }  // namespace
@@ -479,8 +374,8 @@ QStringList ruleWarnings(const QString& rrule, DateTime start, DateTime from,
     QStringList out;
     const std::optional<ReadRule> read = readRule(rrule);
     if (!read) return out;
-    std::optional<QDate> last;
-    if (!firings.empty()) last = dateOf(firings.back());
+    std::optional<DateTime> last;
+    if (!firings.empty()) last = firings.back().datePart();
     monthWarnings(*read, start, from, last, out);
     for (DateTime t : firings) {
         const std::optional<ClockGap> gap = gaps.gapAt(t);
@@ -488,7 +383,7 @@ QStringList ruleWarnings(const QString& rrule, DateTime start, DateTime from,
         // The first minute the clock shows again, whose check fires it.
         const DateTime at = gap->end.minuteStart();
         out << momentText(t) % QStringLiteral(" пропускается при переводе часов: сработает в ") %
-                   minuteText(at);
+                   clockText(at);
     }
     return out;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tasks/tasktexts.h"
+#include "words/tasktexts.h"
 
 #include "fakes.h"
 #include "qtprinters.h"

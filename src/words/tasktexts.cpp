@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tasks/tasktexts.h"
+#include "words/tasktexts.h"
 
 #include "tasks/clstask.h"
 #include "tasks/repeatrule.h"
-#include "tasks/rulewords.h"
+#include "words/rulewords.h"
 
 #include <QStringBuilder>
 

@@ -2,7 +2,7 @@
 // The quick-add reader as one table: each phrase with the moment it is read
 // at (in the tests' zone, Europe/Berlin) and the task it must give, or the
 // reason it must be refused with. 26.12.2026 is a Saturday.
-#include "tasks/quickphrase.h"
+#include "words/quickphrase.h"
 
 #include "platform/clockgaps.h"
 #include "platform/datetime.h"
