@@ -52,7 +52,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
       services_(services),
       source_(tasks),
       check_(source_, services.clock, services.starter, services.random),
-      snoozed_(tasks.store(), services.clock) {
+      snoozed_(tasks.store(), services.clock),
+      untilDone_(tasks.store()) {
     setObjectName(QStringLiteral("frmTimer"));
     setWindowTitle(QStringLiteral("frmTimer"));
     setWindowIcon(programIcon());
@@ -87,11 +88,16 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
         if (cTray_) cTray_->DisplayBalloon(title, text, flags);
     };
     check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
+    check_.untilDone = &untilDone_;
     journalSnooze = [this](const QString& lines, std::optional<DateTime> due) {
         return snooze(lines, due);
     };
     services_.area.snoozeTo(hwnd_, [this](const QString& lines, int minutes) {
         reportingFailures([&] { snooze(lines, snoozeDueIn(services_.clock.now(), minutes)); });
+    });
+    services_.area.doneTo(hwnd_, [this](const QString& lines, bool window) {
+        reportingFailures(
+            [&] { markDone(lines, window ? DoneRoad::BalloonWindow : DoneRoad::Notification); });
     });
 
     // A single-shot timer re-armed at every tick to the clock's next whole
@@ -108,6 +114,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 
 frmTimer::~frmTimer() {
     services_.area.snoozeTo(hwnd_, {});
+    services_.area.doneTo(hwnd_, {});
     services_.area.exportMenu(hwnd_, nullptr);
     services_.area.unregisterWindow(hwnd_);
 }
@@ -350,11 +357,38 @@ void frmTimer::cTray_OnIcon(std::int16_t& MouseButton) {
 
 std::optional<DateTime> frmTimer::snooze(const QString& lines, std::optional<DateTime> due) {
     try {
-        return snoozed_.snooze(lines, due);
+        const std::optional<DateTime> back = snoozed_.snooze(lines, due);
+        // The reminders among them that come back until marked done wait for
+        // the snoozed ones and repeat from there.
+        if (back) untilDone_.snoozed(lines, *back);
+        return back;
     } catch (const AppError& e) {
         reportError(e);
         return std::nullopt;
     }
+}
+
+std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) {
+    std::vector<MarkedDone> done;
+    try {
+        done = untilDone_.markDone(lines, road, services_.clock.now());
+    } catch (const AppError& e) {
+        reportError(e);
+        return {};
+    }
+    if (journal_ && !done.empty()) {
+        std::vector<JournalEntry> entries;
+        for (const MarkedDone& d : done) {
+            JournalEntry& e = entries.emplace_back();
+            e.moment = d.at;
+            e.taskId = d.taskId;
+            e.lines = withoutTrailingBreaks(d.lines);
+            e.origin = FiringOrigin::MarkedDone;
+        }
+        journal_->write(entries);
+        if (journalWindow_ && journalWindow_->isVisible()) journalWindow_->RefreshList();
+    }
+    return done;
 }
 
 void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,

@@ -8,6 +8,7 @@
 #include "scheduler/taskcheck.h"
 #include "scheduler/tasksource.h"
 #include "scheduler/wakeplanner.h"
+#include "tasks/untildone.h"
 #include "tray/popupmenuhost.h"
 
 #include <QWidget>
@@ -70,6 +71,14 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // due: when the lines come back (SnoozeQueue's ten minutes without one).
     std::optional<DateTime> snooze(const QString& lines,
                                    std::optional<DateTime> due = std::nullopt);
+
+    // Marks done the reminders of a balloon that come back until then (all
+    // of them with a null text), notes each in the journal («Отмечено в …»)
+    // and returns them; a failure goes to the error box.
+    std::vector<MarkedDone> markDone(const QString& lines, DoneRoad road);
+    // The reminders that come back until marked done: other parts of the
+    // program mark them done and listen there (UntilDone::listen).
+    UntilDone& untilDone() { return untilDone_; }
 
     void PopupMenu(QMenu& menu, const QVariant& flags, const QVariant& x, const QVariant& y,
                    const QVariant& defaultMenu) override;
@@ -146,6 +155,7 @@ class frmTimer : public QWidget, public PopupMenuHost {
     CollectionSource source_;
     TaskCheck check_;
     SnoozeQueue snoozed_;
+    UntilDone untilDone_;
     MinuteGate gate_;
     std::unique_ptr<TrayIconAndBalloon> cTray_;
     std::unique_ptr<frmTasks> tasksWindow_;

@@ -10,33 +10,10 @@
 #include <QFile>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace velmora {
 
 SnoozeQueue::SnoozeQueue(const TaskStore& store, const Clock& clock)
     : store_(store), path_(QFile::encodeName(store.databasePath())), clock_(clock) {}
-
-SnoozeQueue::Stamp SnoozeQueue::stamp() const {
-    // SQLite counts each change of the file in its header (bytes 24 to 27,
-    // the file change counter of a rollback-journal database); the file's
-    // identity and times tell a file put in its place.
-    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st {};
-    unsigned char counter[4] = {};
-    const bool ok = ::fstat(fd, &st) == 0 && ::pread(fd, counter, sizeof counter, 24) >= 0;
-    ::close(fd);
-    if (!ok) return {};
-    return {
-        {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-         static_cast<std::int64_t>(st.st_size),
-         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-         static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
-         (std::int64_t{counter[0]} << 24) | (counter[1] << 16) | (counter[2] << 8) | counter[3]}};
-}
 
 std::optional<DateTime> SnoozeQueue::snooze(const QString& lines, std::optional<DateTime> until) {
     QStringList kept;
@@ -57,7 +34,7 @@ std::optional<DateTime> SnoozeQueue::snooze(const QString& lines, std::optional<
 }
 
 std::vector<QString> SnoozeQueue::takeDue(DateTime moment) {
-    const Stamp now = stamp();
+    const FileStamp now = fileStamp(path_);
     if (earliest_ && now != readStamp_) earliest_.reset();
     if (!earliest_) {
         readStamp_ = now;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/datetime.h"
+#include "tasks/filestamp.h"
 #include "tasks/snoozestore.h"
 
 #include <QByteArray>
@@ -53,16 +54,9 @@ class SnoozeQueue {
     std::vector<QString> takeDue(DateTime moment);
 
   private:
-    // The file's device, inode, size, change times and SQLite change counter.
-    struct Stamp {
-        std::int64_t values[6] = {};
-        bool operator==(const Stamp&) const = default;
-    };
-    Stamp stamp() const;
-
     SnoozeStore store_;
     QByteArray path_;
-    Stamp readStamp_;
+    FileStamp readStamp_;
     const Clock& clock_;
     // The earliest due minute in the file, once read; nullopt before.
     std::optional<std::optional<DateTime>> earliest_;

@@ -11,10 +11,13 @@
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
+#include "tasks/quietrule.h"
+#include "tasks/untildone.h"
 
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -62,9 +65,14 @@ void TaskCheck::begin() {
     balloonText_.clear();
     warningText_.clear();
     soundWanted_ = false;
+    importantWanted_ = false;
+    offerDone_ = false;
     failures_.clear();
     journal_.clear();
     warnings_.clear();
+    if (!heldBack_.empty()) heldBack_.clear();
+    if (!repeatingFired_.empty()) repeatingFired_.clear();
+    quiet_ = quiet && quiet();
 }
 
 void TaskCheck::end() {
@@ -75,9 +83,11 @@ void TaskCheck::end() {
                         std::make_move_iterator(warnings_.end()));
         warnings_.clear();
     }
-    if (displayBalloon)
-        displayBalloon(QStringLiteral("Velmora"), balloonText_,
-                       soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND);
+    if (!displayBalloon) return;
+    std::int32_t flags = soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND;
+    if (importantWanted_) flags |= nid::NIIF_IMPORTANT;
+    if (offerDone_) flags |= nid::NIIF_DONE_ACTION;
+    displayBalloon(QStringLiteral("Velmora"), balloonText_, flags);
 }
 
 template <typename Visit>
@@ -107,6 +117,7 @@ void TaskCheck::StartupCheck(DateTime now) {
         if (task.aheadMinutes() > 0) warnAhead(task, minute);
         checkTask(task);
     });
+    bringBackReturns(now.minuteStart());
     end();
 }
 
@@ -125,6 +136,7 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
         if (task.aheadMinutes() > 0) warnAhead(task, minuteNumber);
         checkTask(task);
     });
+    bringBackReturns(minute);
     end();
 }
 
@@ -132,6 +144,8 @@ void TaskCheck::CheckSnoozed(DateTime minute) {
     begin();
     moment_ = minute;
     bringBackSnoozed(minute);
+    // A step back of the clock does not hold the reminders that come back.
+    bringBackReturns(minute);
     if (!balloonText_.isEmpty()) end();
 }
 
@@ -168,7 +182,31 @@ void TaskCheck::bringBackSnoozed(DateTime moment) {
             // The lines may be those of several tasks: the entry names none.
             // It keeps them as a task's entry does, without the last break.
             noteSnoozedReturn(0, withoutTrailingBreaks(lines));
+            if (quiet_) heldBack_.push_back(withoutTrailingBreaks(lines));
             if (snoozeReturned) snoozeReturned(moment, lines);
+        }
+    } catch (const AppError& e) {
+        failures_.push_back(e);
+    }
+}
+
+void TaskCheck::bringBackReturns(DateTime minute) {
+    if (!untilDone) return;
+    try {
+        for (const RepeatingReminder& r : untilDone->takeDue(minute, quiet_)) {
+            // A task that fired again in this check shows its new firing only.
+            if (std::find(repeatingFired_.begin(), repeatingFired_.end(), r.taskId) !=
+                repeatingFired_.end())
+                continue;
+            balloonText_ += r.lines;
+            if (reminderWay(r.important, quiet_, r.sound, true).sounded) soundWanted_ = true;
+            if (r.important) importantWanted_ = true;
+            offerDone_ = true;
+            JournalEntry& entry = journal_.emplace_back();
+            entry.moment = moment_;
+            entry.taskId = r.taskId;
+            entry.lines = withoutTrailingBreaks(r.lines);
+            entry.origin = FiringOrigin::Returned;
         }
     } catch (const AppError& e) {
         failures_.push_back(e);
@@ -336,7 +374,19 @@ void TaskCheck::noteSnoozedReturn(std::int16_t taskId, const QString& lines) {
 }
 
 void TaskCheck::soundFrom(const clsTask& task) {
-    if (task.OPTIONS().sound) soundWanted_ = true;
+    const TaskOptions& o = task.OPTIONS();
+    if (reminderWay(o.important, quiet_, o.sound, false).sounded) soundWanted_ = true;
+    if (o.important) importantWanted_ = true;
+}
+
+void TaskCheck::reminderFrom(const clsTask& task, const QString& lines) {
+    const TaskOptions& o = task.OPTIONS();
+    const bool repeating = o.untilDoneMinutes > 0;
+    if (reminderWay(o.important, quiet_, o.sound, repeating).heldBack) heldBack_.push_back(lines);
+    if (!repeating || !untilDone) return;
+    offerDone_ = true;
+    repeatingFired_.push_back(task.ID);
+    untilDone->fired(task.ID, lines + ProgramLineBreak, o, moment_);
 }
 
 bool TaskCheck::optionsLetFire(const clsTask& task, std::optional<DateTime> scheduled) const {
@@ -361,12 +411,14 @@ void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
         balloonText_ += ProgramLineBreak;
         soundFrom(task);
         noteFiring(task, hokku);
+        reminderFrom(task, hokku);
         return;
     }
     if (!text.isEmpty()) {
         balloonText_ += text;
         balloonText_ += ProgramLineBreak;
         soundFrom(task);
+        reminderFrom(task, text);
     }
     const QString& program = task.RUNA_();
     if (program.isEmpty()) {

@@ -20,6 +20,7 @@ class Clock;
 class ProgramStarter;
 class RandomSource;
 class TaskSource;
+class UntilDone;
 class clsTask;
 
 // The checks that fire tasks: the start-up check, and the minute check with
@@ -49,6 +50,15 @@ class TaskCheck {
     // queue: their lines, each ending with "\r\n". May throw AppError (a
     // failure of the check's, reported as a program's is).
     std::function<std::vector<QString>(DateTime moment)> takeSnoozed;
+    // The reminders that come back until marked done: each check gives it
+    // the firings of the tasks that ask for it and brings back the ones due
+    // (after the minute's own tasks, leaving out a task that fired again);
+    // none, nothing comes back.
+    UntilDone* untilDone = nullptr;
+    // Whether the desktop asks for quiet («Не беспокоить»), read once at the
+    // start of each check: a reminder that is not important then plays no
+    // sound and does not come back (quietrule.h). Unset: never quiet.
+    std::function<bool()> quiet;
     // Told of each snoozed reminder a check brings back: the check's moment
     // (local date and time) and the lines it put into the balloon.
     std::function<void(DateTime moment, const QString& lines)> snoozeReturned;
@@ -86,6 +96,10 @@ class TaskCheck {
     // and did something, in the order they fired. Left empty (and costing
     // nothing) by a check that fires nothing.
     const std::vector<JournalEntry>& journalEntries() const { return journal_; }
+    // The lines of the reminders the last check showed without a banner
+    // because the desktop asked for quiet (not important), one item a task's
+    // or snoozed reminder.
+    const std::vector<QString>& heldBack() const { return heldBack_; }
     // Notes in the current check's journal that a snoozed reminder came back
     // with these lines; called by the check that shows them again.
     void noteSnoozedReturn(std::int16_t taskId, const QString& lines);
@@ -138,8 +152,13 @@ class TaskCheck {
     // skipped firing, not a firing missed while paused.
     bool optionsLetFire(const clsTask& task, std::optional<DateTime> scheduled) const;
     JournalEntry& noteFiring(const clsTask& task, const QString& lines);
-    // The task put lines into the balloon: it sounds when the task asks.
+    // The task put lines into the balloon: it sounds when the task asks
+    // (and the quiet lets it), and it makes the balloon important.
     void soundFrom(const clsTask& task);
+    // The task's message lines went into the balloon: a task that asks for
+    // it starts coming back until marked done; held back while quiet.
+    void reminderFrom(const clsTask& task, const QString& lines);
+    void bringBackReturns(DateTime minute);
 
     const TaskSource& tasks_;
     const Clock& clock_;
@@ -147,12 +166,18 @@ class TaskCheck {
     RandomSource& random_;
     std::vector<AppError> failures_;
     std::vector<JournalEntry> journal_;
+    std::vector<QString> heldBack_;
+    // The tasks that fired in this check and come back until marked done.
+    std::vector<std::int16_t> repeatingFired_;
     QString balloonText_;
     // The warnings ahead of the current check and their journal entries,
     // which follow the firings'.
     QString warningText_;
     std::vector<JournalEntry> warnings_;
     bool soundWanted_ = false;
+    bool importantWanted_ = false;
+    bool offerDone_ = false;
+    bool quiet_ = false;
     Pass pass_ = Pass::Minute;
     // The date of the current check; the due rules read it as today.
     DateTime today_;

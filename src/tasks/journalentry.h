@@ -13,11 +13,13 @@ namespace velmora {
 
 // Which check fired a task. The numbers are stored in the journal.
 enum class FiringOrigin : std::int16_t {
-    Minute = 0,   // the minute check
-    Startup = 1,  // the start-up check
-    CatchUp = 2,  // a once-only task of a minute the clock skipped
-    Snoozed = 3,  // a snoozed reminder that came back
-    Warning = 4,  // a warning ahead of a task's firing (no program started)
+    Minute = 0,      // the minute check
+    Startup = 1,     // the start-up check
+    CatchUp = 2,     // a once-only task of a minute the clock skipped
+    Snoozed = 3,     // a snoozed reminder that came back
+    Warning = 4,     // a warning ahead of a task's firing (no program started)
+    Returned = 5,    // a reminder that comes back until it is marked done
+    MarkedDone = 6,  // the user marked the reminder done (the moment is then)
 };
 
 // What became of a task's program. The numbers are stored in the journal.

@@ -132,7 +132,7 @@ std::vector<JournalEntry> JournalStore::last(int count) const {
                 e.moment = DateTime::fromSeconds(integer(st, moment));
                 e.taskId = static_cast<std::int16_t>(integer(st, task));
                 e.lines = text(st, lines);
-                e.origin = code(integer(st, origin), FiringOrigin::Warning);
+                e.origin = code(integer(st, origin), FiringOrigin::MarkedDone);
                 e.commandLine = text(st, runa);
                 e.result = code(integer(st, result), ProgramResult::Failed);
                 e.pid = integer(st, pid);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tasks/journaltexts.h"
 
+#include "platform/datetime.h"
 #include "platform/linebreaks.h"
 
 #include <QStringBuilder>
@@ -55,6 +56,12 @@ QString journalResultText(const JournalEntry& entry) {
         case FiringOrigin::Warning:
             result += QStringLiteral(" (предупреждение заранее)");
             break;
+        case FiringOrigin::Returned:
+            result += QStringLiteral(" (повтор, пока не отмечено)");
+            break;
+        case FiringOrigin::MarkedDone:
+            // The moment the user marked it, not of a check.
+            return QStringLiteral("Отмечено в ") % momentText(entry.moment).mid(11);
     }
     return result;
 }

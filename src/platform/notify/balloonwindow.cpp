@@ -110,7 +110,10 @@ void BalloonWindow::showBalloon(const QString& title, const QString& text,
     // balloon in a window already shown is news as well.
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
-    hideTimer_.start(msecs);
+    if (msecs > 0)
+        hideTimer_.start(msecs);
+    else
+        hideTimer_.stop();
 }
 
 void BalloonWindow::hideBalloon() {

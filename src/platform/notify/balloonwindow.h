@@ -26,7 +26,8 @@ class BalloonWindow final : public QWidget {
     BalloonWindow();
 
     // Shows the balloon by the icon's rectangle (or at the top right of the
-    // screen when the rectangle is empty) for msecs, replacing what it showed.
+    // screen when the rectangle is empty) for msecs, replacing what it showed;
+    // msecs 0 or less: until it is clicked (or replaced, or hidden).
     void showBalloon(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
                      const QRect& iconRect, int msecs);
     // Hides a balloon still shown.

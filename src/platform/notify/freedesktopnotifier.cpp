@@ -81,6 +81,8 @@ const QString FreedesktopNotifier::SnoozeAction = QStringLiteral("snooze");
 const QString FreedesktopNotifier::SnoozeLabel = QStringLiteral("Отложить на 10 минут");
 const QString FreedesktopNotifier::SnoozeHourAction = QStringLiteral("snooze-hour");
 const QString FreedesktopNotifier::SnoozeHourLabel = QStringLiteral("Отложить на час");
+const QString FreedesktopNotifier::DoneAction = QStringLiteral("done");
+const QString FreedesktopNotifier::DoneLabel = QStringLiteral("Готово");
 
 FreedesktopNotifier::FreedesktopNotifier(const QString& appIcon, SoundPlayer* sound,
                                          QObject* parent)
@@ -129,11 +131,15 @@ void FreedesktopNotifier::readKept() {
 }
 
 void FreedesktopNotifier::show(const QString& title, const QString& text, bool withSound) {
+    show(title, text, Kind{withSound, false, false});
+}
+
+void FreedesktopNotifier::show(const QString& title, const QString& text, const Kind& kind) {
     if (text.isEmpty()) {
         close();
         return;
     }
-    send({title, text, withSound});
+    send({title, text, kind.withSound, kind.important, kind.offerDone});
 }
 
 void FreedesktopNotifier::close() {
@@ -172,9 +178,11 @@ void FreedesktopNotifier::send(const Request& r) {
             const QString& last = queued_.empty() ? inFlight_.text : queued_.back().text;
             if (!queued_.empty() && last == r.text) {
                 // One balloon for both: it sounds when either asked.
-                const bool withSound = queued_.back().withSound || r.withSound;
-                queued_.back() = r;
-                queued_.back().withSound = withSound;
+                Request both = r;
+                both.withSound = queued_.back().withSound || r.withSound;
+                both.important = queued_.back().important || r.important;
+                both.offerDone = queued_.back().offerDone || r.offerDone;
+                queued_.back() = both;
             } else
                 queued_.push_back(r);
         }
@@ -202,9 +210,14 @@ void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
     // message for markup and show something else, or nothing.
     if (caps.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
     QStringList actions{QStringLiteral("default"), QStringLiteral("Открыть")};
-    if (offersSnooze())
+    if (offersSnooze()) {
+        if (r.offerDone) actions << DoneAction << DoneLabel;
         actions << SnoozeAction << SnoozeLabel << SnoozeHourAction << SnoozeHourLabel;
+    }
     QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("velmora")}};
+    // Critical urgency gets through the desktop's «do not disturb»; the
+    // others keep the service's default.
+    if (r.important) hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
     if (appIcon_.isEmpty() && !image_.isNull())
         hints.insert(QStringLiteral("image-data"), imageHint(image_));
     // The sound goes with the balloon where the service plays sounds (in the
@@ -313,6 +326,8 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
         emit snoozed(balloon->second, 10);
     else if (actionKey == SnoozeHourAction && offersSnooze())
         emit snoozed(balloon->second, 60);
+    else if (actionKey == DoneAction && offersSnooze())
+        emit done(balloon->second);
 }
 
 void FreedesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {

@@ -53,6 +53,22 @@ class FreedesktopNotifier final : public QObject {
     static const QString SnoozeLabel;
     static const QString SnoozeHourAction;
     static const QString SnoozeHourLabel;
+    // The key and the label of the action that marks a balloon's reminders
+    // done, offered on balloons whose reminders come back until then.
+    static const QString DoneAction;
+    static const QString DoneLabel;
+
+    // What a balloon asks of the service beside its text.
+    struct Kind {
+        // Plays the reminder's sound.
+        bool withSound = false;
+        // Sent with urgency critical: shown over «do not disturb» and kept
+        // until closed.
+        bool important = false;
+        // Offers «Готово» where the service shows actions.
+        bool offerDone = false;
+        bool operator==(const Kind&) const = default;
+    };
 
     // appIcon: a file path or an icon name for the notification, or empty.
     // sound: plays the balloons' sound where the service does not; without
@@ -78,6 +94,7 @@ class FreedesktopNotifier final : public QObject {
     // breaks may be "\r\n"; trailing ones are not shown. An empty text is
     // the same as close(). withSound: the balloon plays the reminder's sound.
     void show(const QString& title, const QString& text, bool withSound = false);
+    void show(const QString& title, const QString& text, const Kind& kind);
     // Takes our balloon away, if one is shown and the service keeps no list.
     void close();
     // The same, done before it returns (a balloon still on its way is
@@ -98,6 +115,8 @@ class FreedesktopNotifier final : public QObject {
     // that balloon's text as show() was given it, with "\n" line breaks, and
     // minutes how long it is put off.
     void snoozed(const QString& lines, int minutes);
+    // The user chose «Готово» on one of our balloons; lines as for snoozed.
+    void done(const QString& lines);
     // The service answered a balloon with an error (or none could be
     // started). title and text are the newest balloon asked for since (an
     // empty text: it was taken away); requests still waiting are dropped.
@@ -113,6 +132,8 @@ class FreedesktopNotifier final : public QObject {
     struct Request {
         QString title, text;  // an empty text: close
         bool withSound = false;
+        bool important = false;
+        bool offerDone = false;
     };
     void send(const Request& r);
     void notify(const Request& r, std::uint32_t replaces);

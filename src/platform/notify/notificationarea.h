@@ -66,6 +66,14 @@ class NotificationArea {
     using SnoozeSink = std::function<void(const QString& lines, int minutes)>;
     virtual void snoozeTo(std::int32_t /*hwnd*/, SnoozeSink /*sink*/) {}
 
+    // Where the desktop offers «Готово» on a balloon whose reminders come
+    // back until marked done, and where a click on the program's own balloon
+    // window of such a balloon marks them done: that balloon's lines arrive
+    // at sink, from the event loop (window: the click on our own window). An
+    // empty sink unsets it.
+    using DoneSink = std::function<void(const QString& lines, bool window)>;
+    virtual void doneTo(std::int32_t /*hwnd*/, DoneSink /*sink*/) {}
+
     // Where the balloons left in the desktop's list are kept across
     // restarts, so that their click and snooze still reach the program's
     // icon; nullptr unsets it. Areas without such a list ignore it.

@@ -59,6 +59,11 @@ inline constexpr std::int32_t NIIF_WARNING = 2;
 inline constexpr std::int32_t NIIF_ERROR = 3;
 // A balloon that plays no sound.
 inline constexpr std::int32_t NIIF_NOSOUND = 0x10;
+// The program's own bits beside them: a balloon that gets through the
+// desktop's «do not disturb» and stays until closed, and one whose reminders
+// come back until marked done, which offers «Готово».
+inline constexpr std::int32_t NIIF_IMPORTANT = 0x100;
+inline constexpr std::int32_t NIIF_DONE_ACTION = 0x200;
 
 inline constexpr std::int32_t NOTIFYICON_VERSION = 3;
 }  // namespace nid

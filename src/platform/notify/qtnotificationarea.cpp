@@ -33,8 +33,14 @@ bool wantsSound(std::int32_t infoFlags) {
     return (infoFlags & nid::NIIF_NOSOUND) == 0;
 }
 
-// The notification area keeps a balloon for at least this long.
+// The notification area keeps a balloon for at least this long; an
+// important one stays until clicked.
 constexpr int MinimumBalloonMsecs = 10000;
+
+FreedesktopNotifier::Kind notificationKind(std::int32_t infoFlags) {
+    return {wantsSound(infoFlags), (infoFlags & nid::NIIF_IMPORTANT) != 0,
+            (infoFlags & nid::NIIF_DONE_ACTION) != 0};
+}
 
 }  // namespace
 
@@ -142,7 +148,7 @@ void QtNotificationArea::showBalloon(Key key, Icon& icon, const NotifyRequest& r
             notifierKey_ = key;
             if (!QIcon::hasThemeIcon(ThemeIconName))
                 notifier_->setImage(icon.tray->icon().pixmap(NotificationImageSize).toImage());
-            notifier_->show(r.infoTitle, r.infoLines(), wantsSound(r.infoFlags));
+            notifier_->show(r.infoTitle, r.infoLines(), notificationKind(r.infoFlags));
             return;
         case BalloonRoute::BalloonWindow:
             if (notifierOwner_ == key) {
@@ -163,9 +169,11 @@ void QtNotificationArea::showInWindow(Key key, const QString& title, const QStri
     if (icon == icons_.end()) return;
     // Our own window, not QSystemTrayIcon::showMessage, whose new window
     // for every balloon makes memory grow without end.
+    const bool important = (infoFlags & nid::NIIF_IMPORTANT) != 0;
     balloonWindow().showBalloon(title, text, balloonIcon(infoFlags), icon->second.tray->geometry(),
-                                MinimumBalloonMsecs);
+                                important ? 0 : MinimumBalloonMsecs);
     balloonOwner_ = key;
+    windowBalloon_ = {title, text, infoFlags};
     if (playSound) sound_.playReminder();
 }
 
@@ -232,7 +240,11 @@ BalloonWindow& QtNotificationArea::balloonWindow() {
     if (!balloon_) {
         balloon_ = std::make_unique<BalloonWindow>();
         QObject::connect(balloon_.get(), &BalloonWindow::clicked, &context_, [this] {
-            if (balloonOwner_) post(*balloonOwner_, wm::NIN_BALLOONUSERCLICK);
+            if (!balloonOwner_) return;
+            // A click on a balloon whose reminders come back marks them done.
+            if ((windowBalloon_.infoFlags & nid::NIIF_DONE_ACTION) != 0)
+                deliverDone(*balloonOwner_, windowBalloon_.text, true);
+            post(*balloonOwner_, wm::NIN_BALLOONUSERCLICK);
         });
     }
     return *balloon_;
@@ -263,6 +275,10 @@ TrayBusWatch* QtNotificationArea::watch() {
                                  if (sink != snoozeSinks_.end() && sink->second)
                                      sink->second(lines, minutes);
                              });
+            QObject::connect(notifier_.get(), &FreedesktopNotifier::done, &context_,
+                             [this](const QString& lines) {
+                                 if (notifierKey_) deliverDone(*notifierKey_, lines, false);
+                             });
             QObject::connect(notifier_.get(), &FreedesktopNotifier::refused, &context_,
                              [this](const QString&, const QString&, bool soundOwed) {
                                  watch_->serviceFailed();
@@ -287,6 +303,21 @@ void QtNotificationArea::post(Key key, std::int32_t message) {
     // Callbacks are posted, as window messages are: the receiver runs from
     // the event loop, not inside the tray's own mouse handling.
     QTimer::singleShot(0, &context_, [this, key, message] { deliver(key, message); });
+}
+
+void QtNotificationArea::deliverDone(Key key, const QString& lines, bool window) {
+    if (icons_.count(key) == 0) return;
+    auto sink = doneSinks_.find(key.first);
+    if (sink == doneSinks_.end() || !sink->second) return;
+    // From the event loop, as a window message would come.
+    QTimer::singleShot(0, &context_, [f = sink->second, lines, window] { f(lines, window); });
+}
+
+void QtNotificationArea::doneTo(std::int32_t hwnd, DoneSink sink) {
+    if (sink)
+        doneSinks_[hwnd] = std::move(sink);
+    else
+        doneSinks_.erase(hwnd);
 }
 
 void QtNotificationArea::deliver(Key key, std::int32_t message) {
@@ -336,6 +367,7 @@ std::int32_t QtNotificationArea::registerWindow(MouseDownSink sink) {
 void QtNotificationArea::unregisterWindow(std::int32_t hwnd) {
     windows_.erase(hwnd);
     snoozeSinks_.erase(hwnd);
+    doneSinks_.erase(hwnd);
 }
 
 std::int32_t QtNotificationArea::registerIcon(const QIcon& icon) {

@@ -79,6 +79,7 @@ class QtNotificationArea final : public NotificationArea {
     std::int32_t registerIcon(const QIcon& icon) override;
     void exportMenu(std::int32_t hwnd, QMenu* menu) override;
     void snoozeTo(std::int32_t hwnd, SnoozeSink sink) override;
+    void doneTo(std::int32_t hwnd, DoneSink sink) override;
     void keepNotificationsIn(KeptNotifications* kept) override;
 
     // The icon for a window and identifier, while it is there.
@@ -108,6 +109,7 @@ class QtNotificationArea final : public NotificationArea {
     BalloonWindow& balloonWindow();
     void post(Key key, std::int32_t message);
     void deliver(Key key, std::int32_t message);
+    void deliverDone(Key key, const QString& lines, bool window);
 
     struct Balloon {
         QString title, text;
@@ -138,6 +140,9 @@ class QtNotificationArea final : public NotificationArea {
     std::map<std::int32_t, MouseDownSink> windows_;
     std::map<std::int32_t, QPointer<QMenu>> menus_;
     std::map<std::int32_t, SnoozeSink> snoozeSinks_;
+    std::map<std::int32_t, DoneSink> doneSinks_;
+    // What our own window shows, for its click.
+    Balloon windowBalloon_;
     std::map<std::int32_t, QIcon> pictures_;
     std::int32_t nextWindow_ = 0x10000;
     std::int32_t nextIcon_ = 0x20000;
