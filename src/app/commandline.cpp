@@ -119,13 +119,23 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption agenda(QStringLiteral("agenda"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
+    const QCommandLineOption syncSetup(QStringLiteral("sync-setup"), QString(),
+                                       QStringLiteral("URL"));
+    const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("name"));
+    const QCommandLineOption passwordFile(QStringLiteral("sync-password-file"), QString(),
+                                          QStringLiteral("file"));
+    const QCommandLineOption noAlarms(QStringLiteral("no-alarms"));
+    const QCommandLineOption sync(QStringLiteral("sync"));
+    const QCommandLineOption syncOff(QStringLiteral("sync-off"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,     version,    list,           next,   history,    add,   remove,
-                       pause,    resume,     skip,           onDate, onWeekday,  daily, fromDate,
-                       date,     time,       weekday,        every,  message,    run,   ahead,
-                       exportTo, importFrom, importPrograms, quick,  dryRun,     rule,  except,
-                       sound,    snooze,     agenda,         json,   quickWindow});
+    parser.addOptions({help,     version,  list,        next,      history,    add,
+                       remove,   pause,    resume,      skip,      onDate,     onWeekday,
+                       daily,    fromDate, date,        time,      weekday,    every,
+                       message,  run,      ahead,       exportTo,  importFrom, importPrograms,
+                       quick,    dryRun,   rule,        except,    sound,      snooze,
+                       agenda,   json,     quickWindow, syncSetup, user,       passwordFile,
+                       noAlarms, sync,     syncOff});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -159,7 +169,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
           std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
           std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
-          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow}}) {
+          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
+          std::pair{&syncSetup, Kind::SyncSetup}, std::pair{&sync, Kind::Sync},
+          std::pair{&syncOff, Kind::SyncOff}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -168,13 +180,27 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
                            "--remove, --export, --import, --quick, --quick-window, --pause, "
-                           "--resume, --skip или --snooze"));
+                           "--resume, --skip, --snooze, --sync-setup, --sync или --sync-off"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
     if (parser.isSet(json) && command.kind != Kind::Agenda)
         return usageError(QStringLiteral("параметр --json нужен только вместе с --agenda"));
     command.json = parser.isSet(json);
+
+    for (const QCommandLineOption* o : {&user, &passwordFile, &noAlarms}) {
+        if (parser.isSet(*o) && command.kind != Kind::SyncSetup)
+            return usageError(QStringLiteral("параметр ") % dashed(o->names().first()) %
+                              QStringLiteral(" нужен только вместе с --sync-setup"));
+    }
+    if (command.kind == Kind::SyncSetup) {
+        command.server = parser.value(syncSetup);
+        command.user = parser.value(user);
+        command.passwordFile = parser.value(passwordFile);
+        command.noAlarms = parser.isSet(noAlarms);
+        if (command.user.isEmpty())
+            return usageError(QStringLiteral("для --sync-setup нужно имя пользователя: --user"));
+    }
 
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(importPrograms) && command.kind != Kind::Import)

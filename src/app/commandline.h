@@ -47,7 +47,10 @@ struct Command {
         Choice,
         Snooze,
         Agenda,
-        QuickWindow
+        QuickWindow,
+        SyncSetup,
+        Sync,
+        SyncOff
     };
     Kind kind = Kind::Run;
     int count = 10;                         // Next (History: 20, Agenda: days, 7)
@@ -60,6 +63,10 @@ struct Command {
     QString phrase;                         // Quick: the phrase to read
     bool dryRun = false;                    // Quick: only say what it would add
     bool json = false;                      // Agenda: as JSON
+    QString server;                         // SyncSetup: the server's or the calendar's address
+    QString user;                           // SyncSetup
+    QString passwordFile;                   // SyncSetup: the password's file; empty: the keyring
+    bool noAlarms = false;                  // SyncSetup: sync without firing
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result

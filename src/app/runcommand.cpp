@@ -3,6 +3,7 @@
 
 #include "app/calendarcommands.h"
 #include "app/commandoutput.h"
+#include "app/synccommands.h"
 #include "app/taskrequests.h"
 #include "platform/apperror.h"
 #include "platform/clock.h"
@@ -222,6 +223,12 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return snoozeLast(command.count, c, store);
             case Kind::Choice:
                 return chooseForTask(command.choice, command.id, c, store);
+            case Kind::SyncSetup:
+                return setUpSync(command, c, store);
+            case Kind::Sync:
+                return syncNow(c, store);
+            case Kind::SyncOff:
+                return turnSyncOff(c, store);
             case Kind::Help:
                 return {0, commandLineHelp(store.databasePath()), {}};
             case Kind::Version:

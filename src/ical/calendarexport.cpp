@@ -21,6 +21,7 @@ CalendarTask calendarTaskOf(clsTask& task) {
     if (t.type == TypeDaily) t.date.clear();
     if (task.OPTIONS().aheadMinutes > 0) t.aheadMinutes = task.OPTIONS().aheadMinutes;
     t.sound = task.OPTIONS().sound;
+    t.paused = task.OPTIONS().paused;
     if (task.hasRule()) {
         t.rule = task.RULE_();
         // An exception is a day; the event leaves out that day's occurrence.

@@ -57,6 +57,7 @@ void fillFromCalendar(const CalendarTask& from, clsTask& task) {
         *from.aheadMinutes <= TaskOptions::MaxAheadMinutes)
         options.aheadMinutes = static_cast<std::int16_t>(*from.aheadMinutes);
     options.sound = from.sound;
+    options.paused = from.paused;
     task.OPTIONS(options);
 }
 

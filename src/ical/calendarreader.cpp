@@ -547,6 +547,8 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     bool ok = false;
     const int every = xValue(c, PropertyEvery).toInt(&ok);
     if (ok && every >= 1 && every <= 1440) task.every = static_cast<std::int16_t>(every);
+    task.paused =
+        xValue(c, PropertyPaused).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
 
     icalproperty* rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
     std::vector<DateTime> exceptions;

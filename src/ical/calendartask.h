@@ -28,6 +28,7 @@ struct CalendarTask {
     std::vector<DateTime> exceptions;  // local start times of the occurrences left out
     std::optional<int> aheadMinutes;   // the warning that many minutes before
     bool sound = false;                // the reminder plays a sound
+    bool paused = false;               // the task is paused: it fires nowhere
     bool operator==(const CalendarTask&) const = default;
 };
 
@@ -35,5 +36,6 @@ struct CalendarTask {
 inline constexpr char PropertyEvery[] = "X-VELMORA-EVERY";
 inline constexpr char PropertyProgram[] = "X-VELMORA-RUN";
 inline constexpr char PropertyType[] = "X-VELMORA-TYPE";
+inline constexpr char PropertyPaused[] = "X-VELMORA-PAUSED";
 
 }  // namespace velmora

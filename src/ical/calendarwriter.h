@@ -31,8 +31,8 @@ struct WrittenCalendar {
 // weekday task FREQ=WEEKLY;BYDAY=.. from its latest day up to today, a daily
 // task FREQ=DAILY from today, a from-date task FREQ=DAILY from its date, a
 // task with a rule that rule; a once-only date none) and its EXDATEs; every
-// N minutes within the day, the program and the task's type in Velmora's own
-// X- properties; SUMMARY the message's first line, DESCRIPTION the whole
+// N minutes within the day, the pause, the program and the task's type in
+// Velmora's own X- properties; SUMMARY the message's first line, DESCRIPTION the whole
 // message; a VALARM with ACTION:DISPLAY at the start or the warning ahead.
 // The program is never an alarm another calendar would run. today is the
 // local date; stamp the moment written, for DTSTAMP.

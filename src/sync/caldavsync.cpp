@@ -65,7 +65,7 @@ QString fieldName(int field) {
     static const char* const names[] = {
         "вид",         "дата",        "время",     "интервал",
         "день недели", "сообщение",   "программа", "правило повторения",
-        "исключения",  "напоминание", "звук"};
+        "исключения",  "напоминание", "звук",      "пауза"};
     return QString::fromUtf8(names[field]);
 }
 
@@ -118,6 +118,7 @@ CalendarTask mergeTask(const CalendarTask& base, const CalendarTask& local,
     take(&CalendarTask::exceptions);
     take(&CalendarTask::aheadMinutes);
     take(&CalendarTask::sound);
+    take(&CalendarTask::paused);
     return m;
 }
 
@@ -216,8 +217,11 @@ struct CalDavSync::State {
         result.error = error;
         try {
             if (result.ok) {
-                account.syncToken = newToken;
-                account.ctag = newCtag;
+                // A token read before our own writes would hide from the
+                // next report an event written and since removed there: after
+                // writing, the next sync lists the etags once more instead.
+                account.syncToken = result.changedThere > 0 ? QString() : newToken;
+                account.ctag = result.changedThere > 0 ? QString() : newCtag;
             }
             account.lastError = error;
             SyncStore(store).saveState(account);
@@ -450,12 +454,13 @@ struct CalDavSync::State {
         if (calendarTaskOf(task) == v) return;
         // A task's rule is replaced whole, and its options with it.
         if (v.rule.isEmpty() && task.hasRule()) task.setRule(QString(), QString());
-        // The calendar carries the warning and the sound; the task's other
-        // choices (paused, a skipped firing) are this machine's.
+        // The calendar carries the warning, the sound and the pause; the
+        // task's other choices (a skipped firing, ...) are this machine's.
         TaskOptions kept = task.OPTIONS();
         fillFromCalendar(v, task);
         kept.aheadMinutes = task.OPTIONS().aheadMinutes;
         kept.sound = task.OPTIONS().sound;
+        kept.paused = task.OPTIONS().paused;
         task.OPTIONS(kept);
         store.update(task);
         ++result.changedHere;

@@ -161,6 +161,7 @@ QString baseText(const CalendarTask& t) {
     o[QLatin1String("exceptions")] = ex;
     if (t.aheadMinutes) o[QLatin1String("ahead")] = *t.aheadMinutes;
     o[QLatin1String("sound")] = t.sound;
+    o[QLatin1String("paused")] = t.paused;
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -183,6 +184,7 @@ std::optional<CalendarTask> baseFromText(const QString& text) {
     if (o.contains(QLatin1String("ahead")))
         t.aheadMinutes = o.value(QLatin1String("ahead")).toInt();
     t.sound = o.value(QLatin1String("sound")).toBool();
+    t.paused = o.value(QLatin1String("paused")).toBool();
     return t;
 }
 

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/synccommands.h"
+
+#include "platform/clock.h"
+#include "platform/clockgaps.h"
+#include "sync/caldavsync.h"
+#include "sync/qthttpclient.h"
+#include "sync/syncpassword.h"
+#include "sync/syncstore.h"
+#include "tasks/nextrun.h"
+#include "tasks/taskstore.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QStringBuilder>
+
+#include <termios.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace velmora {
+
+namespace {
+
+// A line of standard input; on a terminal asked for on stderr, not echoed.
+QString passwordFromInput(const QString& prompt, QString& error) {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios quiet = saved;
+            quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+    }
+    std::string line;
+    int ch = 0;
+    while ((ch = std::fgetc(stdin)) != EOF && ch != '\n') {
+        if (line.size() > static_cast<std::size_t>(MaxPasswordBytes)) break;
+        line.push_back(static_cast<char>(ch));
+    }
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    QString password;
+    if (line.size() > static_cast<std::size_t>(MaxPasswordBytes))
+        error = QStringLiteral("пароль длиннее %1 байт").arg(MaxPasswordBytes);
+    else if (line.empty())
+        error = QStringLiteral("пароль не введён");
+    else
+        password = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    std::fill(line.begin(), line.end(), '\0');
+    return password;
+}
+
+// Waits in a local event loop until done is called.
+template <typename Start>
+void waitFor(Start&& start) {
+    QEventLoop loop;
+    bool finished = false;
+    start([&] {
+        finished = true;
+        loop.quit();
+    });
+    if (!finished) loop.exec();
+}
+
+QString syncReport(const SyncResult& r) {
+    QString text = QStringLiteral("Синхронизировано: изменено задач здесь %1, на сервере %2\n")
+                       .arg(r.changedHere)
+                       .arg(r.changedThere);
+    for (const QString& c : r.conflicts)
+        text += QStringLiteral("Конфликт, ") % c % QLatin1Char('\n');
+    for (const QString& n : r.notes) text += QStringLiteral("Пропущено: ") % n % QLatin1Char('\n');
+    return text;
+}
+
+}  // namespace
+
+CommandLineResult setUpSync(const Command& command, const CommandLineContext& c,
+                            const TaskStore& store) {
+    const QUrl address = QUrl::fromUserInput(command.server);
+    if (const QString why = addressRefusal(QUrl(command.server)); !why.isEmpty())
+        return commandFailure(why);
+    QString password;
+    if (!command.passwordFile.isEmpty()) {
+        if (const QString why = readPasswordFile(command.passwordFile, password); !why.isEmpty())
+            return commandFailure(why);
+    } else {
+        QString why;
+        password = passwordFromInput(
+            QStringLiteral("Пароль пользователя %1 на %2: ").arg(command.user, address.host()),
+            why);
+        if (!why.isEmpty()) return commandFailure(why);
+    }
+    QtHttpClient http(command.user, password);
+    Discovery found;
+    waitFor([&](auto finished) {
+        discoverCalendars(http, QUrl(command.server), [&, finished](const Discovery& d) {
+            found = d;
+            finished();
+        });
+    });
+    if (!found.error.isEmpty())
+        return commandFailure(QStringLiteral("календарь не найден: ") % found.error);
+    QUrl calendar;
+    for (const FoundCalendar& f : found.calendars)
+        if (f.url.path() == QUrl(command.server).path() ||
+            f.name.compare(QLatin1String("Velmora"), Qt::CaseInsensitive) == 0)
+            calendar = f.url;
+    if (calendar.isEmpty() && found.home.isEmpty() && !found.calendars.empty())
+        calendar = found.calendars.front().url;
+    if (calendar.isEmpty()) {
+        QString why;
+        waitFor([&](auto finished) {
+            makeCalendar(http, found.home, [&, finished](const QUrl& made, const QString& error) {
+                calendar = made;
+                why = error;
+                finished();
+            });
+        });
+        if (!why.isEmpty())
+            return commandFailure(QStringLiteral("календарь «Velmora» не создан: ") % why);
+    }
+    SyncAccount account;
+    account.server = command.server;
+    account.calendar = calendar.toString(QUrl::RemoveUserInfo);
+    account.user = command.user;
+    account.noAlarms = command.noAlarms;
+    if (!command.passwordFile.isEmpty()) {
+        account.passwordFile = QFileInfo(command.passwordFile).absoluteFilePath();
+    } else {
+        QString why;
+        waitFor([&](auto finished) {
+            storePassword(keyringKey(c.folder, account.user, account.calendar), password,
+                          [&, finished](const QString& error) {
+                              why = error;
+                              finished();
+                          });
+        });
+        if (!why.isEmpty())
+            return commandFailure(
+                why % QStringLiteral("; без связки ключей укажите пароль в файле с правами "
+                                     "0600: --sync-password-file ФАЙЛ"));
+    }
+    password.fill(QLatin1Char('\0'));
+    SyncStore(store).setAccount(account);
+    return {0,
+            QStringLiteral("Синхронизация настроена: календарь %1\n"
+                           "Синхронизировать сейчас: velmora --sync\n")
+                .arg(account.calendar),
+            {}};
+}
+
+CommandLineResult syncNow(const CommandLineContext& c, const TaskStore& store) {
+    const std::optional<SyncAccount> account = SyncStore(store).account();
+    if (!account)
+        return commandFailure(QStringLiteral("синхронизация не настроена (velmora --sync-setup)"));
+    QString password;
+    QString why;
+    if (!account->passwordFile.isEmpty()) {
+        why = readPasswordFile(account->passwordFile, password);
+    } else {
+        waitFor([&](auto finished) {
+            readPassword(keyringKey(c.folder, account->user, account->calendar),
+                         [&, finished](const QString& p, const QString& error) {
+                             password = p;
+                             why = error;
+                             finished();
+                         });
+        });
+    }
+    if (!why.isEmpty()) return commandFailure(QStringLiteral("синхронизация не удалась: ") % why);
+    QtHttpClient http(account->user, password);
+    password.fill(QLatin1Char('\0'));
+    CalDavSync sync(store, http, firstMinuteOfNewStart(c.clock.now()));
+    SyncResult result;
+    waitFor([&](auto finished) {
+        sync.run([&, finished](const SyncResult& r) {
+            result = r;
+            finished();
+        });
+    });
+    if (!result.ok)
+        return commandFailure(QStringLiteral("синхронизация не удалась: ") % result.error);
+    return {0, syncReport(result), {}};
+}
+
+CommandLineResult turnSyncOff(const CommandLineContext& c, const TaskStore& store) {
+    const std::optional<SyncAccount> account = SyncStore(store).account();
+    if (!account) return {0, QStringLiteral("Синхронизация не была настроена\n"), {}};
+    QString warning;
+    if (account->passwordFile.isEmpty()) {
+        waitFor([&](auto finished) {
+            forgetPassword(keyringKey(c.folder, account->user, account->calendar),
+                           [&, finished](const QString& error) {
+                               if (!error.isEmpty())
+                                   warning = QStringLiteral(
+                                                 "velmora: пароль не удалён из связки "
+                                                 "ключей: ") %
+                                             error % QLatin1Char('\n');
+                               finished();
+                           });
+        });
+    }
+    SyncStore(store).forget();
+    return {0, QStringLiteral("Синхронизация выключена\n"), warning};
+}
+
+}  // namespace velmora
