@@ -7,6 +7,7 @@
 #include "ical/calendarreader.h"
 #include "ical/importrequest.h"
 #include "platform/clock.h"
+#include "platform/systemerrors.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
@@ -51,7 +52,7 @@ CommandLineResult exportCalendar(const Command& command, const CommandLineContex
     if (!file.open(QIODevice::WriteOnly) || file.write(written.text) != written.text.size() ||
         !file.commit())
         return commandFailure(QStringLiteral("не удалось записать файл %1 (%2)")
-                                  .arg(command.file, file.errorString()));
+                                  .arg(command.file, fileErrorText(command.file, file, true)));
     return {0, QStringLiteral("Выгружено задач: %1 в %2\n").arg(count).arg(command.file), err};
 }
 

@@ -96,6 +96,9 @@ bool startWithQuickWindow(QString& why) {
 // The command line without a display: no widgets are made.
 int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     QCoreApplication app(argc, argv);
+    // What Qt itself says (its file errors among them) in the interface's language too.
+    QTranslator qtTexts;
+    velmora::installQtTexts(app, qtTexts);
     const velmora::TasksPlace place = programTasksPlace();
     const QString& folder = place.folder;
     // Whatever reads or writes the tasks finds a new user's file in place.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posixprogramstarter.h"
+#include "platform/systemerrors.h"
 
 #include "platform/apperror.h"
 #include "platform/commandwords.h"
@@ -27,7 +28,7 @@ namespace velmora {
 namespace {
 
 AppError startError(int err, const QString& program) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(err));
+    const QString reason = systemErrorText(err);
     const QString name = QStringLiteral("«") + program + QStringLiteral("»");
     switch (err) {
         case ENOENT:

@@ -286,7 +286,10 @@ QString RepeatRule::readRule(Impl& impl, QStringView source) {
             for (const int d : p.byMonthDay)
                 if (m >= 1 && m <= 12 && std::abs(d) <= Longest[m - 1]) impl.onlyStart = false;
     }
-    // libical refuses some rules only when it is asked to expand them.
+    // libical refuses some rules only when it is asked to expand them; one
+    // of days no month has (30 February every year) is well formed, and has
+    // its start only.
+    if (impl.onlyStart) return QString();
     const Iterator probe(r, DateTime::fromDate(2000, 1, 1));
     if (!probe.valid()) return libicalWords();
     return QString();

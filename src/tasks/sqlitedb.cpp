@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace velmora {
 
 SqliteDb::SqliteDb(const QString& path, int flags, int busyTimeoutMs) {
@@ -49,6 +51,58 @@ void SqliteDb::exec(const char* sql) {
 
 void SqliteDb::execScript(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw lastError();
+}
+
+QString sqliteErrorWords(int code, const QString& message) {
+    if (std::any_of(message.begin(), message.end(),
+                    [](QChar c) { return c.script() == QChar::Script_Cyrillic; }))
+        return message;
+    QString said;
+    switch (code & 0xff) {
+        case SQLITE_ERROR:
+            if (message.startsWith(QLatin1String("no such table")) ||
+                message.startsWith(QLatin1String("no such column")))
+                said = QStringLiteral("в файле нет таблицы или столбца, нужных Velmora");
+            break;
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            said = QStringLiteral("нет доступа");
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            said = QStringLiteral("файл занят другой программой");
+            break;
+        case SQLITE_NOMEM:
+            said = QStringLiteral("недостаточно памяти");
+            break;
+        case SQLITE_READONLY:
+            said = QStringLiteral("файл только для чтения");
+            break;
+        case SQLITE_IOERR:
+            said = QStringLiteral("ошибка чтения или записи диска");
+            break;
+        case SQLITE_CORRUPT:
+            said = QStringLiteral("файл повреждён");
+            break;
+        case SQLITE_FULL:
+            said = QStringLiteral("на диске нет места");
+            break;
+        case SQLITE_CANTOPEN:
+            said = QStringLiteral("файл не открывается");
+            break;
+        case SQLITE_TOOBIG:
+            said = QStringLiteral("значение слишком велико");
+            break;
+        case SQLITE_CONSTRAINT:
+            said = QStringLiteral("запись нарушает правило таблицы");
+            break;
+        case SQLITE_NOTADB:
+            said = QStringLiteral("это не файл базы данных");
+            break;
+        default:
+            break;
+    }
+    return said.isEmpty() ? message : said + QStringLiteral(": ") + message;
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) {

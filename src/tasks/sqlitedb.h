@@ -53,6 +53,11 @@ class SqliteDb {
     sqlite3* db_ = nullptr;
 };
 
+// SQLite's message for its result code, said first in Russian: «на диске нет
+// места: database or disk is full». A message already in Russian (ours)
+// stays as it is, and so does one of a code without a Russian text.
+QString sqliteErrorWords(int code, const QString& message);
+
 // One write transaction on a connection: begun (BEGIN IMMEDIATE, so that a
 // writer elsewhere is waited for at the start, not at the commit) by the
 // constructor, made lasting by commit(), and rolled back by the destructor
@@ -76,15 +81,17 @@ class SqliteTransaction {
 
 // Runs one step of an operation on the file at path. A failure of SQLite keeps
 // its number; its description says first, in Russian, what failed (what,
-// with %1 for the path) and names the file, then gives SQLite's own message
-// in parentheses. Other errors pass unchanged.
+// with %1 for the path) and names the file, then in parentheses what SQLite
+// reported, in Russian and in its own words (sqliteErrorWords). Other errors
+// pass unchanged.
 template <typename F>
 decltype(auto) describingFailures(const char* what, const QString& path, F&& step) {
     try {
         return step();
     } catch (const DatabaseError& e) {
         throw AppError(e.number(), QString::fromUtf8(what).arg(path) + QStringLiteral(" (") +
-                                       e.description() + QLatin1Char(')'));
+                                       sqliteErrorWords(e.number(), e.description()) +
+                                       QLatin1Char(')'));
     }
 }
 

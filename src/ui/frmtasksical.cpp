@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
 #include "platform/messageboxes.h"
+#include "platform/systemerrors.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/nextrun.h"
@@ -128,9 +129,9 @@ void frmTasks::mnuExportIcs_Click(int index) {
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(written.text) != written.text.size() ||
             !out.commit())
-            boxes_.show(
-                QStringLiteral("Не удалось записать файл %1 (%2)").arg(path, out.errorString()),
-                ExportTitle, MsgIcon::Critical, MsgButtons::Ok);
+            boxes_.show(QStringLiteral("Не удалось записать файл %1 (%2)")
+                            .arg(path, fileErrorText(path, out, true)),
+                        ExportTitle, MsgIcon::Critical, MsgButtons::Ok);
     } catch (const std::exception& e) {
         showErrorBox(boxes_, AppError::fromException(e));
     }

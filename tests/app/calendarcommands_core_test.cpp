@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -167,15 +168,29 @@ TEST_F(CalendarCommandsTest, ABadFileChangesNothing) {
     ASSERT_TRUE(huge.resize(50 * 1024 * 1024));
     huge.close();
     const QByteArray before = testing::fileBytes(db.path());
-    for (const char* name : {"cut.ics", "text.ics", "huge.ics", "missing.ics"}) {
+    ASSERT_TRUE(QDir().mkpath(file("folder.ics")));
+    // Each says why in Russian, whatever the machine's language.
+    const std::pair<const char*, const char*> files[] = {
+        {"cut.ics", "обрывается"},
+        {"text.ics", "не начинается с BEGIN:VCALENDAR"},
+        {"huge.ics", "больше 16 МБ"},
+        {"missing.ics", "(нет такого файла или папки)"},
+        {"folder.ics", "(это папка, а не файл)"}};
+    for (const auto& [name, why] : files) {
         SCOPED_TRACE(name);
         const CommandLineResult r = run({"--import", file(name)}, db);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.endsWith(QStringLiteral("; ничего не изменено\n")))
             << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(why))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(testing::fileBytes(db.path()), before);
+    // Written: a folder in the file's place.
+    const CommandLineResult toFolder = run({"--export", file("folder.ics")}, db);
+    EXPECT_EQ(toFolder.exitCode, 1);
+    EXPECT_TRUE(toFolder.err.contains(QStringLiteral("(это папка, а не файл)")))
+        << toFolder.err.toStdString();
     EXPECT_EQ(run({"--import-programs"}, db).exitCode, 2);
 }
 

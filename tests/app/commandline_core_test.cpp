@@ -725,6 +725,9 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
          "01.12.2007 10:00 не даёт ни одного раза начиная с 17.12.2007 09:06"},
         {words("--add --rule FREQ=YEARLY;UNTIL=20071201 --date 01.01.2007"),
          "больше не запустится"},
+        // Well formed, but no year has a 30 February: only its past start.
+        {words("--add --rule FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30 --date 01.02.2007"),
+         "она больше не запустится: правило повторения «FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30»"},
         {words("--add --rule FREQ=DAILY;COUNT=3 --date 16.12.2007 --time 10:00 --except "
                "17.12.2007,18.12.2007"),
          "больше не запустится"},

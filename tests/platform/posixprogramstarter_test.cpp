@@ -279,10 +279,11 @@ TEST_F(ProgramStarterTest, FailuresRaiseNumberedErrorsNamingTheProgram) {
     }
     QThread::msleep(50);
     EXPECT_FALSE(QFile::exists(refusedMarker));
-    // The system's reason is part of the description.
+    // The system's reason is part of the description, in Russian whatever
+    // the machine's language.
     EXPECT_TRUE(startFailure(QStringLiteral("/nonexistent/x"))
                     .description()
-                    .contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+                    .contains(QStringLiteral("(нет такого файла или папки)")));
 }
 
 }  // namespace

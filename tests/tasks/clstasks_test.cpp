@@ -398,7 +398,11 @@ TEST_F(Store, IdsThatAreNoNumberOrMissing) {
         "(ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, RUNA_) "
         "VALUES (1, 0, '01.01.2001', '08:00', 1, 0, 0, 'b');");
     tasks.Load();
-    EXPECT_EQ(boxesText(boxes), "1 | " + storeFailure("load", db.path(), "no such column: TEXT_"));
+    EXPECT_EQ(
+        boxesText(boxes),
+        "1 | " +
+            storeFailure("load", db.path(),
+                         "в файле нет таблицы или столбца, нужных Velmora: no such column: TEXT_"));
     ASSERT_EQ(tasks.Count(), 1);  // read up to the missing column
     EXPECT_EQ(tasks.task(0)->ID, 1);
     EXPECT_EQ(tasks.task(0)->CYCL_(), 1);
@@ -514,12 +518,14 @@ TEST_F(Store, FilesThatAreNoTaskDatabaseAreReportedAndLeftAlone) {
         bool atOpen;  // every operation fails opening the file
     };
     const Case cases[] = {
-        {"no file", [&] { QFile::remove(db.path()); }, 14, "unable to open database file", true},
-        {"random bytes", [&] { writeFile(db.path(), random); }, 26, "file is not a database",
-         false},
-        {"an Access file", [&] { writeFile(db.path(), jet); }, 26, "file is not a database", false},
+        {"no file", [&] { QFile::remove(db.path()); }, 14,
+         "файл не открывается: unable to open database file", true},
+        {"random bytes", [&] { writeFile(db.path(), random); }, 26,
+         "это не файл базы данных: file is not a database", false},
+        {"an Access file", [&] { writeFile(db.path(), jet); }, 26,
+         "это не файл базы данных: file is not a database", false},
         {"no task table", [&] { db.exec("DROP TABLE TBL_TASKS; CREATE TABLE other (x);"); }, 1,
-         "no such table: TBL_TASKS", false},
+         "в файле нет таблицы или столбца, нужных Velmora: no such table: TBL_TASKS", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,7 +593,7 @@ TEST_F(Store, AReadOnlyFileLoadsButRefusesEveryWrite) {
         },
         true);
     if (report == "cannot drop to nobody") GTEST_SKIP() << report.toStdString();
-    const char* readOnly = "attempt to write a readonly database";
+    const char* readOnly = "файл только для чтения: attempt to write a readonly database";
     EXPECT_EQ(report, QStringLiteral("load: 2 []\n"
                                      "add: 2 [8 | %1]\n"
                                      "remove: 2 [8 | %2]\n"
@@ -604,7 +610,8 @@ TEST_F(Store, ALockHeldElsewhereIsWaitedForThenReported) {
     tasks.Load();
     const QByteArray before = fileBytes(db.path());
     auto busy = [&](const char* op) {
-        return QStringLiteral("5 | ") + storeFailure(op, db.path(), "database is locked");
+        return QStringLiteral("5 | ") +
+               storeFailure(op, db.path(), "файл занят другой программой: database is locked");
     };
     {
         LockHolder lock(db.path());

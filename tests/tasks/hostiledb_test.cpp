@@ -192,22 +192,30 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
         {"an empty file",
          [](const QString& path) { return writeFileBytes(path, {}) ? QString() : "cannot write"; },
          {"add", "save", "remove", "load"},
-         "add: 3 [1 | Не удалось добавить задачу в файл задач FILE (no such table: TBL_TASKS)]\n"
-         "save: 3 [1 | Не удалось сохранить задачу в файле задач FILE (no such table: "
+         "add: 3 [1 | Не удалось добавить задачу в файл задач FILE (в файле нет таблицы или "
+         "столбца, нужных Velmora: no such table: TBL_TASKS)]\n"
+         "save: 3 [1 | Не удалось сохранить задачу в файле задач FILE (в файле нет таблицы или "
+         "столбца, нужных Velmora: no such table: "
          "TBL_TASKS)]\n"
-         "remove: 3 [1 | Не удалось удалить задачу из файла задач FILE (no such table: "
+         "remove: 3 [1 | Не удалось удалить задачу из файла задач FILE (в файле нет таблицы или "
+         "столбца, нужных Velmora: no such table: "
          "TBL_TASKS)]\n"
-         "load: 0 [1 | Не удалось прочитать файл задач FILE (no such table: TBL_TASKS)]\n",
+         "load: 0 [1 | Не удалось прочитать файл задач FILE (в файле нет таблицы или столбца, "
+         "нужных Velmora: no such table: TBL_TASKS)]\n",
          true,
          restore,
          "3 []"},
         {"the file deleted while the program runs",
          [](const QString& path) { return QFile::remove(path) ? QString() : "cannot remove"; },
          {"add", "save", "remove", "load"},
-         "add: 3 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n"
-         "save: 3 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n"
-         "remove: 3 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n"
-         "load: 0 [14 | Не удалось открыть файл задач FILE (unable to open database file)]\n",
+         "add: 3 [14 | Не удалось открыть файл задач FILE (файл не открывается: unable to open "
+         "database file)]\n"
+         "save: 3 [14 | Не удалось открыть файл задач FILE (файл не открывается: unable to open "
+         "database file)]\n"
+         "remove: 3 [14 | Не удалось открыть файл задач FILE (файл не открывается: unable to open "
+         "database file)]\n"
+         "load: 0 [14 | Не удалось открыть файл задач FILE (файл не открывается: unable to open "
+         "database file)]\n",
          true,
          restore,
          "3 []"},
@@ -260,9 +268,12 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
          // Each operation waits 3 s for the lock, then reports it; the lock
          // ends during the fourth wait.
          {"add", "save", "remove", "load"},
-         "add: 3 [5 | Не удалось добавить задачу в файл задач FILE (database is locked)]\n"
-         "save: 3 [5 | Не удалось сохранить задачу в файле задач FILE (database is locked)]\n"
-         "remove: 3 [5 | Не удалось удалить задачу из файла задач FILE (database is locked)]\n"
+         "add: 3 [5 | Не удалось добавить задачу в файл задач FILE (файл занят другой программой: "
+         "database is locked)]\n"
+         "save: 3 [5 | Не удалось сохранить задачу в файле задач FILE (файл занят другой "
+         "программой: database is locked)]\n"
+         "remove: 3 [5 | Не удалось удалить задачу из файла задач FILE (файл занят другой "
+         "программой: database is locked)]\n"
          "load: 3 []\n",
          true,
          [&](const QString&) { lock.reset(); },
@@ -295,10 +306,10 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
                         return QString();
                     },
                     {"save", "add", "load"},
-                    "save: 3 [13 | Не удалось сохранить задачу в файле задач FILE (database or "
-                    "disk is full)]\n"
-                    "add: 3 [13 | Не удалось добавить задачу в файл задач FILE (database or disk "
-                    "is full)]\n"
+                    "save: 3 [13 | Не удалось сохранить задачу в файле задач FILE (на диске нет "
+                    "места: database or disk is full)]\n"
+                    "add: 3 [13 | Не удалось добавить задачу в файл задач FILE (на диске нет "
+                    "места: database or disk is full)]\n"
                     "load: 3 []\n",
                     true,
                     [&](const QString&) { disk.makeRoom(); },
@@ -320,7 +331,7 @@ TEST_F(HostileDatabase, EachFileHasItsOutcome) {
 }
 
 // A task folder deeper than SQLite's file layer takes: the error says the
-// path is too long, not only SQLite's «unable to open database file».
+// path is too long, not only SQLite's «файл не открывается: unable to open database file».
 TEST(LongPath, ATaskFolderTooDeepForSQLiteIsSaidToBe) {
     TempDatabase db;
     QString folder = db.directory();

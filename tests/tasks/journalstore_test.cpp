@@ -145,7 +145,8 @@ TEST_F(JournalStoreTest, AFailedWriteChangesNothingAndSaysWhatFailed) {
             EXPECT_EQ(e.number(), 5);
             EXPECT_EQ(e.description(),
                       QStringLiteral("Не удалось записать журнал запусков в файл задач ") +
-                          db.path() + QStringLiteral(" (database is locked)"));
+                          db.path() +
+                          QStringLiteral(" (файл занят другой программой: database is locked)"));
         }
     }
     EXPECT_EQ(fileBytes(db.path()), before);
@@ -220,8 +221,10 @@ TEST(JournalTest, AReadOnlyFileIsReportedAndReadsOn) {
         },
         true);
     if (report == "cannot drop to nobody") GTEST_SKIP() << report.toStdString();
-    EXPECT_EQ(report, QStringLiteral("1 | 8\r\nНе удалось записать журнал запусков в файл задач ") +
-                          db.path() + QStringLiteral(" (attempt to write a readonly database)"));
+    EXPECT_EQ(
+        report,
+        QStringLiteral("1 | 8\r\nНе удалось записать журнал запусков в файл задач ") + db.path() +
+            QStringLiteral(" (файл только для чтения: attempt to write a readonly database)"));
     ::chmod(QFile::encodeName(db.path()).constData(), 0644);
 }
 

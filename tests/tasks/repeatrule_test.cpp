@@ -104,7 +104,9 @@ TEST(RepeatRuleExpansion, EndsWithItsRuleAndOnlyThere) {
     // A rule that never comes again has no occurrence after its first; one
     // far off is found.
     for (const char* text :
-         {"FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30,31"}) {
+         {"FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30,31",
+          // Well formed, though libical refuses to expand it.
+          "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30"}) {
         SCOPED_TRACE(text);
         const RepeatRule never = RepeatRule::read(QString::fromUtf8(text));
         ASSERT_TRUE(never.ok());
@@ -147,8 +149,6 @@ TEST(RepeatRuleReading, RefusesWhatIsNoRuleWithTheReason) {
          QStringLiteral("в правиле COUNT=2147483648: столько повторов")},
         {QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=40"), QString(), libical},
         {QStringLiteral("BYDAY=MO"), QString(), libical},
-        // libical refuses this one only when it expands it.
-        {QStringLiteral("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30"), QString(), libical},
         {QStringLiteral("FREQ=MONTHLY;BYDAY=9MO"), QString(), QStringLiteral("в BYDAY номер")},
         {QStringLiteral("FREQ=WEEKLY;BYDAY=2TU"), QString(), QStringLiteral("в BYDAY номер")},
         {QStringLiteral("FREQ=HOURLY"), QString(), QStringLiteral("правило повторяет чаще")},
