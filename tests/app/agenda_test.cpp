@@ -101,7 +101,7 @@ TEST_P(MonthFirings, DaysShowTheirLinesAndTooltips) {
 
 // Every firing the month's days show is one --next lists, and the other way
 // round; the bold days are the days --next names, and the marked ones those
-// of the skipped firing and the paused task.
+// with only a skipped firing or a paused task's.
 TEST_P(MonthFirings, EqualWhatNextListsForTheMonth) {
     using Firing = std::tuple<QString, int, QString>;  // moment, ID, message
     std::multiset<Firing> fromNext;
@@ -144,7 +144,8 @@ TEST_P(MonthFirings, EqualWhatNextListsForTheMonth) {
         SCOPED_TRACE(d);
         const DayMarks& m = marks[static_cast<std::size_t>(d - 1)];
         EXPECT_EQ(m.fires, nextDays.count(d) == 1);
-        EXPECT_EQ(m.marked, markedDays.count(d) == 1);
+        // Grey: only a skipped or paused firing that day.
+        EXPECT_EQ(m.marked, markedDays.count(d) == 1 && nextDays.count(d) == 0);
     }
 }
 
