@@ -261,15 +261,38 @@ ZoneShift zoneShift(const LocalTime& start, const icalrecurrencetype& rule, Date
     return shift;
 }
 
+bool edgeBlank(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u == u' ' || u == u'\t' || u == u'\v' || u == u'\f' || u == 0xFEFF;
+}
+
+// A text value as libical carries it through a file and back: its writer
+// drops the control characters a calendar's text has no place for (all but
+// the tab and the line breaks), and its reader the blanks at the value's
+// edges (and Qt a byte-order mark at the start). A text read is made so at
+// once, so that what Velmora writes of it reads back the same.
+QString carriedText(QString text) {
+    text.removeIf([](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F;
+    });
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && edgeBlank(text[from])) ++from;
+    while (to > from && edgeBlank(text[to - 1])) --to;
+    return from == 0 && to == text.size() ? text : text.sliced(from, to - from);
+}
+
 // The event's text: SUMMARY and DESCRIPTION, the description alone when it
 // already begins with the summary (as Velmora writes them).
 QString messageOf(icalcomponent* c) {
-    const QString summary = fromUtf8(icalcomponent_get_summary(c));
-    const QString description = fromUtf8(icalcomponent_get_description(c));
+    const QString summary = carriedText(fromUtf8(icalcomponent_get_summary(c)));
+    const QString description = carriedText(fromUtf8(icalcomponent_get_description(c)));
     QString text;
     if (description.isEmpty())
         text = summary;
-    else if (summary.isEmpty() || description.section(QLatin1Char('\n'), 0, 0) == summary)
+    else if (summary.isEmpty() || carriedText(eachLineBreakAs(description, QLatin1Char('\n'))
+                                                  .section(QLatin1Char('\n'), 0, 0)) == summary)
         text = description;
     else
         text = summary % QLatin1Char('\n') % description;
@@ -515,7 +538,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     const QString program = xValue(c, PropertyProgram);
     if (!program.isEmpty()) {
         if (options_.importPrograms) {
-            task.program = eachLineBreakAs(program, QLatin1Char(' '));
+            task.program = carriedText(eachLineBreakAs(program, QLatin1Char(' ')));
             entry.warnings << QStringLiteral("будет запускать программу ") % quoted(program);
         } else {
             entry.warnings << QStringLiteral("программа ") % quoted(program) %

@@ -15,6 +15,7 @@ folders are found from this file's place. Screenshots go to
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -501,6 +502,7 @@ class SoundServer:
         self._server = None
         self._subscribe = None
         self._events = []
+        self._sources = []
         self._lock = threading.Lock()
 
     def __enter__(self):
@@ -544,8 +546,41 @@ class SoundServer:
 
     def _read(self):
         for line in self._subscribe.stdout:
+            line = line.strip()
             with self._lock:
-                self._events.append(line.strip())
+                self._events.append(line)
+            m = re.match(r"Event 'new' on sink-input #(\d+)", line)
+            if m:
+                # Asked at once: a short sound's stream is gone in a second.
+                source = self._stream_source(m.group(1))
+                with self._lock:
+                    self._sources.append(source)
+
+    def _stream_source(self, index):
+        """Which client made sink input index: libcanberra's own PulseAudio
+        backend names the sound's event (event.id); ALSA's PulseAudio plug-in,
+        which libcanberra falls back to without that backend, calls itself
+        "ALSA plug-in [program]"."""
+        listing = self.pactl("list", "sink-inputs").stdout
+        block = ""
+        for part in re.split(r"(?m)^Sink Input #", listing):
+            if part.split("\n", 1)[0].strip() == index:
+                block = part
+        props = dict(re.findall(r'(?m)^\s*([a-z.]+) = "(.*)"$', block))
+        name = props.get("application.name", "?")
+        if "event.id" in props:
+            return "libcanberra's PulseAudio backend (%s, event %s)" % (name, props["event.id"])
+        if name.startswith("ALSA plug-in"):
+            return "ALSA's PulseAudio plug-in (%s, %s): libcanberra-pulse missing?" % (
+                name, props.get("media.name", "?"))
+        if not block:
+            return "a stream gone before it was seen"
+        return "%s (%s)" % (name, props.get("media.name", "?"))
+
+    def stream_sources(self):
+        """For each stream made so far, which backend played it."""
+        with self._lock:
+            return list(self._sources)
 
     def pactl(self, *args):
         return subprocess.run(["pactl", "-s", self.address, *args], capture_output=True,

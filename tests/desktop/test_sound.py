@@ -37,14 +37,17 @@ class SoundTest(unittest.TestCase):
             self.assertIsNotNone(balloon, "no balloon from the start-up check")
             time.sleep(1)
             self.assertEqual(sound.streams_played(), 0,
-                             "the silent balloon played: %s" % sound.events())
+                             "the silent balloon played: %s" % sound.stream_sources())
 
             self.assertTrue(desktop.wait_for(lambda: sound.streams_played() > 0, 8),
                             "no stream at 10:30; log: %s\n%s" % (app.output_so_far(),
                                                                   sound.log()))
             self.assertIsNotNone(app.new_visible_window([icon], timeout=2))
             time.sleep(1)
-            self.assertEqual(sound.streams_played(), 1, sound.events())
+            self.assertEqual(sound.streams_played(), 1,
+                             "streams, each with the backend that played it: %s\n%s" % (
+                                 sound.stream_sources(), sound.events()))
+            self.assertIn("libcanberra's PulseAudio backend", sound.stream_sources()[0])
 
 
 if __name__ == "__main__":

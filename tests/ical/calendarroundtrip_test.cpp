@@ -119,6 +119,63 @@ TEST(CalendarRoundTrip, EveryKindOfTaskComesBackTheSame) {
     }
 }
 
+// Text values from another program's file that libical does not carry back
+// as they are: blanks that an escape makes at a value's edge (libical's
+// reader drops raw ones), control characters (its writer drops them). The
+// task read is the one that comes back after Velmora writes it.
+struct OutsideText {
+    const char* name;
+    const char* lines;  // the event's text properties, CRLF-ended
+    const char* message;
+    const char* program;
+};
+
+class CalendarRoundTripOutside : public testing::TestWithParam<OutsideText> {};
+
+TEST_P(CalendarRoundTripOutside, ReadsWhatComesBackAfterWriting) {
+    const OutsideText& c = GetParam();
+    const QByteArray file = QByteArray(
+                                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                                "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20270104T090000\r\n") +
+                            c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    ReadOptions options;
+    options.importPrograms = true;
+    const CalendarFile first = readCalendar(file, options, Today);
+    ASSERT_EQ(first.entries.size(), 1u) << first.error.toStdString();
+    ASSERT_TRUE(first.entries[0].task) << first.entries[0].skipped.toStdString();
+    const CalendarTask& task = *first.entries[0].task;
+    EXPECT_EQ(task.message, QString::fromUtf8(c.message));
+    EXPECT_EQ(task.program, QString::fromUtf8(c.program));
+
+    const WrittenCalendar written = writeCalendar({{1, QStringLiteral("u"), task}}, Today, Stamp);
+    const CalendarFile back = readCalendar(written.text, options, Today);
+    ASSERT_EQ(back.entries.size(), 1u) << back.error.toStdString();
+    ASSERT_TRUE(back.entries[0].task) << back.entries[0].skipped.toStdString();
+    EXPECT_EQ(back.entries[0].task->message, task.message);
+    EXPECT_EQ(back.entries[0].task->program, task.program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgesAndControls, CalendarRoundTripOutside,
+    testing::Values(OutsideText{"escaped_blank_before_a_program",
+                                "SUMMARY:m\r\nX-VELMORA-RUN:\\ackup --all\r\n", "m", "ckup --all"},
+                    OutsideText{"escaped_blank_after_a_program",
+                                "SUMMARY:m\r\nX-VELMORA-RUN:backup\\a\r\n", "m", "backup"},
+                    OutsideText{"a_summary_of_one_escaped_control",
+                                "SUMMARY:\\\x17\r\nX-VELMORA-RUN:backup\r\n", "", "backup"},
+                    OutsideText{"backspace_and_form_feed_in_the_text",
+                                "SUMMARY:\xD0\x94\xD0\xB5\b\xD0\xBB\xD0\xBE\f\r\n",
+                                "\xD0\x94\xD0\xB5\xD0\xBB\xD0\xBE", ""},
+                    OutsideText{"controls_in_a_program",
+                                "SUMMARY:m\r\nX-VELMORA-RUN:back\bup\x01 --all\r\n", "m",
+                                "backup --all"},
+                    OutsideText{"a_first_line_ending_in_an_escaped_blank",
+                                "SUMMARY:Plan\\q\r\nDESCRIPTION:Plan\\q\\nmore\r\n",
+                                "Plan \r\nmore", ""},
+                    OutsideText{"a_description_ending_in_an_escaped_blank",
+                                "SUMMARY:Plan\r\nDESCRIPTION:Other\\q\r\n", "Plan\r\nOther", ""}),
+    [](const testing::TestParamInfo<OutsideText>& info) { return std::string(info.param.name); });
+
 TEST(CalendarWriter, WritesWhatOtherCalendarsRead) {
     CalendarTask weekly =
         make(TypeOnWeekday, "", "09:00", 0, 3, QStringLiteral("Отчёт\r\nподробно"));
