@@ -119,6 +119,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption agenda(QStringLiteral("agenda"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
+    const QCommandLineOption wake(QStringLiteral("wake"));
+    const QCommandLineOption wakeStatus(QStringLiteral("wake-status"));
     const QCommandLineOption syncSetup(QStringLiteral("sync-setup"), QString(),
                                        QStringLiteral("URL"));
     const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("name"));
@@ -135,7 +137,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                        message,  run,      ahead,       exportTo,  importFrom, importPrograms,
                        quick,    dryRun,   rule,        except,    sound,      snooze,
                        agenda,   json,     quickWindow, syncSetup, user,       passwordFile,
-                       noAlarms, sync,     syncOff});
+                       noAlarms, sync,     syncOff,     wake,      wakeStatus});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -171,7 +173,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
           std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
           std::pair{&syncSetup, Kind::SyncSetup}, std::pair{&sync, Kind::Sync},
-          std::pair{&syncOff, Kind::SyncOff}}) {
+          std::pair{&syncOff, Kind::SyncOff}, std::pair{&wakeStatus, Kind::WakeStatus}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -180,7 +182,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
                            "--remove, --export, --import, --quick, --quick-window, --pause, "
-                           "--resume, --skip, --snooze, --sync-setup, --sync или --sync-off"));
+                           "--resume, --skip, --snooze, --sync-setup, --sync, --sync-off или "
+                           "--wake-status"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
@@ -247,7 +250,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&rule, TypeFromDate}};
     const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
                                            &time,   &weekday,   &every, &message,  &run,
-                                           &rule,   &except,    &ahead, &sound};
+                                           &rule,   &except,    &ahead, &sound,    &wake};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -359,6 +362,7 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     r.message = parser.value(message);
     r.run = parser.value(run);
     r.sound = parser.isSet(sound);
+    r.wake = parser.isSet(wake);
     return command;
 }
 

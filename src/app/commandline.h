@@ -50,7 +50,8 @@ struct Command {
         QuickWindow,
         SyncSetup,
         Sync,
-        SyncOff
+        SyncOff,
+        WakeStatus
     };
     Kind kind = Kind::Run;
     int count = 10;                         // Next (History: 20, Agenda: days, 7)

@@ -2,6 +2,7 @@
 #include "app/commandoutput.h"
 
 #include "platform/linebreaks.h"
+#include "platform/wakestatus.h"
 #include "tasks/clstask.h"
 #include "tasks/journaltexts.h"
 #include "tasks/weekdaynames.h"
@@ -35,7 +36,8 @@ BalloonPart partOf(const NextFiring& f) {
 
 }  // namespace
 
-QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun) {
+QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun,
+                     const QStringList& wakeProblems) {
     QString out;
     for (const auto& t : tasks) {
         const auto next = nextRun(*t, from);
@@ -45,6 +47,9 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
                (t->OPTIONS().paused ? QStringLiteral("Приостановлена")
                 : next              ? momentText(next->at)
                                     : QStringLiteral("Больше не запустится")) %
+               (t->OPTIONS().wake
+                    ? QStringLiteral(" (") % wakeNoteText(wakeProblems) % QLatin1Char(')')
+                    : QString()) %
                QLatin1Char('\n');
     }
     return out;
@@ -134,6 +139,9 @@ QString commandLineHelp(const QString& tasksFile) {
         "                       с --dry-run только выводит; не понятая фраза - код 2\n"
         "  --quick-window       открыть окно «Быстро добавить» запущенной Velmora (если\n"
         "                       она не запущена - запустить её); для клавиши рабочего стола\n"
+        "  --wake-status        можно ли разбудить компьютер для задачи: программа\n"
+        "                       velmora-wake, её право CAP_WAKE_ALARM, часы, которые будят\n"
+        "                       компьютер; код 0 - можно, 1 - нельзя\n"
         "  --sync-setup URL --user ИМЯ\n"
         "                       синхронизировать задачи с календарём CalDAV: URL - адрес\n"
         "                       сервера (календари найдутся, нет - будет создан «Velmora»)\n"
@@ -167,6 +175,7 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --except ДАТЫ        для --rule: даты без срабатываний, ДД.ММ.ГГГГ через запятую\n"
         "  --ahead МИНУТЫ       предупредить за МИНУТЫ минут до каждого запуска (до 1440)\n"
         "  --sound              напоминание со звуком (без него - без звука)\n"
+        "  --wake               разбудить компьютер из сна за минуту до каждого запуска\n"
         "\n"
         "Задачи хранятся в файле (в папке программы, если в неё можно писать,\n"
         "иначе в $XDG_DATA_HOME/velmora, по умолчанию ~/.local/share/velmora):\n");

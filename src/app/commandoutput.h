@@ -10,6 +10,7 @@
 #include "tasks/snoozestore.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,7 +31,10 @@ QString commandLineHelp(const QString& tasksFile);
 // One line a task: ID, the list's three column texts, the next run from the
 // minute from on ("dd.MM.yyyy HH:mm", "Больше не запустится" or, for a paused
 // task, "Приостановлена"), separated by tabs.
-QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun);
+// wakeProblems: what keeps a wake from working (wakeProblems), said after
+// the next run of each task that wakes the computer.
+QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun,
+                     const QStringList& wakeProblems = {});
 // The next count firings of all tasks from the minute from on, merged in time
 // order and, within one minute, in the order that minute's balloon lists them:
 // the tasks its catch-up fires first, then the snoozed reminders (one already

@@ -38,6 +38,7 @@ QByteArray addRequestLine(const AddRequest& r) {
     o[QStringLiteral("message")] = r.message;
     o[QStringLiteral("run")] = r.run;
     if (r.sound) o[QStringLiteral("sound")] = true;
+    if (r.wake) o[QStringLiteral("wake")] = true;
     if (!r.rule.isEmpty()) o[QStringLiteral("rule")] = r.rule;
     if (!r.exceptions.isEmpty()) o[QStringLiteral("except")] = r.exceptions;
     if (r.ahead != 0) o[QStringLiteral("ahead")] = r.ahead;
@@ -93,6 +94,11 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
     if (!sound.isUndefined()) {
         if (!sound.isBool()) return std::nullopt;
         r.sound = sound.toBool();
+    }
+    const QJsonValue wake = o.value(QStringLiteral("wake"));
+    if (!wake.isUndefined()) {
+        if (!wake.isBool()) return std::nullopt;
+        r.wake = wake.toBool();
     }
     return r;
 }

@@ -34,6 +34,7 @@ struct AddRequest {
     // Minutes of the warning ahead; 0 for none.
     std::int16_t ahead = 0;
     bool sound = false;  // the task's reminder plays the sound
+    bool wake = false;   // the computer wakes from sleep for the task
 
     bool operator==(const AddRequest&) const = default;
 };

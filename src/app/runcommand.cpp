@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "platform/linebreaks.h"
-#include "tasks/agenda.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
@@ -19,8 +18,10 @@
 #include "tasks/taskchoice.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
+#include "words/agenda.h"
 #include "words/quickphrase.h"
 
+#include <QCoreApplication>
 #include <QStringBuilder>
 
 #include <ctime>
@@ -54,10 +55,50 @@ DateTime firstMinute(const CommandLineContext& c, QString& warning) {
     return firstMinuteToCheck(now, lastChecked);
 }
 
+// The helper asked at most once per command.
+constexpr int WakeProbeMs = 2000;
+
 CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
     QString warning;
     const DateTime from = firstMinute(c, warning);
-    return {0, taskListText(tasks, from, c.nextRun), warning};
+    std::optional<QStringList> wakeProblems;
+    for (const auto& t : tasks) {
+        if (!t->OPTIONS().wake) continue;
+        wakeProblems = velmora::wakeProblems(c.wakeHelper,
+                                             c.wakeHelper.isEmpty()
+                                                 ? WakeCapability::Unknown
+                                                 : probeWakeHelper(c.wakeHelper, WakeProbeMs),
+                                             c.wakeRtcFile);
+        break;
+    }
+    return {0, taskListText(tasks, from, c.nextRun, wakeProblems.value_or(QStringList{})), warning};
+}
+
+CommandLineResult wakeStatus(const CommandLineContext& c) {
+    const WakeCapability capability = c.wakeHelper.isEmpty()
+                                          ? WakeCapability::Unknown
+                                          : probeWakeHelper(c.wakeHelper, WakeProbeMs);
+    const QStringList problems = wakeProblems(c.wakeHelper, capability, c.wakeRtcFile);
+    QString out = QStringLiteral("Программа velmora-wake: ") %
+                  (c.wakeHelper.isEmpty() ? noWakeHelperText() : c.wakeHelper) % QLatin1Char('\n');
+    out += QStringLiteral("Право CAP_WAKE_ALARM: ") %
+           (c.wakeHelper.isEmpty()                  ? QStringLiteral("не проверено")
+            : capability == WakeCapability::Held    ? QStringLiteral("есть")
+            : capability == WakeCapability::Missing ? noWakeCapabilityText()
+                                                    : QStringLiteral("velmora-wake не ответила")) %
+           QLatin1Char('\n');
+    out += QStringLiteral("Часы, которые будят компьютер: ") %
+           (problems.contains(noWakeClockText()) ? noWakeClockText() : c.wakeRtcFile) %
+           QLatin1Char('\n');
+    // A helper that gave no answer arms nothing either.
+    const bool works = problems.isEmpty() && capability == WakeCapability::Held;
+    if (works) return {0, out % QStringLiteral("Разбудить компьютер можно\n"), {}};
+    QStringList why = problems;
+    if (why.isEmpty()) why << QStringLiteral("velmora-wake не ответила");
+    return {1,
+            out % QStringLiteral("Разбудить компьютер нельзя: ") % why.join(QStringLiteral("; ")) %
+                QLatin1Char('\n'),
+            {}};
 }
 
 CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
@@ -186,6 +227,12 @@ std::optional<DateTime> zoneShownTwiceUntilNow() {
     return shownTwiceUntil(static_cast<std::int64_t>(std::time(nullptr)));
 }
 
+QString programWakeHelper() {
+    return findWakeHelper(
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString(),
+        QStringLiteral(VELMORA_HELPER_DIR));
+}
+
 NextRunFunction programNextRun() {
     return [](clsTask& task, DateTime from) { return nextFiring(task, from); };
 }
@@ -207,6 +254,8 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return agenda(store, command, c);
             case Kind::QuickWindow:
                 return quickWindow(c);
+            case Kind::WakeStatus:
+                return wakeStatus(c);
             case Kind::History:
                 return {0, historyText(JournalStore(c.folder).last(command.count)), {}};
             case Kind::Add:

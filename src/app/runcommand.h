@@ -7,6 +7,7 @@
 #include "app/commandoutput.h"
 #include "app/runningprogram.h"
 #include "platform/datetime.h"
+#include "platform/wakestatus.h"
 
 #include <QString>
 
@@ -21,6 +22,8 @@ class Clock;
 // alone (paused or not, skipping nothing).
 NextRunFunction programNextRun();
 NextRunFunction programScheduledRun();
+// The wake helper this program finds.
+QString programWakeHelper();
 // The system zone's shownTwiceUntil (platform/clockgaps.h) now.
 std::optional<DateTime> zoneShownTwiceUntilNow();
 
@@ -38,6 +41,10 @@ struct CommandLineContext {
     // started.
     std::function<bool(QString& why)> startWithQuickWindow = {};
     NextRunFunction scheduledRun = programScheduledRun();
+    // The wake helper (findWakeHelper: beside the program, else in the
+    // package's folder), empty when there is none, and the clock's wake file.
+    QString wakeHelper = programWakeHelper();
+    QString wakeRtcFile = QString::fromLatin1(WakeRtcFile);
 };
 
 // Runs a command other than Run. List and Next read the file, and count the
@@ -54,6 +61,10 @@ struct CommandLineContext {
 // Agenda reads the file as Next does and prints today and the days after it
 // (agendaText, agendaJson). QuickWindow asks the running program to open its
 // quick window, or starts one that opens it, and does not wait for the window.
+// List asks the wake helper whether a wake can work when a task wakes the
+// computer, and says so after such a task's next run. WakeStatus prints a
+// line for the helper, its capability and the clock, then whether a wake
+// can be armed: status 0 when it can, 1 when not.
 CommandLineResult runCommand(const Command& command, const CommandLineContext& context);
 
 }  // namespace velmora

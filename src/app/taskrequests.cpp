@@ -127,6 +127,7 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     TaskOptions options = task.OPTIONS();
     options.aheadMinutes = request.ahead;
     options.sound = request.sound;
+    options.wake = request.wake;
     task.OPTIONS(options);
     return std::nullopt;
 }

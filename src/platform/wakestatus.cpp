@@ -63,6 +63,11 @@ QStringList wakeProblems(const QString& helper, WakeCapability capability, const
     return problems;
 }
 
+QString wakeNoteText(const QStringList& problems) {
+    if (problems.isEmpty()) return QStringLiteral("разбудит компьютер");
+    return QStringLiteral("не разбудит компьютер: ") + problems.join(QStringLiteral("; "));
+}
+
 std::int64_t epochOfLocal(DateTime at) {
     std::tm parts{};
     const std::int64_t secondOfDay = at.timePart().seconds();

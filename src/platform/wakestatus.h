@@ -40,6 +40,11 @@ WakeCapability probeWakeHelper(const QString& path, int timeoutMs);
 // helper said so), no clock that wakes (rtcFile missing).
 QStringList wakeProblems(const QString& helper, WakeCapability capability, const QString& rtcFile);
 
+// What a task with the wake option says of it in the list, its tooltip and
+// the command line's list: «разбудит компьютер», or «не разбудит компьютер: »
+// and the problems, joined by «; ».
+QString wakeNoteText(const QStringList& problems);
+
 // Seconds since the epoch of a local wall-clock moment (the system's time
 // zone; a moment the clock skips counts as after the change).
 std::int64_t epochOfLocal(DateTime at);

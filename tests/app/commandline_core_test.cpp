@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -505,6 +507,10 @@ TEST_F(CommandLineTest, SnoozePutsTheLastReminderShownOff) {
         SCOPED_TRACE(line);
         EXPECT_EQ(run(line).exitCode, 2);
     }
+    // The longest snooze the help names is taken: a whole day.
+    const CommandLineResult day = run("--snooze 1440");
+    EXPECT_EQ(day.exitCode, 0) << day.err.toStdString();
+    EXPECT_EQ(SnoozeStore(store).readAll().at(0).due, DateTime::fromParts(2007, 12, 18, 9, 5, 0));
     // A day later the reminder is too old to snooze.
     clock.set(DateTime::fromParts(2007, 12, 18, 9, 0, 0));
     EXPECT_EQ(run("--snooze 10").exitCode, 1);
@@ -689,6 +695,91 @@ TEST_F(CommandLineTest, AddWithSoundGivesTheTaskItsSound) {
     }
     EXPECT_EQ(program.sent.size(), 2u);
     EXPECT_EQ(run("--list --sound").exitCode, 2);
+}
+
+TEST_F(CommandLineTest, AddWithWakeGivesTheTaskTheOption) {
+    ScriptedMessageBoxes boxes;
+    clsTasks tasks(db.directory(), clock, boxes);
+    InProcessProgram program(&tasks);
+    const QString wake =
+        QStringLiteral("SELECT COALESCE((SELECT WAKE_ FROM TBL_OPTIONS WHERE ID = %1), 'none')");
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "through the running program" : "to the file");
+        tasks.Load();
+        for (const auto& [line, expected] : {std::pair{"--add --daily --time 07:00 --wake", "1"},
+                                             std::pair{"--add --daily --time 08:00", "none"}}) {
+            SCOPED_TRACE(line);
+            const CommandLineResult r = running ? run(line, program) : run(line);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const long long id = db.queryInt(QStringLiteral("SELECT MAX(ID) FROM TBL_TASKS"));
+            EXPECT_EQ(db.queryText(wake.arg(id)), QString::fromLatin1(expected));
+        }
+    }
+    EXPECT_EQ(run("--list --wake").exitCode, 2);
+}
+
+// Whether a wake can work, said by --wake-status (and its status) and after
+// a waking task's next run in --list: the helper, its capability, the clock.
+TEST_F(CommandLineTest, WakeStatusAndTheListNameWhatAWakeLacks) {
+    QTemporaryDir dir;
+    const QString rtc = dir.filePath(QStringLiteral("wakealarm"));
+    QFile rtcFile(rtc);
+    ASSERT_TRUE(rtcFile.open(QIODevice::WriteOnly));
+    rtcFile.close();
+    // The helper without its capability, as an unprivileged user runs it.
+    const QString withoutCapability = dir.filePath(QStringLiteral("velmora-wake"));
+    QFile script(withoutCapability);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec setpriv --inh-caps=-all --bounding-set=-wake_alarm " +
+                 QByteArray(VELMORA_WAKE_HELPER) + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(run("--add --daily --time 07:00 --wake --message Подъём").exitCode, 0);
+    ASSERT_EQ(run("--add --daily --time 08:00 --message Чай").exitCode, 0);
+
+    struct Row {
+        const char* name;
+        QString helper;
+        QString rtc;
+        int status;
+        QString says;
+    };
+    const std::vector<Row> rows = {
+        {"no helper", {}, rtc, 1, QStringLiteral("нет программы velmora-wake")},
+        {"no capability", withoutCapability, rtc, 1,
+         QStringLiteral("у velmora-wake нет права CAP_WAKE_ALARM")},
+        {"no clock that wakes",
+         {},
+         dir.filePath(QStringLiteral("none")),
+         1,
+         QStringLiteral("нет программы velmora-wake; нет часов, которые будят компьютер")},
+    };
+    std::vector<Row> all = rows;
+    if (root) all.push_back({"everything there", QStringLiteral(VELMORA_WAKE_HELPER), rtc, 0, {}});
+    for (const Row& r : all) {
+        SCOPED_TRACE(r.name);
+        CommandLineContext context{db.directory(), clock, none};
+        context.wakeHelper = r.helper;
+        context.wakeRtcFile = r.rtc;
+        const auto status =
+            runCommand(std::get<Command>(parseCommandLine({"--wake-status"})), context);
+        EXPECT_EQ(status.exitCode, r.status) << status.out.toStdString();
+        const QString verdict = status.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        EXPECT_EQ(verdict, r.status == 0 ? QStringLiteral("Разбудить компьютер можно")
+                                         : QStringLiteral("Разбудить компьютер нельзя: ") + r.says);
+
+        const auto list = runCommand(std::get<Command>(parseCommandLine({"--list"})), context);
+        const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t18.12.2007 08:00")))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].endsWith(r.status == 0
+                                          ? QStringLiteral("07:00 (разбудит компьютер)")
+                                          : QStringLiteral("07:00 (не разбудит компьютер: ") +
+                                                r.says + QLatin1Char(')')))
+            << lines[1].toStdString();
+    }
 }
 
 TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSaysWhy) {
