@@ -237,7 +237,10 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
-            tasksWindow_->tasksChanged = [this] { wakeChanged(); };
+            tasksWindow_->tasksChanged = [this] {
+                wakeChanged();
+                if (tasksEdited) tasksEdited();
+            };
             // The calendar as the user left it, in the user's settings.
             const auto settings = [] {
                 return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -296,6 +299,7 @@ void frmTimer::openQuickWindow() {
             quickWindow_->added = [this](std::int16_t) {
                 if (tasksWindow_) tasksWindow_->RefreshList();
                 wakeChanged();
+                if (tasksEdited) tasksEdited();
             };
         }
         quickWindow_->open();
