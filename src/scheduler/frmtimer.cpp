@@ -238,6 +238,8 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
             tasksWindow_->tasksChanged = [this] { wakeChanged(); };
+            tasksWindow_->setWakeProblems(
+                [this] { return wakeAlarm_ ? wakeAlarm_->problems() : QStringList{}; });
             // The calendar as the user left it, in the user's settings.
             const auto settings = [] {
                 return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
