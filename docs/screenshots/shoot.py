@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the README's pictures of the real program on the virtual desktop:
 tray-menu.png, balloon.png, tasks.png, editor.png, journal.png and
-repeat.png, quick.png and row-menu.png in this folder ("shoot.py repeat",
-"shoot.py quick" and "shoot.py choices" make one alone). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
+repeat.png, quick.png, row-menu.png and calendar.png in this folder ("shoot.py
+repeat", "shoot.py quick", "shoot.py choices" and "shoot.py calendar" make one
+alone). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
 
 import os
 import shutil
@@ -40,6 +41,34 @@ INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA
 CREATE TABLE TBL_RULES (ID INTEGER PRIMARY KEY, RULE_ TEXT NOT NULL,
                         EXDATE_ TEXT NOT NULL DEFAULT '');
 INSERT INTO TBL_RULES (ID, RULE_, EXDATE_) VALUES (1, 'FREQ=MONTHLY;BYMONTHDAY=31', '20240531');
+"""
+
+
+# A month of a user's reminders, March 2024, for the calendar: rules, dated
+# tasks, a weekday task, one paused.
+MONTH = """
+INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
+  (1, 3, '04.03.2024', '10:00', 1, 0, 0, 'Планёрка', ''),
+  (2, 3, '31.01.2024', '09:00', 1, 0, 0, 'Оплатить аренду', ''),
+  (3, 3, '05.03.2024', '15:00', 0, 60, 0, 'Размяться', ''),
+  (4, 0, '15.03.2024', '09:30', 1, 0, 0, 'Врач', ''),
+  (5, 0, '15.03.2024', '12:30', 1, 0, 0, 'Обед с Анной', ''),
+  (6, 0, '19.03.2024', '18:30', 1, 0, 0, 'Билеты в театр', ''),
+  (7, 0, '20.03.2024', '16:00', 1, 0, 0, 'Стрижка', ''),
+  (8, 0, '22.03.2024', '08:00', 1, 0, 0, 'День рождения мамы', ''),
+  (9, 0, '27.03.2024', '17:00', 1, 0, 0, 'Сдать отчёт', ''),
+  (10, 1, '', '10:00', 1, 0, 6, 'Полить цветы', ''),
+  (11, 1, '', '19:00', 1, 0, 3, 'Бассейн', '');
+CREATE TABLE TBL_RULES (ID INTEGER PRIMARY KEY, RULE_ TEXT NOT NULL,
+                        EXDATE_ TEXT NOT NULL DEFAULT '');
+INSERT INTO TBL_RULES (ID, RULE_, EXDATE_) VALUES
+  (1, 'FREQ=WEEKLY;BYDAY=MO', ''),
+  (2, 'FREQ=MONTHLY;BYMONTHDAY=-1', ''),
+  (3, 'FREQ=WEEKLY;BYDAY=TU,TH', '20240321');
+CREATE TABLE TBL_OPTIONS (ID INTEGER PRIMARY KEY, PAUS_ INTEGER NOT NULL DEFAULT 0,
+  SKIP_ INTEGER, RESU_ INTEGER, AHEA_ INTEGER NOT NULL DEFAULT 0,
+  SOUN_ INTEGER NOT NULL DEFAULT 0);
+INSERT INTO TBL_OPTIONS (ID, PAUS_) VALUES (11, 1);
 """
 
 
@@ -112,7 +141,34 @@ def shoot_choices(desk):
         desk.key("Escape", "Escape")
 
 
+def shoot_calendar(desk):
+    """The task list, made larger, with its calendar (Ctrl+K) on Thursday
+    14.03.2024 and the next day chosen from the keyboard (the quick line,
+    Tab to the calendar, Right), so that its lines show."""
+    with desk.velmora(sql=MONTH, faketime="@2024-03-14 10:00:00") as app:
+        icon = app.tray_icon()
+        before = app.windows(True)
+        desk.right_click(icon)
+        app.new_visible_window(before)
+        time.sleep(0.3)
+        desk.key("Down", "Return")
+        window = desk.window_by_title("Задачи")
+        desk.xdotool("windowsize", str(window), "980", "470")
+        time.sleep(0.6)
+        desk.key("ctrl+k")
+        time.sleep(0.4)
+        desk.key("alt+Cyrillic_be", "Tab", "Right")
+        time.sleep(0.8)
+        x, y, w, h = desk.geometry(window)
+        crop(desk, "calendar.png", x, y, w, h)
+        desk.key("Escape", "Escape")
+
+
 def main():
+    if sys.argv[1:] == ["calendar"]:
+        with desktop.Desktop() as desk:
+            shoot_calendar(desk)
+        return
     if sys.argv[1:] == ["repeat"]:
         with desktop.Desktop() as desk:
             shoot_repeat(desk)
@@ -180,6 +236,8 @@ def main():
             shoot_quick(desk)
         with desktop.Desktop() as desk:
             shoot_choices(desk)
+        with desktop.Desktop() as desk:
+            shoot_calendar(desk)
     finally:
         shutil.rmtree(bindir, ignore_errors=True)
 

@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "platform/linebreaks.h"
-#include "tasks/agenda.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
@@ -19,6 +18,7 @@
 #include "tasks/taskchoice.h"
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
+#include "words/agenda.h"
 #include "words/quickphrase.h"
 
 #include <QCoreApplication>

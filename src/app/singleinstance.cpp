@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/singleinstance.h"
 
+#include "platform/apperror.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -376,7 +378,11 @@ void SingleInstance::onReadyRead(QLocalSocket* peer) {
     } else if (handler_) {
         try {
             answer = handler_(request);
+        } catch (const AppError& e) {
+            // The program's own errors say what failed; the asker shows it.
+            answer = "error " + e.description().toUtf8();
         } catch (...) {
+            // Anything else is a fault of ours, with no words for the user.
             answer = "error запрос не выполнен";
         }
     } else {

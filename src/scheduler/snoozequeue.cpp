@@ -4,7 +4,7 @@
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/linebreaks.h"
-#include "scheduler/taskcheck.h"
+#include "scheduler/balloonlines.h"
 #include "tasks/taskstore.h"
 
 #include <QFile>
@@ -18,7 +18,7 @@ SnoozeQueue::SnoozeQueue(const TaskStore& store, const Clock& clock)
 std::optional<DateTime> SnoozeQueue::snooze(const QString& lines, std::optional<DateTime> until) {
     QStringList kept;
     for (const QString& line : plainLineBreaks(lines).split(QLatin1Char('\n'))) {
-        if (!line.startsWith(TaskCheck::startLinePrefix())) kept.push_back(line);
+        if (!line.startsWith(startLinePrefix())) kept.push_back(line);
     }
     while (!kept.isEmpty() && kept.back().trimmed().isEmpty()) kept.pop_back();
     if (kept.join(QString()).trimmed().isEmpty()) return std::nullopt;

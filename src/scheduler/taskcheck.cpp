@@ -7,6 +7,7 @@
 #include "platform/notify/notifyicondata.h"
 #include "platform/numbers.h"
 #include "platform/programstarter.h"
+#include "scheduler/balloonlines.h"
 #include "scheduler/rulecheck.h"
 #include "scheduler/tasksource.h"
 #include "tasks/clstask.h"

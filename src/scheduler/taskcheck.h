@@ -30,9 +30,6 @@ class clsTask;
 // own entry and can be read, never set, from outside.
 class TaskCheck {
   public:
-    // What begins the balloon line a check adds for each program it starts.
-    static QString startLinePrefix() { return QStringLiteral("Старт: "); }
-
     using BalloonFn =
         std::function<void(const QString& title, const QString& text, std::int32_t flags)>;
 

@@ -72,7 +72,7 @@ void QtHttpClient::send(const HttpRequest& request, std::function<void(HttpReply
     connect(reply, &QNetworkReply::finished, this, [this, reply, state, done = std::move(done)] {
         reply->deleteLater();
         HttpReply out;
-        if (!state->tooLarge) state->body += reply->readAll();
+        if (!state->tooLarge && reply->isOpen()) state->body += reply->readAll();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const bool transport = reply->error() != QNetworkReply::NoError && !status.isValid();
         if (state->tooLarge || transport ||

@@ -62,26 +62,6 @@ std::vector<RepeatingReminder> readRows(SqliteStatement& st) {
     return rows;
 }
 
-// One write lock for a group of statements: committed at the end of the
-// scope that called commit(), rolled back otherwise.
-class WriteLock {
-  public:
-    explicit WriteLock(SqliteDb& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
-    ~WriteLock() {
-        if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-    void commit() {
-        db_.exec("COMMIT");
-        done_ = true;
-    }
-
-  private:
-    SqliteDb& db_;
-    bool done_ = false;
-};
-
 QStringList contentLines(const QString& text) {
     QStringList lines;
     for (const QString& line : plainLineBreaks(text).split(QLatin1Char('\n')))
@@ -115,7 +95,7 @@ std::int64_t UntilDoneStore::put(const RepeatingReminder& r) const {
     SqliteDb db = store_.open();
     return describingFailures(WriteFailure, store_.databasePath(), [&] {
         db.exec(CreateSql);
-        WriteLock lock(db);
+        SqliteTransaction lock(db);
         {
             SqliteStatement del(db, DeleteTaskSql);
             del.bind(1, r.taskId);
@@ -142,7 +122,7 @@ void UntilDoneStore::setNext(const std::vector<RepeatingReminder>& reminders) co
     SqliteDb db = store_.open();
     describingFailures(WriteFailure, store_.databasePath(), [&] {
         if (!db.hasTable(QString::fromLatin1(Table))) return;
-        WriteLock lock(db);
+        SqliteTransaction lock(db);
         SqliteStatement st(db, UpdateSql);
         for (const RepeatingReminder& r : reminders) {
             st.reset();
@@ -162,7 +142,7 @@ std::vector<RepeatingReminder> UntilDoneStore::remove(const std::vector<std::int
     return describingFailures(WriteFailure, store_.databasePath(), [&] {
         std::vector<RepeatingReminder> removed;
         if (!db.hasTable(QString::fromLatin1(Table))) return removed;
-        WriteLock lock(db);
+        SqliteTransaction lock(db);
         SqliteStatement one(db, SelectOneSql);
         SqliteStatement del(db, DeleteSql);
         for (std::int64_t id : ids) {

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace velmora {
 
 QString quickReadingText(const QString& phrase, const QuickReading& r) {
@@ -75,7 +77,9 @@ frmQuickAdd::frmQuickAdd(clsTasks& tasks, const Clock& clock, MessageBoxes& boxe
 void frmQuickAdd::open() {
     txtQuick->clear();
     txtQuick_Change();
-    adjustSize();
+    // A fixed size: tiling window managers (sway) float such a window
+    // rather than giving it half the screen.
+    setFixedSize(sizeHint());
     if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
@@ -89,7 +93,11 @@ void frmQuickAdd::open() {
 void frmQuickAdd::txtQuick_Change() {
     const QString phrase = txtQuick->text();
     const QString shown = quickReadingText(phrase, readQuickPhrase(phrase, clock_.now()));
-    lblQuickReading->setText(shown);
+    // The window keeps its size: a long reading ends in an ellipsis, whole
+    // in its tooltip and for a screen reader.
+    lblQuickReading->setText(lblQuickReading->fontMetrics().elidedText(
+        shown, Qt::ElideRight, std::max(txtQuick->width(), txtQuick->minimumWidth())));
+    lblQuickReading->setToolTip(shown);
     txtQuick->setAccessibleDescription(shown);
 }
 
@@ -106,6 +114,7 @@ bool frmQuickAdd::txtQuick_KeyDown(int key) {
         return true;
     }
     const std::int16_t id = addQuickTask(tasks_, clock_, boxes_, r);
+    lblQuickReading->setToolTip(QString());
     if (id == 0) return true;
     if (added) added(id);
     txtQuick->clear();

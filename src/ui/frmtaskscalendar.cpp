@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The task list window's month calendar and the day's lines under it.
 #include "platform/clock.h"
-#include "tasks/agenda.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "ui/frmtasks.h"
 #include "ui/tasklistmodel.h"
+#include "words/agenda.h"
 
 #include <QCalendarWidget>
 #include <QHelpEvent>

@@ -3,7 +3,7 @@
 // them, against what --next lists for the same month from the same minute
 // (the zone is Europe/Berlin: 28.03.2027 skips 02:00-03:00, 31.10.2027 shows
 // 02:00-03:00 twice).
-#include "tasks/agenda.h"
+#include "words/agenda.h"
 #include "app/commandoutput.h"
 #include "fakes.h"
 #include "tasks/clstask.h"

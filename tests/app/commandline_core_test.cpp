@@ -507,6 +507,10 @@ TEST_F(CommandLineTest, SnoozePutsTheLastReminderShownOff) {
         SCOPED_TRACE(line);
         EXPECT_EQ(run(line).exitCode, 2);
     }
+    // The longest snooze the help names is taken: a whole day.
+    const CommandLineResult day = run("--snooze 1440");
+    EXPECT_EQ(day.exitCode, 0) << day.err.toStdString();
+    EXPECT_EQ(SnoozeStore(store).readAll().at(0).due, DateTime::fromParts(2007, 12, 18, 9, 5, 0));
     // A day later the reminder is too old to snooze.
     clock.set(DateTime::fromParts(2007, 12, 18, 9, 0, 0));
     EXPECT_EQ(run("--snooze 10").exitCode, 1);

@@ -2,6 +2,7 @@
 #include "app/singleinstance.h"
 
 #include "fakes.h"
+#include "platform/apperror.h"
 
 #include <gtest/gtest.h>
 
@@ -180,12 +181,48 @@ TEST_F(SingleInstanceTest, BadRequestsGetAnErrorOrNothing) {
     EXPECT_EQ(opened, 1);
 }
 
+// A peer that sends more than a request may hold, without its line end, is
+// dropped as soon as those bytes arrive, not left to its time limit: the
+// program never keeps more than a request's bytes of anyone.
+TEST_F(SingleInstanceTest, AnOverlongUnendedRequestIsDroppedAtOnce) {
+    ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
+    const QString path = first.socketPath();
+    auto client = std::async(std::launch::async, [&] {
+        QLocalSocket s;
+        s.connectToServer(path);
+        if (!s.waitForConnected(2000)) return false;
+        s.write(QByteArray(SingleInstance::MaxRequest + 1, 'o'));
+        s.waitForBytesWritten(2000);
+        // Only a program that failed to drop it makes this wait run out.
+        return s.state() == QLocalSocket::UnconnectedState || s.waitForDisconnected(10000);
+    });
+    // Served until the client is let go, or until the program holds the
+    // whole overlong line of a peer it still keeps.
+    const auto heldPeer = [&]() -> QLocalSocket* {
+        for (QLocalSocket* peer : first.findChildren<QLocalSocket*>())
+            if (peer->state() == QLocalSocket::ConnectedState &&
+                peer->bytesAvailable() > SingleInstance::MaxRequest)
+                return peer;
+        return nullptr;
+    };
+    while (client.wait_for(0ms) != std::future_status::ready && !heldPeer())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QLocalSocket* held = heldPeer();
+    EXPECT_EQ(held, nullptr) << "the overlong request is kept until the peer's time limit";
+    if (held) held->abort();
+    while (client.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(client.get());
+    EXPECT_EQ(opened, 0);
+}
+
 // Other lines go to the handler; its answer comes back on one line, and a
 // handler that throws gives an error answer instead of ending the program.
 TEST_F(SingleInstanceTest, OtherRequestsGoToTheHandler) {
     ASSERT_EQ(first.tryBecomePrimary(), Start::Primary);
     first.setRequestHandler([](const QByteArray& line) -> QByteArray {
         if (line == "boom") throw std::runtime_error("boom");
+        if (line == "full") throw AppError(errnum::Overflow, QStringLiteral("диск полон"));
         return "got " + line + "\nsecond line";
     });
     SingleInstance second(dirA.path(), runtime.path());
@@ -196,6 +233,7 @@ TEST_F(SingleInstanceTest, OtherRequestsGoToTheHandler) {
     };
     EXPECT_EQ(ask("remove 7"), QByteArray("got remove 7 second line"));
     EXPECT_EQ(ask("boom"), QByteArray("error запрос не выполнен"));
+    EXPECT_EQ(ask("full"), QByteArray("error диск полон"));
     EXPECT_EQ(ask("open"), QByteArray("ok"));
     EXPECT_EQ(opened, 1);
 }

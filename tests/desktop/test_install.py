@@ -18,14 +18,19 @@ SOURCE = os.environ.get("VELMORA_SOURCE_DIR",
 BUILD = os.environ.get("VELMORA_BUILD_DIR", os.path.join(SOURCE, "build"))
 
 
-def read_entry(path):
+def read_entry(path, group="Desktop Entry"):
+    """The keys of one group of the entry (by default its main one)."""
     keys = {}
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
     assert lines[0] == "[Desktop Entry]", lines
-    for line in lines[1:]:
-        k, _, v = line.partition("=")
-        keys[k] = v
+    current = None
+    for line in lines:
+        if line.startswith("["):
+            current = line[1:-1]
+        elif current == group and "=" in line:
+            k, _, v = line.partition("=")
+            keys[k] = v
     return keys
 
 
@@ -75,6 +80,11 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
         self.check_entry(self.launcher)
         self.check_entry(self.autostart)
+        # The menu launcher's right-click action opens the quick window.
+        self.assertEqual(read_entry(self.launcher)["Actions"], "quick-add;")
+        self.assertEqual(read_entry(self.launcher, "Desktop Action quick-add"),
+                         {"Name": "Быстро добавить", "Exec": exe + " --quick-window"})
+        self.assertNotIn("Actions", read_entry(self.autostart))
         self.assertEqual(sorted(os.listdir(self.prefix)), ["tasks.mdb", "velmora", "velmora.png"])
 
         with sqlite3.connect(self.db) as c:

@@ -76,9 +76,14 @@ class PackageTest(unittest.TestCase):
         r = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         with open(entry, encoding="utf-8") as f:
-            keys = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+            main, _, action = f.read().partition("[Desktop Action quick-add]")
+        keys = dict(line.split("=", 1) for line in main.splitlines() if "=" in line)
         self.assertEqual(keys["Exec"], "velmora")
         self.assertEqual(keys["Icon"], "velmora", "the launcher names the theme icon")
+        # Its right-click action: the quick window.
+        self.assertEqual(keys["Actions"], "quick-add;")
+        self.assertIn("\nExec=velmora --quick-window\n", action)
+        self.assertIn("\nName[ru]=Быстро добавить\n", action)
 
         for size in ICON_SIZES:
             icon = self.path("usr", "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",

@@ -4,10 +4,24 @@
 // The tests run in Europe/Berlin (add_velmora_test).
 #include "ical/calendarreader.h"
 
+#include "childprocess.h"
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cctype>
+#include <cstdint>
+#include <new>
+#include <ostream>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -114,6 +128,34 @@ std::vector<Fixture> fixtures() {
         x.time = "00:00";
         x.rule = "FREQ=YEARLY";
         x.warning = "на весь день";
+        f.push_back(x);
+    }
+    {
+        // East of UTC the end's 19:00 UTC is 20:00 here: the last evening stays.
+        Fixture x{"floating time, UNTIL in UTC: the end in local time",
+                  event("DTSTART:20270112T200000\r\nRRULE:FREQ=DAILY;UNTIL=20270115T190000Z\r\n")};
+        x.type = TypeFromDate;
+        x.date = "12.01.2027";
+        x.time = "20:00";
+        x.rule = "FREQ=DAILY;UNTIL=20270115T200000";
+        f.push_back(x);
+    }
+    {
+        Fixture x{"weekly in June and July only, begun: not every Monday",
+                  event("DTSTART:20260601T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;BYMONTH=6,7\r\n")};
+        x.type = TypeFromDate;
+        x.date = "01.06.2026";
+        x.time = "09:00";
+        x.rule = "FREQ=WEEKLY;BYDAY=MO;BYMONTH=6,7";
+        f.push_back(x);
+    }
+    {
+        Fixture x{"weekly, the first of Monday and Tuesday, begun: not every Monday",
+                  event("DTSTART:20260105T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=1\r\n")};
+        x.type = TypeFromDate;
+        x.date = "05.01.2026";
+        x.time = "09:00";
+        x.rule = "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=1";
         f.push_back(x);
     }
     {
@@ -288,9 +330,31 @@ std::vector<Fixture> fixtures() {
     return f;
 }
 
-TEST(CalendarReader, FilesAsCalendarsWriteThem) {
-    for (const Fixture& x : fixtures()) {
-        SCOPED_TRACE(x.name);
+void PrintTo(const Fixture& x, std::ostream* os) {
+    *os << x.name;
+}
+
+// A row's name: its words, letters and digits only.
+std::string fixtureName(const char* name, std::size_t index) {
+    std::string out;
+    bool upper = false;
+    for (const char* p = name; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (std::isalnum(c) && c < 0x80) {
+            out += static_cast<char>(upper ? std::toupper(c) : c);
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return out + "_" + std::to_string(index);
+}
+
+class CalendarFiles : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(CalendarFiles, ReadAsCalendarsWriteThem) {
+    {
+        const Fixture& x = GetParam();
         const CalendarFile file = readCalendar(calendar(x.body), {}, Today);
         ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
         ASSERT_EQ(file.entries.size(), 1u);
@@ -320,6 +384,11 @@ TEST(CalendarReader, FilesAsCalendarsWriteThem) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Events, CalendarFiles, ::testing::ValuesIn(fixtures()),
+                         [](const ::testing::TestParamInfo<Fixture>& i) {
+                             return fixtureName(i.param.name, i.index);
+                         });
 
 // Events written in another zone, imported here (Europe/Berlin): the task
 // keeps the local time of the first occurrence, and the warning names the
@@ -495,6 +564,40 @@ TEST(CalendarReader, BadFilesAreRefusedAsAWhole) {
     // A byte-order mark and bare line feeds are no fault.
     EXPECT_TRUE(readCalendar("\xEF\xBB\xBF" + QByteArray(whole).replace("\r\n", "\n"), {}, Today)
                     .error.isEmpty());
+}
+
+// The bound on a calendar file holds before its bytes are read: a file far
+// larger than it, or a device without end, is refused within a memory
+// limit that reading it whole would break.
+TEST(CalendarReader, AFileTooLargeIsRefusedBeforeItIsRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
+#endif
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.ics"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{4} << 30));  // sparse: no room taken on the disk
+    }
+    const QString answer = testing::runInChild(
+        [&] {
+            const rlimit limit{std::uint64_t{1} << 30, std::uint64_t{1} << 30};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) return QStringLiteral("no limit");
+            try {
+                QByteArray bytes;
+                QString said = readCalendarBytes(big, bytes) + QLatin1Char('|');
+                said += readCalendarBytes(QStringLiteral("/dev/zero"), bytes);
+                return said + (bytes.isEmpty() ? QString() : QStringLiteral("|bytes kept"));
+            } catch (const std::bad_alloc&) {
+                return QStringLiteral("out of memory: the file was read whole");
+            }
+        },
+        false);
+    const QStringList parts = answer.split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 2) << answer.toStdString();
+    EXPECT_TRUE(parts[0].contains(QStringLiteral("больше 16 МБ"))) << answer.toStdString();
+    EXPECT_TRUE(parts[1].contains(QStringLiteral("больше 16 МБ"))) << answer.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "scheduler/snoozequeue.h"
 
 #include "fakes.h"
+#include "platform/apperror.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskstore.h"
 
@@ -111,6 +112,24 @@ TEST(SnoozeQueueTest, AFileThatCannotBeReadGivesNothingAtEveryCheck) {
     SnoozeQueue queue(tasks, clock);
     for (int m = 0; m < 3; ++m) EXPECT_TRUE(queue.takeDue(at(9, m)).empty());
     EXPECT_THROW(queue.snooze(QStringLiteral("x")), AppError);
+}
+
+// A file that was read but refuses to give up its due reminders is an error
+// the check reports (the reminders stay kept for the next check), not a
+// silent empty answer.
+TEST(SnoozeQueueTest, AStoreFailingToTakeTheDueOnesSaysSo) {
+    TempDatabase db;
+    ManualClock clock{at(9, 0)};
+    const TaskStore tasks(db.directory(), clock);
+    SnoozeQueue queue(tasks, clock);
+    queue.snooze(QStringLiteral("Чай\r\n"));
+    db.exec(
+        QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON TBL_SNOOZED "
+                       "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    EXPECT_THROW(queue.takeDue(at(9, 10)), AppError);
+    EXPECT_EQ(SnoozeStore(tasks).readAll().size(), 1u);
+    db.exec(QStringLiteral("DROP TRIGGER keep"));
+    EXPECT_EQ(queue.takeDue(at(9, 10)), std::vector<QString>{QStringLiteral("Чай\r\n")});
 }
 
 }  // namespace

@@ -714,6 +714,12 @@ TEST_F(TaskCheckTest, SkippedAndPausedFirings) {
          {{Monday, 9, 0}, {Monday, 9, 15}, {Monday, 10, 0, 5, true}},
          "||",
          std::nullopt},
+        {"paused once-only: no minute check, no start-up check",
+         once,
+         paused,
+         {{Monday, 9, 0}, {Monday, 10, 0, 5, true}},
+         "|",
+         std::nullopt},
         {"resumed at noon: the start-up check leaves the morning alone",
          once,
          resumedAtNoon,
@@ -736,6 +742,8 @@ TEST_F(TaskCheckTest, SkippedAndPausedFirings) {
     tasks.clear();
     add({TypeDaily, "", "11:00", CycleOnce, 0, 0, "before"}).OPTIONS(resumedAtNoon);
     add({TypeDaily, "", "12:10", CycleOnce, 0, 0, "after"}).OPTIONS(resumedAtNoon);
+    // A once-only task still paused is not caught up at all.
+    add({TypeDaily, "", "12:20", CycleOnce, 0, 0, "paused"}).OPTIONS(paused);
     clock.set(on(Monday, 12, 30));
     check.CheckTasks(on(Monday, 12, 30), SkippedMinutes{on(Monday, 10, 0), on(Monday, 12, 29)});
     EXPECT_EQ(check.balloonText(), QStringLiteral("after\r\n"));

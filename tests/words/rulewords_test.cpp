@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 namespace velmora {
 namespace {
 
@@ -13,69 +17,94 @@ DateTime at(int y, int mo, int d, int h = 10, int mi = 0) {
     return DateTime::fromParts(y, mo, d, h, mi, 0);
 }
 
-// Each rule with the first occurrence it is read from, and its words.
-TEST(RuleWords, SaysTheRhythmTheEndAndTheExceptions) {
-    const struct {
-        const char* rule;
-        DateTime start;
-        const char* words;
-    } cases[] = {
-        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE", at(2027, 1, 4),
-         "Каждые 2 недели по понедельникам и средам"},
-        {"FREQ=MONTHLY;BYMONTHDAY=-1", at(2027, 1, 31), "Ежемесячно, в последний день"},
-        {"FREQ=MONTHLY;BYDAY=2TU", at(2027, 1, 12), "Ежемесячно, во второй вторник"},
-        {"FREQ=MONTHLY;BYDAY=-1FR", at(2027, 1, 29), "Ежемесячно, в последнюю пятницу"},
-        {"FREQ=MONTHLY;BYDAY=1SU", at(2027, 1, 3), "Ежемесячно, в первое воскресенье"},
-        {"FREQ=MONTHLY;BYDAY=2WE", at(2027, 1, 13), "Ежемесячно, во вторую среду"},
-        {"FREQ=MONTHLY;BYMONTHDAY=1,15", at(2027, 1, 1), "Ежемесячно, 1-го и 15-го числа"},
-        // The parts a rule leaves out come from its first occurrence.
-        {"FREQ=MONTHLY", at(2027, 1, 31), "Ежемесячно, 31-го числа"},
-        {"FREQ=YEARLY", at(2027, 3, 8), "Ежегодно, 8 марта"},
-        {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=8", at(2027, 1, 1), "Ежегодно, 8 марта"},
-        {"FREQ=WEEKLY", at(2027, 1, 7), "По четвергам"},
-        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", at(2027, 2, 28),
-         "Ежегодно, в последний день февраля"},
-        {"FREQ=YEARLY;BYMONTH=11;BYDAY=4TH", at(2027, 11, 25),
-         "Ежегодно, в четвёртый четверг ноября"},
-        {"FREQ=YEARLY;BYMONTH=3,9;BYMONTHDAY=1", at(2027, 3, 1), "Ежегодно, 1 марта и 1 сентября"},
-        {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", at(2027, 1, 4), "По будням"},
-        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", at(2027, 1, 4), "По будням"},
-        {"FREQ=WEEKLY;BYDAY=SA,SU", at(2027, 1, 2), "По выходным"},
-        {"FREQ=DAILY", at(2027, 1, 4), "Ежедневно"},
-        {"FREQ=DAILY;INTERVAL=3", at(2027, 1, 4), "Каждые 3 дня"},
-        // Number agreement.
-        {"FREQ=DAILY;INTERVAL=5", at(2027, 1, 4), "Каждые 5 дней"},
-        {"FREQ=DAILY;INTERVAL=21", at(2027, 1, 4), "Каждый 21 день"},
-        {"FREQ=DAILY;INTERVAL=11", at(2027, 1, 4), "Каждые 11 дней"},
-        {"FREQ=DAILY;INTERVAL=12", at(2027, 1, 4), "Каждые 12 дней"},
-        {"FREQ=WEEKLY;INTERVAL=21;BYDAY=FR", at(2027, 1, 8), "Каждую 21 неделю по пятницам"},
-        {"FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=15", at(2027, 1, 15), "Каждые 3 месяца, 15-го числа"},
-        {"FREQ=YEARLY;INTERVAL=5", at(2027, 3, 8), "Каждые 5 лет, 8 марта"},
-        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", at(2027, 1, 29),
-         "Ежемесячно, в последний будний день"},
-        // The end.
-        {"FREQ=WEEKLY;BYDAY=TH;UNTIL=20270530", at(2027, 1, 7), "По четвергам, до 30.05.2027"},
-        {"FREQ=WEEKLY;BYDAY=TH;UNTIL=20270530T235959", at(2027, 1, 7),
-         "По четвергам, до 30.05.2027"},
-        {"FREQ=WEEKLY;BYDAY=TH;COUNT=10", at(2027, 1, 7), "По четвергам, 10 раз"},
-        {"FREQ=WEEKLY;BYDAY=TH;COUNT=3", at(2027, 1, 7), "По четвергам, 3 раза"},
-        {"FREQ=DAILY;COUNT=1", at(2027, 1, 7), "Ежедневно, 1 раз"},
-        // What the words do not cover is said to be there.
-        {"FREQ=YEARLY;BYWEEKNO=20", at(2027, 5, 17),
-         "Ежегодно, 17 мая, с другими условиями правила"},
-        // Not a rule the task's rule reads (its time of day is the task's).
-        {"FREQ=DAILY;BYHOUR=9,18", at(2027, 1, 4), ""},
-        {"FREQ=HOURLY", at(2027, 1, 4), ""},
-        {"FREQ=FORTNIGHTLY", at(2027, 1, 4), ""},
-        {"FREQ=DAILY;INTERVAL=0", at(2027, 1, 4), ""},
-        {"", at(2027, 1, 4), ""},
-        {"'; DROP TABLE TBL_TASKS; --", at(2027, 1, 4), ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rule);
-        EXPECT_EQ(ruleWords(QString::fromUtf8(c.rule), c.start), QString::fromUtf8(c.words));
-    }
+// Each rule with the first occurrence it is read from, and its words; a row
+// is named after its rule.
+struct WordsRow {
+    const char* rule;
+    DateTime start;
+    const char* words;
+};
+
+const WordsRow wordsRows[] = {
+    {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE", at(2027, 1, 4),
+     "Каждые 2 недели по понедельникам и средам"},
+    {"FREQ=MONTHLY;BYMONTHDAY=-1", at(2027, 1, 31), "Ежемесячно, в последний день"},
+    {"FREQ=MONTHLY;BYDAY=2TU", at(2027, 1, 12), "Ежемесячно, во второй вторник"},
+    {"FREQ=MONTHLY;BYDAY=-1FR", at(2027, 1, 29), "Ежемесячно, в последнюю пятницу"},
+    {"FREQ=MONTHLY;BYDAY=1SU", at(2027, 1, 3), "Ежемесячно, в первое воскресенье"},
+    {"FREQ=MONTHLY;BYDAY=2WE", at(2027, 1, 13), "Ежемесячно, во вторую среду"},
+    {"FREQ=MONTHLY;BYMONTHDAY=1,15", at(2027, 1, 1), "Ежемесячно, 1-го и 15-го числа"},
+    // The parts a rule leaves out come from its first occurrence.
+    {"FREQ=MONTHLY", at(2027, 1, 31), "Ежемесячно, 31-го числа"},
+    {"FREQ=YEARLY", at(2027, 3, 8), "Ежегодно, 8 марта"},
+    {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=8", at(2027, 1, 1), "Ежегодно, 8 марта"},
+    {"FREQ=WEEKLY", at(2027, 1, 7), "По четвергам"},
+    {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", at(2027, 2, 28), "Ежегодно, в последний день февраля"},
+    {"FREQ=YEARLY;BYMONTH=11;BYDAY=4TH", at(2027, 11, 25), "Ежегодно, в четвёртый четверг ноября"},
+    {"FREQ=YEARLY;BYMONTH=3,9;BYMONTHDAY=1", at(2027, 3, 1), "Ежегодно, 1 марта и 1 сентября"},
+    {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", at(2027, 1, 4), "По будням"},
+    {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", at(2027, 1, 4), "По будням"},
+    {"FREQ=WEEKLY;BYDAY=SA,SU", at(2027, 1, 2), "По выходным"},
+    {"FREQ=DAILY", at(2027, 1, 4), "Ежедневно"},
+    {"FREQ=DAILY;INTERVAL=3", at(2027, 1, 4), "Каждые 3 дня"},
+    // Number agreement.
+    {"FREQ=DAILY;INTERVAL=5", at(2027, 1, 4), "Каждые 5 дней"},
+    {"FREQ=DAILY;INTERVAL=21", at(2027, 1, 4), "Каждый 21 день"},
+    {"FREQ=DAILY;INTERVAL=11", at(2027, 1, 4), "Каждые 11 дней"},
+    {"FREQ=DAILY;INTERVAL=12", at(2027, 1, 4), "Каждые 12 дней"},
+    {"FREQ=DAILY;INTERVAL=14", at(2027, 1, 4), "Каждые 14 дней"},
+    {"FREQ=MONTHLY;INTERVAL=4;BYMONTHDAY=15", at(2027, 1, 15), "Каждые 4 месяца, 15-го числа"},
+    {"FREQ=MONTHLY;INTERVAL=24;BYMONTHDAY=15", at(2027, 1, 15), "Каждые 24 месяца, 15-го числа"},
+    {"FREQ=WEEKLY;INTERVAL=34;BYDAY=FR", at(2027, 1, 8), "Каждые 34 недели по пятницам"},
+    {"FREQ=YEARLY;INTERVAL=22", at(2027, 3, 8), "Каждые 22 года, 8 марта"},
+    {"FREQ=WEEKLY;INTERVAL=21;BYDAY=FR", at(2027, 1, 8), "Каждую 21 неделю по пятницам"},
+    {"FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=15", at(2027, 1, 15), "Каждые 3 месяца, 15-го числа"},
+    {"FREQ=YEARLY;INTERVAL=5", at(2027, 3, 8), "Каждые 5 лет, 8 марта"},
+    {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", at(2027, 1, 29),
+     "Ежемесячно, в последний будний день"},
+    // The end.
+    {"FREQ=WEEKLY;BYDAY=TH;UNTIL=20270530", at(2027, 1, 7), "По четвергам, до 30.05.2027"},
+    {"FREQ=WEEKLY;BYDAY=TH;UNTIL=20270530T235959", at(2027, 1, 7), "По четвергам, до 30.05.2027"},
+    {"FREQ=WEEKLY;BYDAY=TH;COUNT=10", at(2027, 1, 7), "По четвергам, 10 раз"},
+    {"FREQ=WEEKLY;BYDAY=TH;COUNT=3", at(2027, 1, 7), "По четвергам, 3 раза"},
+    {"FREQ=WEEKLY;BYDAY=TH;COUNT=4", at(2027, 1, 7), "По четвергам, 4 раза"},
+    {"FREQ=WEEKLY;BYDAY=TH;COUNT=24", at(2027, 1, 7), "По четвергам, 24 раза"},
+    {"FREQ=WEEKLY;BYDAY=TH;COUNT=34", at(2027, 1, 7), "По четвергам, 34 раза"},
+    {"FREQ=WEEKLY;BYDAY=TH;COUNT=12", at(2027, 1, 7), "По четвергам, 12 раз"},
+    {"FREQ=DAILY;COUNT=1", at(2027, 1, 7), "Ежедневно, 1 раз"},
+    // What the words do not cover is said to be there.
+    {"FREQ=YEARLY;BYWEEKNO=20", at(2027, 5, 17), "Ежегодно, 17 мая, с другими условиями правила"},
+    // Not a rule the task's rule reads (its time of day is the task's).
+    {"FREQ=DAILY;BYHOUR=9,18", at(2027, 1, 4), ""},
+    {"FREQ=HOURLY", at(2027, 1, 4), ""},
+    {"FREQ=FORTNIGHTLY", at(2027, 1, 4), ""},
+    {"FREQ=DAILY;INTERVAL=0", at(2027, 1, 4), ""},
+    {"", at(2027, 1, 4), ""},
+    {"'; DROP TABLE TBL_TASKS; --", at(2027, 1, 4), ""},
+};
+
+void PrintTo(const WordsRow& r, std::ostream* os) {
+    *os << r.rule;
 }
+
+std::string rowName(const char* rule) {
+    std::string name;
+    for (const char* p = rule; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name.empty() || name.find_first_not_of('_') == std::string::npos ? "notARule" : name;
+}
+
+class RuleWordsTable : public ::testing::TestWithParam<WordsRow> {};
+
+TEST_P(RuleWordsTable, SaysTheRhythmTheEndAndTheExceptions) {
+    const WordsRow& c = GetParam();
+    EXPECT_EQ(ruleWords(QString::fromUtf8(c.rule), c.start), QString::fromUtf8(c.words));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RuleWordsTable, ::testing::ValuesIn(wordsRows),
+                         [](const ::testing::TestParamInfo<WordsRow>& i) {
+                             return rowName(i.param.rule) + "_" + std::to_string(i.index);
+                         });
 
 TEST(RuleWords, NamesTheExceptionsAfterTheEnd) {
     const QString rule = QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=1;COUNT=12");
@@ -86,6 +115,13 @@ TEST(RuleWords, NamesTheExceptionsAfterTheEnd) {
                          at(2027, 11, 1)}),
               u"Ежемесячно, 1-го числа, 12 раз, кроме 01.01.2027, 01.05.2027, 01.09.2027 и ещё "
               u"2 даты"_qs);
+    // Three are all named; the fourth is the first counted.
+    EXPECT_EQ(ruleWords(rule, at(2027, 1, 1), {at(2027, 1, 1), at(2027, 5, 1), at(2027, 9, 1)}),
+              u"Ежемесячно, 1-го числа, 12 раз, кроме 01.01.2027, 01.05.2027 и 01.09.2027"_qs);
+    EXPECT_EQ(ruleWords(rule, at(2027, 1, 1),
+                        {at(2027, 1, 1), at(2027, 5, 1), at(2027, 9, 1), at(2027, 10, 1)}),
+              u"Ежемесячно, 1-го числа, 12 раз, кроме 01.01.2027, 01.05.2027, 01.09.2027 и ещё "
+              u"1 дата"_qs);
 }
 
 // A zone whose clock goes from 02:00 to 03:00 on 28 March 2027.

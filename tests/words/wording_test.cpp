@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace velmora {
 namespace {
 
@@ -11,6 +13,10 @@ struct CountRow {
     long long n;
     const char* text;
 };
+
+void PrintTo(const CountRow& r, std::ostream* os) {
+    *os << r.n;
+}
 
 class CountedTest : public ::testing::TestWithParam<CountRow> {};
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tasks/agenda.h"
+#include "words/agenda.h"
 
 #include "platform/linebreaks.h"
 #include "tasks/clstask.h"
 #include "tasks/weekdaynames.h"
+#include "words/wording.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,10 +70,6 @@ void addEntries(std::vector<AgendaEntry>& out, std::size_t index, clsTask& task,
         for (; i < end; ++i) e.at.push_back(firings[i].at);
         out.push_back(std::move(e));
     }
-}
-
-QString timeText(DateTime t) {
-    return twoDigits(t.hour()) % QLatin1Char(':') % twoDigits(t.minute());
 }
 
 QString isoDate(DateTime t) {
@@ -145,14 +142,7 @@ QString firingMessage(const clsTask& task) {
 }
 
 QString firingsCountText(int n) {
-    const int tens = n % 100;
-    const int ones = n % 10;
-    const char* word = "запусков";
-    if (ones == 1 && tens != 11)
-        word = "запуск";
-    else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
-        word = "запуска";
-    return QString::number(n) % QLatin1Char(' ') % QString::fromUtf8(word);
+    return counted(n, u"запуск", u"запуска", u"запусков");
 }
 
 QString agendaLineText(const Tasks& tasks, const AgendaEntry& entry) {
@@ -161,10 +151,10 @@ QString agendaLineText(const Tasks& tasks, const AgendaEntry& entry) {
     if (entry.repeating && entry.at.size() > 1) {
         const QString every = entry.every <= 1 ? QStringLiteral("каждую минуту")
                                                : QStringLiteral("каждые %1 мин.").arg(entry.every);
-        when = every % QLatin1Char(' ') % timeText(entry.at.front()) % QChar(0x2013) %
-               timeText(entry.at.back());
+        when = every % QLatin1Char(' ') % clockText(entry.at.front()) % QChar(0x2013) %
+               clockText(entry.at.back());
     } else {
-        when = timeText(entry.at.front());
+        when = clockText(entry.at.front());
     }
     QString line = message.isEmpty() ? when : when % QLatin1Char(' ') % message;
     if (entry.mark == AgendaEntry::Mark::Skipped) line += QStringLiteral(" (пропуск)");
@@ -218,7 +208,7 @@ QString agendaJson(const Tasks& tasks, DateTime firstDay, int days, DateTime fro
             const clsTask& t = *tasks[e.task];
             for (const DateTime at : e.at) {
                 QJsonObject f{{QStringLiteral("date"), isoDate(at)},
-                              {QStringLiteral("time"), timeText(at)},
+                              {QStringLiteral("time"), clockText(at)},
                               {QStringLiteral("id"), int{t.ID}},
                               {QStringLiteral("message"), firingMessage(t)}};
                 if (e.mark == AgendaEntry::Mark::Skipped)
