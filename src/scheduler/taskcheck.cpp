@@ -19,6 +19,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace velmora {
@@ -63,17 +64,26 @@ TaskCheck::TaskCheck(const TaskSource& tasks, const Clock& clock, ProgramStarter
 
 void TaskCheck::begin() {
     balloonText_.clear();
+    warningText_.clear();
     soundWanted_ = false;
     importantWanted_ = false;
     offerDone_ = false;
     failures_.clear();
     journal_.clear();
+    warnings_.clear();
     if (!heldBack_.empty()) heldBack_.clear();
     if (!repeatingFired_.empty()) repeatingFired_.clear();
     quiet_ = quiet && quiet();
 }
 
 void TaskCheck::end() {
+    // The warnings ahead, collected in the same walk, come after the firings.
+    if (!warningText_.isEmpty()) balloonText_ += warningText_;
+    if (!warnings_.empty()) {
+        journal_.insert(journal_.end(), std::make_move_iterator(warnings_.begin()),
+                        std::make_move_iterator(warnings_.end()));
+        warnings_.clear();
+    }
     if (!displayBalloon) return;
     std::int32_t flags = soundWanted_ ? nid::NIIF_INFO : nid::NIIF_INFO | nid::NIIF_NOSOUND;
     if (importantWanted_) flags |= nid::NIIF_IMPORTANT;
@@ -103,9 +113,12 @@ void TaskCheck::StartupCheck(DateTime now) {
     today_ = now.datePart();
     checkTime_ = now.timePart();
     bringBackSnoozed(now);
-    walk([this](clsTask& task) { checkTask(task); });
+    const std::int64_t minute = now.minuteNumber();
+    walk([this, minute](clsTask& task) {
+        if (task.aheadMinutes() > 0) warnAhead(task, minute);
+        checkTask(task);
+    });
     bringBackReturns(now.minuteStart());
-    warnAhead(now.minuteStart());
     end();
 }
 
@@ -119,9 +132,12 @@ void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>&
     today_ = minute.datePart();
     checkTime_ = minute.timePart();
     bringBackSnoozed(minute);
-    walk([this](clsTask& task) { checkTask(task); });
+    const std::int64_t minuteNumber = minute.minuteNumber();
+    walk([this, minuteNumber](clsTask& task) {
+        if (task.aheadMinutes() > 0) warnAhead(task, minuteNumber);
+        checkTask(task);
+    });
     bringBackReturns(minute);
-    warnAhead(minute);
     end();
 }
 
@@ -198,28 +214,35 @@ void TaskCheck::bringBackReturns(DateTime minute) {
     }
 }
 
-void TaskCheck::warnAhead(DateTime minute) {
-    walk([&](clsTask& task) {
-        const std::int16_t ahead = task.OPTIONS().aheadMinutes;
-        if (ahead <= 0) return;
-        const DateTime target = DateTime::fromMinuteNumber(minute.minuteNumber() + ahead);
-        const std::optional<NextFiring> next = nextFiring(task, target);
-        if (!next || next->at != target) return;
-        const QString in = QStringLiteral("Через %1 мин.").arg(ahead);
-        QStringList lines;
-        if (!task.TEXT_().isEmpty()) lines << in + QStringLiteral(": ") + task.TEXT_();
-        if (!task.RUNA_().isEmpty()) lines << in + QStringLiteral(" запустится: ") + task.RUNA_();
-        if (lines.isEmpty()) return;
-        const QString text = lines.join(ProgramLineBreak);
-        balloonText_ += text;
-        balloonText_ += ProgramLineBreak;
-        soundFrom(task);
-        JournalEntry& entry = journal_.emplace_back();
-        entry.moment = moment_;
-        entry.taskId = task.ID;
-        entry.lines = text;
-        entry.origin = FiringOrigin::Warning;
-    });
+void TaskCheck::warnAhead(clsTask& task, std::int64_t minute) {
+    const std::int16_t ahead = task.aheadMinutes();
+    const std::int64_t target = minute + ahead;
+    // The task's next firing is kept from one check to the next: a minute
+    // that warns of nothing costs a comparison, and the firing is looked for
+    // again only once the target has passed it (or the clock went back).
+    clsTask::FiringCursor& c = task.warningCursor();
+    if (!c.valid || target < c.from || (!c.never && target > c.at)) {
+        const std::optional<NextFiring> next = nextFiring(task, DateTime::fromMinuteNumber(target));
+        c.valid = true;
+        c.from = target;
+        c.never = !next;
+        c.at = next ? next->at.minuteNumber() : 0;
+    }
+    if (c.never || c.at != target) return;
+    const QString in = QStringLiteral("Через %1 мин.").arg(ahead);
+    QStringList lines;
+    if (!task.TEXT_().isEmpty()) lines << in + QStringLiteral(": ") + task.TEXT_();
+    if (!task.RUNA_().isEmpty()) lines << in + QStringLiteral(" запустится: ") + task.RUNA_();
+    if (lines.isEmpty()) return;
+    const QString text = lines.join(ProgramLineBreak);
+    warningText_ += text;
+    warningText_ += ProgramLineBreak;
+    soundFrom(task);
+    JournalEntry& entry = warnings_.emplace_back();
+    entry.moment = moment_;
+    entry.taskId = task.ID;
+    entry.lines = text;
+    entry.origin = FiringOrigin::Warning;
 }
 
 void TaskCheck::checkTask(clsTask& task) {

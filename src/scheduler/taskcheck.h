@@ -129,7 +129,9 @@ class TaskCheck {
     void walk(Visit&& visit);
     void catchUp(const SkippedMinutes& skipped);
     void bringBackSnoozed(DateTime moment);
-    void warnAhead(DateTime minute);
+    // The warning ahead of a task whose options ask for one, in the check of
+    // minute (a minute number), collected apart until the check ends.
+    void warnAhead(clsTask& task, std::int64_t minute);
     // Decides whether the task is due and hands it on. Allocates nothing for
     // a task that is not due.
     void checkTask(clsTask& task);
@@ -165,6 +167,10 @@ class TaskCheck {
     // The tasks that fired in this check and come back until marked done.
     std::vector<std::int16_t> repeatingFired_;
     QString balloonText_;
+    // The warnings ahead of the current check and their journal entries,
+    // which follow the firings'.
+    QString warningText_;
+    std::vector<JournalEntry> warnings_;
     bool soundWanted_ = false;
     bool importantWanted_ = false;
     bool offerDone_ = false;

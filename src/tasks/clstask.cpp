@@ -83,6 +83,7 @@ QString clsTask::EXDATE_() {
 }
 
 void clsTask::setRule(const QString& rule, const QString& exceptionDates) {
+    warningCursor_.valid = false;
     if (rule.isEmpty()) {
         rule_.reset();
         return;
@@ -91,13 +92,13 @@ void clsTask::setRule(const QString& rule, const QString& exceptionDates) {
 }
 
 void clsTask::DATE_(const QString& v) {
-    restartRuleCursor();
+    restartCursors();
     date_ = v;
     dateValue_ = parseDateText(date_);
 }
 
 void clsTask::TIME_(const QString& v) {
-    restartRuleCursor();
+    restartCursors();
     time_ = v;
     timeValue_ = parseDateText(time_);
 }

@@ -60,11 +60,18 @@ class clsTask {
     // The task's own choices (pause, skip, warning ahead, sound), read with
     // the task and saved with it; the default for a task without any.
     const TaskOptions& OPTIONS() const { return options_; }
-    void OPTIONS(const TaskOptions& v) { options_ = v; }
+    void OPTIONS(const TaskOptions& v) {
+        options_ = v;
+        aheadMinutes_ = v.aheadMinutes;
+        warningCursor_.valid = false;
+    }
+    // The options' warning ahead, kept beside what the minute check reads of
+    // every task.
+    std::int16_t aheadMinutes() const { return aheadMinutes_; }
 
     void TYPE_(std::int16_t v) {
         type_ = v;
-        restartRuleCursor();
+        restartCursors();
     }
     std::int16_t TYPE_() {
         if (type_ > TypeFromDate) type_ = TypeFromDate;
@@ -76,7 +83,7 @@ class clsTask {
     QString TIME_();
     void CYCL_(std::int16_t v) {
         cycl_ = v;
-        restartRuleCursor();
+        restartCursors();
     }
     std::int16_t CYCL_() {
         if (cycl_ > 1 || cycl_ < 0) cycl_ = CyclePeriodic;
@@ -84,14 +91,17 @@ class clsTask {
     }
     void FREQ_(std::int16_t v) {
         freq_ = v;
-        restartRuleCursor();
+        restartCursors();
     }
     std::int16_t FREQ_() {
         if (freq_ < 0) freq_ = 0;
         if (CYCL_() > 0) freq_ = 0;
         return freq_;
     }
-    void WDAY_(std::int16_t v) { wday_ = v; }
+    void WDAY_(std::int16_t v) {
+        wday_ = v;
+        warningCursor_.valid = false;
+    }
     std::int16_t WDAY_() {
         if (TYPE_() != TypeOnWeekday) wday_ = 0;
         return wday_;
@@ -169,9 +179,23 @@ class clsTask {
     };
     RuleCursor* ruleCursor() { return hasRule() ? &rule_->cursor : nullptr; }
 
+    // The minute check's note of the task's next firing for its warning
+    // ahead (its own use only): the first firing its options let happen
+    // (nextFiring) at or after minute `from` is at minute `at`, none when
+    // `never`. Every writer of the schedule, the rule or the options starts
+    // it afresh (valid false).
+    struct FiringCursor {
+        bool valid = false;
+        bool never = false;
+        std::int64_t from = 0;
+        std::int64_t at = 0;
+    };
+    FiringCursor& warningCursor() { return warningCursor_; }
+
   private:
-    void restartRuleCursor() {
+    void restartCursors() {
         if (rule_) rule_->cursor.valid = false;
+        warningCursor_.valid = false;
     }
     // The DATE_ reader's corrections; the value of the corrected text.
     std::optional<DateTime> correctedDate();
@@ -183,6 +207,7 @@ class clsTask {
     std::int16_t cycl_ = 0;
     std::int16_t freq_ = 0;
     std::int16_t wday_ = 0;
+    std::int16_t aheadMinutes_ = 0;
     // The repeat rule, read, and the check's cursor; nothing without a rule.
     struct RuleState {
         RepeatRule rule;
@@ -198,6 +223,7 @@ class clsTask {
     QString text_;
     QString runa_;
     TaskOptions options_;
+    FiringCursor warningCursor_;
     std::shared_ptr<TaskStore> store_;
     MessageBoxes* boxes_;
 };

@@ -3,13 +3,17 @@
 
 #include "tasks/libicalhelpers.h"
 
+#include <QHash>
 #include <QList>
 
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 namespace velmora {
 
@@ -117,6 +121,40 @@ QString exceptionDatesText(std::vector<DateTime> dates) {
     return text;
 }
 
+// What libical's searches found for one first occurrence of a rule: the few
+// latest answers, each the stretch of asks it holds for. An answer "the first
+// occurrence at or after F is A" holds for every ask from F to A; "none"
+// holds for every later ask when the rule ends (COUNT, UNTIL, only DTSTART),
+// else for a day of asks (the horizon moves with the ask).
+struct RepeatRule::Kept {
+    struct Answer {
+        std::int64_t from = 0;  // seconds, as DateTime
+        std::int64_t upTo = -1;
+        std::optional<DateTime> found;
+    };
+    // A check, a warning ahead and the next runs ask around different moments:
+    // room for each, the oldest answer giving way.
+    static constexpr std::size_t Room = 4;
+    std::array<Answer, Room> answers;
+    std::size_t next = 0;
+
+    const Answer* find(std::int64_t s) const {
+        for (const Answer& a : answers)
+            if (a.from <= s && s <= a.upTo) return &a;
+        return nullptr;
+    }
+    void keep(const Answer& a) {
+        answers[next] = a;
+        next = (next + 1) % Room;
+    }
+};
+
+namespace {
+
+std::int64_t searchCount = 0;
+
+}  // namespace
+
 struct RepeatRule::Impl {
     QString text;
     QString exceptionText;
@@ -130,6 +168,11 @@ struct RepeatRule::Impl {
     // DTSTART nothing. libical would search the calendar for long to find
     // that out (half a second a question).
     bool onlyStart = false;
+
+    // The answers kept for each first occurrence (seconds since day zero).
+    mutable std::unordered_map<std::int64_t, Kept> kept;
+    // A search that found none holds for ever: the rule ends.
+    bool ends() const { return onlyStart || rule.count > 0 || until.has_value(); }
 
     bool excepted(DateTime t) const {
         return std::binary_search(exceptions.begin(), exceptions.end(), t.datePart());
@@ -256,7 +299,50 @@ RepeatRule::RepeatRule() : RepeatRule(read(QStringView())) {}
 
 RepeatRule::RepeatRule(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 
+namespace {
+
+// The rules read in this program by their texts (rule, a NUL, the exception
+// dates), so that one text is read and searched once however many tasks
+// have it. The table holds them too, so that a load after a load, which
+// lets go of every task before it reads them again, finds them with their
+// answers; those no task holds any more go when the table has doubled.
+using ReadRules = QHash<QString, std::shared_ptr<const void>>;
+ReadRules& readRules() {
+    static ReadRules rules;
+    return rules;
+}
+std::size_t sweepAt = 64;
+
+}  // namespace
+
 RepeatRule RepeatRule::read(QStringView rule, QStringView exceptionDates) {
+    QString key;
+    key.reserve(rule.size() + 1 + exceptionDates.size());
+    key += rule;
+    key += QChar(0);
+    key += exceptionDates;
+    ReadRules& rules = readRules();
+    if (const auto found = rules.constFind(key); found != rules.cend())
+        return RepeatRule(std::static_pointer_cast<const Impl>(found.value()));
+    std::shared_ptr<const Impl> made = readAfresh(rule, exceptionDates);
+    if (static_cast<std::size_t>(rules.size()) >= sweepAt) {
+        rules.removeIf([](const auto& entry) { return entry.value().use_count() == 1; });
+        sweepAt = std::max<std::size_t>(64, static_cast<std::size_t>(rules.size()) * 2);
+    }
+    rules.insert(key, made);
+    return RepeatRule(std::move(made));
+}
+
+void RepeatRule::forgetKept() {
+    for (const std::shared_ptr<const void>& held : std::as_const(readRules()))
+        static_cast<const Impl*>(held.get())->kept.clear();
+    readRules().clear();
+    sweepAt = 64;
+    searchCount = 0;
+}
+
+std::shared_ptr<const RepeatRule::Impl> RepeatRule::readAfresh(QStringView rule,
+                                                               QStringView exceptionDates) {
     auto impl = std::make_shared<Impl>();
     impl->text = rule.toString();
     impl->exceptionText = exceptionDates.toString();
@@ -269,7 +355,7 @@ RepeatRule RepeatRule::read(QStringView rule, QStringView exceptionDates) {
                 QStringLiteral("даты исключений не читаются: «%1»").arg(exceptionDates.toString());
     }
     if (!impl->error.isEmpty()) impl->parts = RuleParts();
-    return RepeatRule(std::move(impl));
+    return impl;
 }
 
 bool RepeatRule::ok() const {
@@ -298,7 +384,31 @@ const RuleParts& RepeatRule::parts() const {
 
 std::optional<DateTime> RepeatRule::firstAtOrAfter(DateTime start, DateTime from) const {
     if (!ok()) return std::nullopt;
-    return impl_->first(start, from);
+    const Impl& impl = *impl_;
+    // DTSTART itself needs no search.
+    if (from <= start && !impl.excepted(start) && (!impl.until || start <= *impl.until))
+        return impl.first(start, from);
+    // A rule of many starts (each edit of a task's date adds one) keeps the
+    // answers of a bounded number of them.
+    if (impl.kept.size() >= 4096) impl.kept.clear();
+    Kept& kept = impl.kept[start.seconds()];
+    if (const Kept::Answer* a = kept.find(from.seconds())) return a->found;
+    ++searchCount;
+    Kept::Answer a;
+    a.from = from.seconds();
+    a.found = impl.first(start, from);
+    if (a.found)
+        a.upTo = a.found->seconds();
+    else if (impl.ends())
+        a.upTo = std::numeric_limits<std::int64_t>::max();
+    else
+        a.upTo = from.seconds() + SecondsPerDay - 1;
+    kept.keep(a);
+    return a.found;
+}
+
+std::int64_t RepeatRule::searches() {
+    return searchCount;
 }
 
 std::vector<DateTime> RepeatRule::occurrences(DateTime start, DateTime from, int n) const {

@@ -68,6 +68,12 @@ struct RuleParts {
 // 30 every year) is found when the rule is read as well.
 //
 // Copies share the read rule; the class is cheap to copy and immutable.
+// Rules of the same text and exception dates read in one program share one
+// read rule too, and with it the occurrences found for it: each search of
+// libical's is made once for a rule and a first occurrence, its answer kept
+// and given to every later ask it holds for, so that many
+// tasks of one rule, a load after a load, a jump of the clock back and the
+// next runs of every task cost a look-up. For the user-interface thread.
 class RepeatRule {
   public:
     static constexpr qsizetype MaxTextLength = 1000;
@@ -97,14 +103,25 @@ class RepeatRule {
     // `start` (a local date and time, whole seconds): DTSTART itself, then
     // the rule's, without those on an exception date, within COUNT (which
     // counts DTSTART, and the excepted ones) and UNTIL. Nothing when there
-    // is none within HorizonYears of `from`, or the rule cannot be read.
+    // is none within HorizonYears of `from` (a search that found none is
+    // kept for the asks of the day after it, whose horizon ends at most a day
+    // early), or the rule cannot be read.
     std::optional<DateTime> firstAtOrAfter(DateTime start, DateTime from) const;
     // Up to n occurrences at or after `from`, in order.
     std::vector<DateTime> occurrences(DateTime start, DateTime from, int n) const;
 
+    // How many of firstAtOrAfter's asks went to libical in this program: the
+    // benchmarks and the tests of the kept answers read it.
+    static std::int64_t searches();
+    // Forgets every kept answer and every shared read rule (a test that
+    // counts searches from a clean start); rules held stay usable.
+    static void forgetKept();
+
   private:
     struct Impl;
+    struct Kept;
     static QString readRule(Impl& impl, QStringView source);
+    static std::shared_ptr<const Impl> readAfresh(QStringView rule, QStringView exceptionDates);
     explicit RepeatRule(std::shared_ptr<const Impl> impl);
     std::shared_ptr<const Impl> impl_;
 };

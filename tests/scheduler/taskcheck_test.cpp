@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -814,6 +816,95 @@ TEST_F(TaskCheckTest, WarningsAheadOfEachFiring) {
         EXPECT_EQ(texts.join(QLatin1Char('|')), QString::fromUtf8(c.expected));
         EXPECT_TRUE(starter.started.isEmpty());
         EXPECT_EQ(journalled, QString::fromUtf8(c.expected).contains(QStringLiteral("Через")));
+    }
+}
+
+// The check keeps each task's next firing for its warning from one minute to
+// the next: every change of the task between two checks, and a clock that
+// goes back, warns by the task as it is now.
+TEST_F(TaskCheckTest, WarningsFollowEveryChangeOfTheirTask) {
+    TaskOptions tenAhead;
+    tenAhead.aheadMinutes = 10;
+    struct Case {
+        const char* what;
+        TaskSpec task;
+        std::function<void(clsTask&)> change;  // after the check of 08:00
+        std::vector<Moment> checks;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the time moved later",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) { t.TIME_(QStringLiteral("09:30")); },
+         {{Monday, 8, 50}, {Monday, 9, 20}},
+         "|Через 10 мин.: x\r\n"},
+        {"the time moved earlier",
+         {TypeDaily, "", "11:00", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) { t.TIME_(QStringLiteral("08:40")); },
+         {{Monday, 8, 30}},
+         "Через 10 мин.: x\r\n"},
+        {"another date",
+         {TypeOnDate, "18.12.2007", "09:00", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) { t.DATE_(QStringLiteral("17.12.2007")); },
+         {{Monday, 8, 50}},
+         "Через 10 мин.: x\r\n"},
+        {"another weekday",
+         {TypeOnWeekday, "", "09:00", CycleOnce, 0, 2, "x"},
+         [](clsTask& t) { t.WDAY_(1); },
+         {{Monday, 8, 50}},
+         "Через 10 мин.: x\r\n"},
+        {"another type",
+         {TypeOnDate, "20.12.2007", "09:00", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) { t.TYPE_(TypeDaily); },
+         {{Monday, 8, 50}},
+         "Через 10 мин.: x\r\n"},
+        {"every 20 minutes instead of once",
+         {TypeDaily, "", "07:50", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) {
+             t.CYCL_(CyclePeriodic);
+             t.FREQ_(20);
+         },
+         {{Monday, 8, 20}},
+         "Через 10 мин.: x\r\n"},
+        {"paused by its options",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) {
+             TaskOptions o = t.OPTIONS();
+             o.paused = true;
+             t.OPTIONS(o);
+         },
+         {{Monday, 8, 50}},
+         ""},
+        {"a warning asked for later",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) {
+             TaskOptions o = t.OPTIONS();
+             o.aheadMinutes = 30;
+             t.OPTIONS(o);
+         },
+         {{Monday, 8, 30}, {Monday, 8, 50}},
+         "Через 30 мин.: x\r\n|"},
+        {"a rule given",
+         {TypeFromDate, "01.12.2007", "09:00", CycleOnce, 0, 0, "x"},
+         [](clsTask& t) { t.setRule(QStringLiteral("FREQ=WEEKLY;BYDAY=TU"), QString()); },
+         {{Monday, 8, 50}, {Tuesday, 8, 50}},
+         "|Через 10 мин.: x\r\n"},
+        {"the clock went back a day",
+         {TypeOnDate, "17.12.2007", "09:00", CycleOnce, 0, 0, "x"},
+         [](clsTask&) {},
+         {{Tuesday, 8, 50}, {Monday, 8, 50}},
+         "|Через 10 мин.: x\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        clsTask& task = add(c.task);
+        task.OPTIONS(tenAhead);
+        EXPECT_EQ(runAt({Monday, 8, 0}), QString());
+        c.change(task);
+        QStringList texts;
+        for (const Moment& m : c.checks) texts << runAt(m);
+        EXPECT_EQ(texts.join(QLatin1Char('|')), QString::fromUtf8(c.expected));
     }
 }
 

@@ -231,5 +231,89 @@ TEST(RepeatRuleReading, ExceptionDatesAreKeptSortedInTheCalendarsForm) {
     EXPECT_EQ(parseExceptionDates(u"00000101"), std::nullopt);
 }
 
+// A rule's answers are kept and given again: whatever the order of the asks
+// (forward, back, the same again, at and around occurrences), each answer is
+// the one a fresh search gives.
+TEST(RepeatRuleKeptAnswers, AreThoseOfAFreshSearchInAnyOrderOfAsks) {
+    struct Case {
+        const char* what;
+        const char* rule;
+        const char* exceptions;
+        DateTime start;
+        std::vector<DateTime> asks;
+    };
+    const DateTime s = at(2027, 1, 5, 9, 0);
+    const std::vector<DateTime> around = {
+        at(2027, 1, 1, 0, 0),   at(2027, 1, 5, 9, 0),
+        at(2027, 1, 5, 9, 1),   at(2027, 1, 12, 9, 0),
+        at(2027, 1, 12, 9, 0),  DateTime::fromSeconds(at(2027, 1, 12, 9, 0).seconds() + 1),
+        at(2027, 1, 6, 0, 0),   at(2027, 3, 1, 0, 0),
+        at(2027, 1, 19, 8, 59), at(2027, 1, 20, 0, 0),
+        at(2026, 12, 1, 0, 0),  at(2027, 2, 2, 9, 0),
+    };
+    const Case cases[] = {
+        {"weekly", "FREQ=WEEKLY", "", s, around},
+        {"weekly, with exceptions", "FREQ=WEEKLY", "20270112,20270126", s, around},
+        {"weekly, three times", "FREQ=WEEKLY;COUNT=3", "", s, around},
+        {"weekly, to a date", "FREQ=WEEKLY;UNTIL=20270119", "", s, around},
+        {"only the first", "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=31", "", s, around},
+        {"Friday the 13th of February, from 1970",
+         "FREQ=DAILY;BYMONTHDAY=13;BYDAY=FR;BYMONTH=2",
+         "",
+         at(1970, 2, 13, 9, 0),
+         {at(2027, 1, 4, 12, 0), at(2027, 1, 4, 12, 1), at(2032, 2, 13, 9, 0),
+          at(2032, 2, 13, 9, 1), at(2027, 1, 4, 12, 0), at(1970, 2, 13, 9, 0),
+          at(1975, 1, 1, 0, 0)}},
+        {"none within the horizon, then one",
+         "FREQ=YEARLY;INTERVAL=50;BYMONTH=3",
+         "",
+         at(1970, 3, 1, 9, 0),
+         {at(2027, 1, 4, 12, 0), at(2027, 1, 4, 13, 0), at(2040, 6, 1, 0, 0), at(2027, 1, 4, 12, 0),
+          at(2020, 3, 1, 9, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::optional<DateTime>> fresh;
+        for (const DateTime from : c.asks) {
+            RepeatRule::forgetKept();
+            fresh.push_back(
+                RepeatRule::read(QString::fromUtf8(c.rule), QString::fromUtf8(c.exceptions))
+                    .firstAtOrAfter(c.start, from));
+        }
+        RepeatRule::forgetKept();
+        const RepeatRule rule =
+            RepeatRule::read(QString::fromUtf8(c.rule), QString::fromUtf8(c.exceptions));
+        for (std::size_t i = 0; i < c.asks.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rule.firstAtOrAfter(c.start, c.asks[i]), fresh[i]);
+        }
+    }
+}
+
+// A sparse rule that libical searches for long is searched once for all the
+// tasks that have it, and again only when an ask lies past what was found:
+// not for a load after a load, not minute by minute.
+TEST(RepeatRuleKeptAnswers, OneSearchForManyTasksAndLoads) {
+    RepeatRule::forgetKept();
+    const QString text = QStringLiteral("FREQ=DAILY;BYMONTHDAY=13;BYDAY=FR;BYMONTH=2");
+    const DateTime start = at(1970, 2, 13, 9, 0);
+    const DateTime now = at(2027, 1, 4, 12, 0);
+    std::vector<RepeatRule> read;
+    for (int i = 0; i < 1000; ++i) read.push_back(RepeatRule::read(text));
+    for (const RepeatRule& r : read) EXPECT_EQ(r.firstAtOrAfter(start, now), at(2032, 2, 13, 9, 0));
+    EXPECT_EQ(RepeatRule::searches(), 1);
+    // A load after a load: the tasks and their rules are let go, then read again.
+    read.clear();
+    for (int i = 0; i < 1000; ++i) read.push_back(RepeatRule::read(text));
+    for (int minute = 0; minute < 600; ++minute)
+        (void)read[static_cast<std::size_t>(minute)].firstAtOrAfter(
+            start, DateTime::fromMinuteNumber(now.minuteNumber() + minute));
+    EXPECT_EQ(RepeatRule::searches(), 1);
+    // Another first occurrence is a search of its own; past the one found, too.
+    EXPECT_EQ(read[0].firstAtOrAfter(at(1971, 2, 13, 9, 0), now), at(2032, 2, 13, 9, 0));
+    EXPECT_EQ(read[0].firstAtOrAfter(start, at(2032, 2, 13, 9, 1)), at(2037, 2, 13, 9, 0));
+    EXPECT_EQ(RepeatRule::searches(), 3);
+}
+
 }  // namespace
 }  // namespace velmora
