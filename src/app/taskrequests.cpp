@@ -117,9 +117,15 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     if (request.ahead < 0 || request.ahead > TaskOptions::MaxAheadMinutes)
         return QStringLiteral("предупреждение заранее: от 0 до %1 минут")
             .arg(TaskOptions::MaxAheadMinutes);
+    if (request.untilDone &&
+        (*request.untilDone < 1 || *request.untilDone > TaskOptions::MaxUntilDoneMinutes))
+        return QStringLiteral("повтор, пока не отмечено: от 1 до %1 минут")
+            .arg(TaskOptions::MaxUntilDoneMinutes);
     TaskOptions options = task.OPTIONS();
     options.aheadMinutes = request.ahead;
     options.sound = request.sound;
+    options.important = request.important;
+    options.untilDoneMinutes = request.untilDone.value_or(0);
     options.wake = request.wake;
     task.OPTIONS(options);
     return std::nullopt;

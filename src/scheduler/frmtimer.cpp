@@ -311,6 +311,25 @@ void frmTimer::openJournal() {
             std::make_unique<frmJournal>(journal_->store(), services_.clock, services_.boxes);
     frmJournal& w = *journalWindow_;
     w.snooze = journalSnooze;
+    w.repeats = [this](const JournalEntry& e) {
+        try {
+            for (const RepeatingReminder& r : untilDone_.reminders())
+                if (r.taskId == e.taskId && balloonHasLines(e.lines, r.lines)) return true;
+        } catch (const AppError&) {
+            // A file that cannot be read has nothing to mark.
+        }
+        return false;
+    };
+    w.markDone = [this](const JournalEntry& e) {
+        std::optional<MarkedDone> done;
+        try {
+            done = untilDone_.markTaskDone(e.taskId, DoneRoad::Journal, services_.clock.now());
+        } catch (const AppError& error) {
+            reportError(error);
+        }
+        if (done) noteDone({*done});
+        return done.has_value();
+    };
     w.RefreshList();
     ignoringErrors([&] {
         if (!w.isVisible()) w.show();
@@ -378,6 +397,11 @@ std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) 
         reportError(e);
         return {};
     }
+    noteDone(done);
+    return done;
+}
+
+void frmTimer::noteDone(const std::vector<MarkedDone>& done) {
     if (journal_ && !done.empty()) {
         std::vector<JournalEntry> entries;
         for (const MarkedDone& d : done) {
@@ -390,7 +414,6 @@ std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) 
         journal_->write(entries);
         if (journalWindow_ && journalWindow_->isVisible()) journalWindow_->RefreshList();
     }
-    return done;
 }
 
 void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,

@@ -147,6 +147,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // A minute the clock shows again after it went back: the snoozed
     // reminders due by it come back, no task is checked.
     std::vector<AppError> snoozedOnce(DateTime minute);
+    // Notes each reminder marked done in the journal («Отмечено в …»).
+    void noteDone(const std::vector<MarkedDone>& done);
     // Writes the check's journal entries and refreshes an open journal window.
     void writeJournal();
 

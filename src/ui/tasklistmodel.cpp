@@ -8,6 +8,7 @@
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
 #include "ui/pictures.h"
+#include "words/tasktexts.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -38,6 +39,7 @@ QString taskToolTip(clsTask& task, DateTime firstMinute,
     if (!task.TEXT_().isEmpty())
         lines << QStringLiteral("Сообщение: ") % eachLineBreakAs(task.TEXT_(), u'\n');
     if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
+    if (const QString options = reminderOptionsText(task); !options.isEmpty()) lines << options;
     const std::int16_t ahead = task.OPTIONS().aheadMinutes;
     if (task.OPTIONS().paused) {
         lines << QStringLiteral("Приостановлена");
