@@ -9,6 +9,7 @@
 #include "platform/qt/screenmetrics.h"
 #include "platform/twips.h"
 #include "tasks/clstask.h"
+#include "tasks/nextrun.h"
 #include "tasks/okrule.h"
 #include "tasks/repeatrule.h"
 #include "tasks/weekdaynames.h"
@@ -365,6 +366,16 @@ void frmChangeTask::cmdOK_Click() {
         if (cancel) {
             cmbWday->setFocus(Qt::OtherFocusReason);
             return;
+        }
+    }
+    // A skipped firing the new schedule no longer has is no longer skipped:
+    // kept, it would silence nothing now and come back if the schedule did.
+    TaskOptions options = task_->OPTIONS();
+    if (options.skipped) {
+        const std::optional<NextFiring> firing = scheduledFiring(*task_, *options.skipped);
+        if (!firing || firing->at != *options.skipped) {
+            options.skipped.reset();
+            task_->OPTIONS(options);
         }
     }
     OK = true;

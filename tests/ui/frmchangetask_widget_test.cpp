@@ -420,6 +420,49 @@ TEST_F(EditorTest, TheWarningBoxFollowsTheTaskAndWritesIt) {
     EXPECT_TRUE(saved.OPTIONS().sound);  // the other options stay
 }
 
+// A skipped firing stays skipped while the schedule still has it; one the
+// changed schedule no longer has is cleared at OK.
+TEST_F(EditorTest, OkClearsASkipTheChangedScheduleNoLongerHas) {
+    const DateTime skipped = DateTime::fromParts(2007, 12, 18, 9, 0, 0);
+    const struct {
+        const char* name;
+        std::function<void(frmChangeTask&)> change;
+        bool kept;
+    } rows[] = {
+        {"nothing changed", [](frmChangeTask&) {}, true},
+        {"only the message",
+         [](frmChangeTask& d) {
+             d.txtText->setFocus();
+             type(QStringLiteral(" и папе"));
+         },
+         true},
+        {"another time of day",
+         [](frmChangeTask& d) {
+             d.txtTime->setFocus();
+             type(QStringLiteral("10:00"));
+         },
+         false},
+        {"a weekday task on another day", [](frmChangeTask& d) { click(d.optType[1]); }, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto dlg = open([&](clsTask& t) {
+            t.TYPE_(TypeDaily);
+            t.TIME_(QStringLiteral("09:00"));
+            t.CYCL_(CycleOnce);
+            t.WDAY_(5);
+            TaskOptions o;
+            o.skipped = skipped;
+            t.OPTIONS(o);
+        });
+        r.change(*dlg);
+        click(dlg->cmdOK);
+        ASSERT_TRUE(dlg->OK);
+        EXPECT_EQ(savedFrom(*dlg).OPTIONS().skipped,
+                  r.kept ? std::optional<DateTime>(skipped) : std::nullopt);
+    }
+}
+
 // The typing aids put in the separators; they look only at the length.
 TEST_F(EditorTest, DateAndTimeSeparatorsAreAppended) {
     auto dlg = open();
