@@ -5,6 +5,7 @@
 #include "app/displaygiven.h"
 #include "app/runcommand.h"
 #include "app/singleinstance.h"
+#include "app/synccommands.h"
 #include "app/taskrequests.h"
 #include "platform/canberra/canberrasoundplayer.h"
 #include "platform/clock.h"
@@ -20,6 +21,7 @@
 #include "platform/timeseededrandom.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
+#include "sync/syncservice.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
 #include "ui/frmtasks.h"
@@ -336,7 +338,24 @@ int main(int argc, char** argv) {
     // count from the host's first minute still to check (before the host
     // exists, a program's just started).
     std::unique_ptr<velmora::TaskRequests> requests;
+    // The calendar sync: every five minutes, after changes, on --sync; a
+    // sync that changed the file has the tasks read again.
+    const velmora::TaskStore syncStore(folder, clock);
+    velmora::SyncService sync(
+        syncStore, folder,
+        [&startup, &clock] {
+            if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
+            return velmora::firstMinuteOfNewStart(clock.now());
+        },
+        [&startup] {
+            if (velmora::clsTasks* tasks = startup.tasks()) (void)tasks->reload();
+            velmora::frmTimer* host = startup.host();
+            if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
+            if (host) host->wakeChanged();
+        });
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
+        if (line == "sync" || line.startsWith("sync-result "))
+            return velmora::answerSyncRequest(sync, line);
         if (line == "quick-window") {
             // Opened after the answer has gone, so the asker never waits on a window.
             QTimer::singleShot(0, &app, [&] {
@@ -351,11 +370,12 @@ int main(int argc, char** argv) {
             if (!startup.tasks()) return "error Velmora ещё запускается; повторите команду";
             requests = std::make_unique<velmora::TaskRequests>(
                 *startup.tasks(),
-                [&startup] {
+                [&startup, &sync] {
                     velmora::frmTimer* host = startup.host();
                     if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr)
                         list->RefreshList();
                     if (host) host->wakeChanged();
+                    sync.localChange();
                 },
                 [&startup, &clock] {
                     if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
@@ -379,6 +399,9 @@ int main(int argc, char** argv) {
             QDBusConnection::systemBus(), [host] { host->beforeSleep(1000); },
             [host] { host->afterSleep(); });
     }
+    if (velmora::frmTimer* host = startup.host())
+        host->tasksEdited = [&sync] { sync.localChange(); };
+    sync.start();
     if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
     if (quickLater && startup.host()) startup.host()->openQuickWindow();
     return app.exec();

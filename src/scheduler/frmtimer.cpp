@@ -237,7 +237,10 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
-            tasksWindow_->tasksChanged = [this] { wakeChanged(); };
+            tasksWindow_->tasksChanged = [this] {
+                wakeChanged();
+                if (tasksEdited) tasksEdited();
+            };
             tasksWindow_->setWakeProblems(
                 [this] { return wakeAlarm_ ? wakeAlarm_->problems() : QStringList{}; });
             // The calendar as the user left it, in the user's settings.
@@ -298,6 +301,7 @@ void frmTimer::openQuickWindow() {
             quickWindow_->added = [this](std::int16_t) {
                 if (tasksWindow_) tasksWindow_->RefreshList();
                 wakeChanged();
+                if (tasksEdited) tasksEdited();
             };
         }
         quickWindow_->open();

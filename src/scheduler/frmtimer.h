@@ -102,6 +102,10 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::function<std::optional<DateTime>(const QString& lines, std::optional<DateTime> due)>
         journalSnooze;
 
+    // Runs after the user changed the tasks in a window of the program (the
+    // list, the editor, the quick window), for the calendar sync.
+    std::function<void()> tasksEdited;
+
     // The computer's wake alarm, kept on the tasks that wake it
     // (WakePlanner); none, nothing is armed. Arms it at once.
     void setWakeAlarm(WakeAlarm* alarm);
