@@ -4,6 +4,8 @@
 // stay in a service's list and their actions, and the state of the desktop's
 // services as the bus reports it.
 #include "platform/notify/freedesktopnotifier.h"
+
+#include "platform/keptnotifications.h"
 #include "platform/notify/traybuswatch.h"
 
 #include "busstandins.h"
@@ -266,6 +268,41 @@ TEST_F(OnPrivateBus, BalloonsStayWhereTheServiceKeepsAList) {
         }
         service.stop();
     }
+}
+
+// What the service closes (the user, its time limit) is no longer kept for
+// a restart; what it still shows stays kept.
+class RecordingKept final : public KeptNotifications {
+  public:
+    std::map<std::uint32_t, QString> read(const QString&) const override { return kept; }
+    void keep(const QString&, std::uint32_t id, const QString& lines) override { kept[id] = lines; }
+    void drop(std::uint32_t id) override { kept.erase(id); }
+    void dropAll() override { kept.clear(); }
+    std::map<std::uint32_t, QString> kept;
+};
+
+TEST_F(OnPrivateBus, ANotificationTheServiceClosedIsNoLongerKept) {
+    auto held = startService(
+        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")});
+    ASSERT_TRUE(held);
+    HeldNotificationService& service = *held;
+    RecordingKept kept;
+    {
+        FreedesktopNotifier notifier(client, QString());
+        notifier.keepIn(&kept);
+        show(notifier, "первая\r\n");
+        ASSERT_TRUE(eventually([&] { return service.count() == 1; }));
+        service.answer(0, 41);
+        show(notifier, "вторая\r\n");
+        ASSERT_TRUE(eventually([&] { return service.count() == 2; }));
+        service.answer(1, 42);
+        ASSERT_TRUE(eventually([&] { return kept.kept.size() == 2; }));
+        service.closeByService(41);
+        ASSERT_TRUE(eventually([&] { return kept.kept.size() == 1; }));
+        EXPECT_EQ(kept.kept.count(42), 1u);
+        notifier.closeNow();
+    }
+    service.stop();
 }
 
 // Where the service announces "sound" the balloon asks it for the sound
