@@ -13,6 +13,7 @@
 #include "platform/immediateprogramend.h"
 #include "platform/logind/sleepwatch.h"
 #include "platform/notify/qtnotificationarea.h"
+#include "platform/notify/quietwatch.h"
 #include "platform/posixprogramstarter.h"
 #include "platform/qt/qtmessageboxes.h"
 #include "platform/qt/screenmetrics.h"
@@ -325,8 +326,15 @@ int main(int argc, char** argv) {
     velmora::PosixProgramStarter starter;
     velmora::TimeSeededRandom random;
     velmora::ImmediateProgramEnd programEnd;
+    // The desktop's «Не беспокоить», followed from its own settings.
+    std::unique_ptr<velmora::QuietWatch> quiet;
+    if (QDBusConnection::sessionBus().isConnected())
+        quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
+                                                      velmora::QuietWatch::gsettingsReader());
     const velmora::HostServices services{
-        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX};
+        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX, [&quiet] {
+            return quiet && quiet->quiet();
+        }};
 
     velmora::Startup startup(folder, services);
 
@@ -407,6 +415,9 @@ int main(int argc, char** argv) {
             QDBusConnection::systemBus(), [host] { host->beforeSleep(1000); },
             [host] { host->afterSleep(); });
     }
+    if (velmora::frmTimer* host = startup.host(); host && quiet)
+        QObject::connect(quiet.get(), &velmora::QuietWatch::quietChanged, &app,
+                         [host](bool on) { host->quietChanged(on); });
     if (velmora::frmTimer* host = startup.host())
         host->tasksEdited = [&sync] { sync.localChange(); };
     sync.start();
