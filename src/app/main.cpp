@@ -42,6 +42,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -143,8 +144,9 @@ bool socketAnswers(const QByteArray& path, bool abstract) {
 }
 
 // A quick look: every display that is set has a local server listening
-// (X: ":N" or "unix:N" on /tmp/.X11-unix/XN; Wayland: its socket). Says
-// nothing of other forms (a forwarded "localhost:10.0"), nor of access.
+// (X: ":N" or "unix:N" on /tmp/.X11-unix/XN, and letting this program in;
+// Wayland: its socket). Says nothing of other forms (a forwarded
+// "localhost:10.0").
 bool displaysListen() {
     const QString x = qEnvironmentVariable("DISPLAY");
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
@@ -159,6 +161,12 @@ bool displaysListen() {
             return false;
         const QByteArray path = "/tmp/.X11-unix/X" + number.toLatin1();
         if (!socketAnswers(path, true) && !socketAnswers(path, false)) return false;
+        // A server that listens but does not let us in (a stale or wrong
+        // XAUTHORITY cookie): the toolkit would end the process.
+        xcb_connection_t* connection = xcb_connect(x.toLocal8Bit().constData(), nullptr);
+        const bool admitted = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (!admitted) return false;
     }
     if (!wayland.isEmpty()) {
         const QString path =
