@@ -99,7 +99,7 @@ TEST(CalendarRoundTrip, EveryKindOfTaskComesBackTheSame) {
         SCOPED_TRACE(all[i].name);
         const ImportEntry& e = file.entries[i];
         EXPECT_EQ(e.uid, tasks[i].uid);
-        ASSERT_TRUE(e.task) << e.skipped.toStdString();
+        ASSERT_TRUE(e.task) << e.notImported.toStdString();
         CalendarTask expected = all[i].task;
         if (expected.type == TypeDaily) expected.date.clear();
         EXPECT_EQ(e.task->type, expected.type);
@@ -142,7 +142,7 @@ TEST_P(CalendarRoundTripOutside, ReadsWhatComesBackAfterWriting) {
     options.importPrograms = true;
     const CalendarFile first = readCalendar(file, options, Today);
     ASSERT_EQ(first.entries.size(), 1u) << first.error.toStdString();
-    ASSERT_TRUE(first.entries[0].task) << first.entries[0].skipped.toStdString();
+    ASSERT_TRUE(first.entries[0].task) << first.entries[0].notImported.toStdString();
     const CalendarTask& task = *first.entries[0].task;
     EXPECT_EQ(task.message, QString::fromUtf8(c.message));
     EXPECT_EQ(task.program, QString::fromUtf8(c.program));
@@ -150,7 +150,7 @@ TEST_P(CalendarRoundTripOutside, ReadsWhatComesBackAfterWriting) {
     const WrittenCalendar written = writeCalendar({{1, QStringLiteral("u"), task}}, Today, Stamp);
     const CalendarFile back = readCalendar(written.text, options, Today);
     ASSERT_EQ(back.entries.size(), 1u) << back.error.toStdString();
-    ASSERT_TRUE(back.entries[0].task) << back.entries[0].skipped.toStdString();
+    ASSERT_TRUE(back.entries[0].task) << back.entries[0].notImported.toStdString();
     EXPECT_EQ(back.entries[0].task->message, task.message);
     EXPECT_EQ(back.entries[0].task->program, task.program);
 }
