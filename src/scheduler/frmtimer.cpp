@@ -210,7 +210,7 @@ std::vector<AppError> frmTimer::runCheck(const MinuteCheck& plan) {
     if (plan.startup)
         check_.StartupCheck(plan.at);
     else
-        check_.CheckTasks(plan.at, plan.skipped);
+        check_.CheckTasks(plan.at, plan.missed);
     return check_.failures();
 }
 

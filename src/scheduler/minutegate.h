@@ -23,7 +23,7 @@ struct MinuteCheck {
     DateTime at;
     bool startup = false;
     // The minutes before this one that the check catches up, if any.
-    std::optional<MissedMinutes> skipped;
+    std::optional<MissedMinutes> missed;
 };
 
 // Decides on each timer tick whether a check runs, for which minute, and
