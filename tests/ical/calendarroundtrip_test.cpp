@@ -259,7 +259,7 @@ TEST(CalendarWriter, ImportantAndUntilDoneAsOtherCalendarsSayThem) {
                                 o.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
         const CalendarFile read = readCalendar(file, ReadOptions{}, Today);
         ASSERT_EQ(read.entries.size(), 1u);
-        ASSERT_TRUE(read.entries[0].task) << read.entries[0].skipped.toStdString();
+        ASSERT_TRUE(read.entries[0].task) << read.entries[0].notImported.toStdString();
         EXPECT_EQ(read.entries[0].task->important, o.important);
         EXPECT_EQ(read.entries[0].task->untilDone, o.untilDone);
     }
