@@ -587,7 +587,7 @@ struct CalDavSync::State {
                 item.heldProgram.clear();
                 note(item.href, entry.title,
                      QStringLiteral("не стало задачей: ") %
-                         (i < o.size() ? o[i].skipped : QStringLiteral("?")));
+                         (i < o.size() ? o[i].notImported : QStringLiteral("?")));
             }
             items[item.href] = item;
             changedItems.push_back(item);
