@@ -921,6 +921,15 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
         {words("--add --on-weekday --weekday 1 --time 00:00 --every 10080"),
          "никогда не запустится: интервал 10080 мин, отсчитанный от её времени, ни разу не "
          "приходится на её день недели"},
+        // Program lines its start would refuse (read in a child, never here).
+        {{"--add", "--daily", "--time", "10:00", "--run", "echo ${#x-}"},
+         "программа: Подстановку «${#x-…}»"},
+        {{"--add", "--daily", "--time", "10:00", "--run", "echo ${x:-'$(())'}"},
+         "программа: Арифметическую подстановку «$((»"},
+        {{"--add", "--daily", "--time", "10:00", "--run", "true ${x:-'${VELMORA_Y=injected}'}"},
+         "программа: Подстановку «${VELMORA_Y=…}»"},
+        {{"--add", "--daily", "--time", "10:00", "--run", "echo 'open"},
+         "программа: В командной строке «echo 'open» не закрыта кавычка"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
