@@ -28,6 +28,7 @@ TEST(CalendarUids, AnOwnUidNamesItsTaskToItsOwnFileOnly) {
           QStringLiteral("velmora-0123456789abcdef0123456789abcdef-99999@velmora"),
           QStringLiteral("velmora-0123456789abcdef0123456789abcdef-@velmora"),
           QStringLiteral("velmora-0123456789abcdef0123456789abcdef-7@example.org"),
+          QStringLiteral("velmora-0123456789abcdef0123456789abcdef-7@velmorb"),
           QStringLiteral("event-1@example.org")}) {
         SCOPED_TRACE(u.toStdString());
         EXPECT_EQ(ownTaskOfUid(u, identity), std::nullopt);
