@@ -34,6 +34,9 @@ TEST(ShellSyntaxRefusal, RefusesWhatOnlyAShellDoesOutsideItsQuotes) {
         {"echo $((1+2))", true},
         {"echo ${X=1}", true},
         {"echo ${X?}", true},
+        // Within ${...} the word expansion reads through single quotes.
+        {"echo ${X:-'$(date)'}", true},
+        {"echo ${X:-'${Y=v}'}", true},
         {"echo $$", true},
         {"echo 'open", true},
         {"echo \"open", true},
