@@ -107,6 +107,10 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
     const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
     const QCommandLineOption sound(QStringLiteral("sound"));
+    const QCommandLineOption important(QStringLiteral("important"));
+    const QCommandLineOption untilDone(QStringLiteral("until-done"), QString(),
+                                       QStringLiteral("minutes"));
+    const QCommandLineOption done(QStringLiteral("done"));
     const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
     const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
                                         QStringLiteral("file"));
@@ -131,13 +135,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     const QCommandLineOption syncOff(QStringLiteral("sync-off"));
 
     QCommandLineParser parser;
-    parser.addOptions({help,     version,  list,        next,      history,    add,
-                       remove,   pause,    resume,      skip,      onDate,     onWeekday,
-                       daily,    fromDate, date,        time,      weekday,    every,
-                       message,  run,      ahead,       exportTo,  importFrom, importPrograms,
-                       quick,    dryRun,   rule,        except,    sound,      snooze,
-                       agenda,   json,     quickWindow, syncSetup, user,       passwordFile,
-                       noAlarms, sync,     syncOff,     wake,      wakeStatus});
+    parser.addOptions({help,      version,  list,        next,      history,    add,
+                       remove,    pause,    resume,      skip,      onDate,     onWeekday,
+                       daily,     fromDate, date,        time,      weekday,    every,
+                       message,   run,      ahead,       exportTo,  importFrom, importPrograms,
+                       quick,     dryRun,   rule,        except,    sound,      snooze,
+                       agenda,    json,     quickWindow, syncSetup, user,       passwordFile,
+                       noAlarms,  sync,     syncOff,     wake,      wakeStatus, important,
+                       untilDone, done});
     parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
@@ -145,6 +150,20 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     for (qsizetype i = 0; i + 1 < given.size(); ++i) {
         if (given[i] == QLatin1String("--quick") && given[i + 1] == QLatin1String("--dry-run"))
             given.swapItemsAt(i, i + 1);
+    }
+    // --until-done takes its minutes only when a word that is no option
+    // follows (a negative number is a value too); alone it means the default.
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        if (given[i] != QLatin1String("--until-done")) continue;
+        const bool valueFollows =
+            i + 1 < given.size() && (!given[i + 1].startsWith(QLatin1Char('-')) ||
+                                     (given[i + 1].size() > 1 && given[i + 1][1].isDigit()));
+        if (valueFollows) {
+            given[i] += QLatin1Char('=') + given[i + 1];
+            given.removeAt(i + 1);
+        } else {
+            given[i] += QStringLiteral("=%1").arg(TaskOptions::DefaultUntilDoneMinutes);
+        }
     }
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + given))
         return usageError(parserError(parser));
@@ -173,7 +192,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
           std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
           std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
           std::pair{&syncSetup, Kind::SyncSetup}, std::pair{&sync, Kind::Sync},
-          std::pair{&syncOff, Kind::SyncOff}, std::pair{&wakeStatus, Kind::WakeStatus}}) {
+          std::pair{&syncOff, Kind::SyncOff}, std::pair{&wakeStatus, Kind::WakeStatus},
+          std::pair{&done, Kind::Done}}) {
         if (!parser.isSet(*option)) continue;
         command.kind = kind;
         ++actions;
@@ -182,8 +202,8 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(
             QStringLiteral("укажите одно действие: --list, --next, --agenda, --history, --add, "
                            "--remove, --export, --import, --quick, --quick-window, --pause, "
-                           "--resume, --skip, --snooze, --sync-setup, --sync, --sync-off или "
-                           "--wake-status"));
+                           "--resume, --skip, --snooze, --done, --sync-setup, --sync, --sync-off "
+                           "или --wake-status"));
     if (parser.isSet(dryRun) && command.kind != Kind::Quick)
         return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
 
@@ -248,9 +268,9 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                                                                         {&daily, TypeDaily},
                                                                         {&fromDate, TypeFromDate},
                                                                         {&rule, TypeFromDate}};
-    const QCommandLineOption* addOnly[] = {&onDate, &onWeekday, &daily, &fromDate, &date,
-                                           &time,   &weekday,   &every, &message,  &run,
-                                           &rule,   &except,    &ahead, &sound,    &wake};
+    const QCommandLineOption* addOnly[] = {
+        &onDate, &onWeekday, &daily,  &fromDate, &date,  &time, &weekday,   &every,    &message,
+        &run,    &rule,      &except, &ahead,    &sound, &wake, &important, &untilDone};
     if (command.kind != Kind::Add) {
         for (const QCommandLineOption* o : addOnly) {
             if (parser.isSet(*o))
@@ -363,6 +383,14 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
     r.run = parser.value(run);
     r.sound = parser.isSet(sound);
     r.wake = parser.isSet(wake);
+    r.important = parser.isSet(important);
+    if (parser.isSet(untilDone)) {
+        bool ok = false;
+        r.untilDone = parser.value(untilDone).toShort(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("«") % parser.value(untilDone) %
+                              QStringLiteral("» - не число минут"));
+    }
     return command;
 }
 

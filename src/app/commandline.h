@@ -46,6 +46,7 @@ struct Command {
         Quick,
         Choice,
         Snooze,
+        Done,
         Agenda,
         QuickWindow,
         SyncSetup,

@@ -34,6 +34,12 @@ BalloonPart partOf(const NextFiring& f) {
     return f.caughtUp ? BalloonPart::CaughtUp : BalloonPart::Own;
 }
 
+// The reminder's options after its repeat, where it has any.
+QString optionsSuffix(const clsTask& t) {
+    const QString options = reminderOptionsText(t);
+    return options.isEmpty() ? QString() : QStringLiteral("; ") % options;
+}
+
 }  // namespace
 
 QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& nextRun,
@@ -43,7 +49,7 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
         const auto next = nextRun(*t, from);
         out += QString::number(t->ID) % QLatin1Char('\t') % oneLine(whenText(*t)) %
                QLatin1Char('\t') % oneLine(actionText(*t)) % QLatin1Char('\t') %
-               oneLine(repeatText(*t)) % QLatin1Char('\t') %
+               oneLine(repeatText(*t)) % optionsSuffix(*t) % QLatin1Char('\t') %
                (t->OPTIONS().paused ? QStringLiteral("Приостановлена")
                 : next              ? momentText(next->at)
                                     : QStringLiteral("Больше не запустится")) %
@@ -111,7 +117,8 @@ QString commandLineHelp(const QString& tasksFile) {
         "Действия:\n"
         "  -h, --help           эта справка\n"
         "  --version            версия программы\n"
-        "  --list               все задачи: номер, когда, действие, периодичность,\n"
+        "  --list               все задачи: номер, когда, действие, периодичность\n"
+        "                       (и «Важное», «Повторять, пока не отмечу»),\n"
         "                       следующий запуск (через табуляцию)\n"
         "  --next [N]           ближайшие N запусков (по умолчанию 10): время, номер,\n"
         "                       сообщение; у отложенных напоминаний номер «-»\n"
@@ -128,6 +135,8 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --resume ID          возобновить задачу (пропущенное за паузу не наверстывается)\n"
         "  --skip ID            пропустить следующий запуск задачи\n"
         "  --snooze МИНУТЫ      отложить последнее напоминание на МИНУТЫ минут\n"
+        "  --done               отметить выполненными напоминания последнего показа\n"
+        "                       (за сутки): те, что повторяются, больше не вернутся\n"
         "  --export ФАЙЛ [ID…]  выгрузить задачи (все или с этими номерами) в файл\n"
         "                       iCalendar (.ics); «-» - на стандартный вывод\n"
         "  --import ФАЙЛ        добавить задачи из событий файла iCalendar; по строке\n"
@@ -176,6 +185,9 @@ QString commandLineHelp(const QString& tasksFile) {
         "  --ahead МИНУТЫ       предупредить за МИНУТЫ минут до каждого запуска (до 1440)\n"
         "  --sound              напоминание со звуком (без него - без звука)\n"
         "  --wake               разбудить компьютер из сна за минуту до каждого запуска\n"
+        "  --important          важное: показывается и при «Не беспокоить»\n"
+        "  --until-done [N]     повторять напоминание каждые N минут (1-60, по умолчанию\n"
+        "                       5), пока не отмечено выполненным\n"
         "\n"
         "Задачи хранятся в файле (в папке программы, если в неё можно писать,\n"
         "иначе в $XDG_DATA_HOME/velmora, по умолчанию ~/.local/share/velmora):\n");

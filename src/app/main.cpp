@@ -5,6 +5,7 @@
 #include "app/displaygiven.h"
 #include "app/runcommand.h"
 #include "app/singleinstance.h"
+#include "app/synccommands.h"
 #include "app/taskrequests.h"
 #include "platform/canberra/canberrasoundplayer.h"
 #include "platform/clock.h"
@@ -12,6 +13,7 @@
 #include "platform/immediateprogramend.h"
 #include "platform/logind/sleepwatch.h"
 #include "platform/notify/qtnotificationarea.h"
+#include "platform/notify/quietwatch.h"
 #include "platform/posixprogramstarter.h"
 #include "platform/qt/qtmessageboxes.h"
 #include "platform/qt/screenmetrics.h"
@@ -20,6 +22,7 @@
 #include "platform/timeseededrandom.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
+#include "sync/syncservice.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
 #include "ui/frmtasks.h"
@@ -39,6 +42,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -140,8 +144,9 @@ bool socketAnswers(const QByteArray& path, bool abstract) {
 }
 
 // A quick look: every display that is set has a local server listening
-// (X: ":N" or "unix:N" on /tmp/.X11-unix/XN; Wayland: its socket). Says
-// nothing of other forms (a forwarded "localhost:10.0"), nor of access.
+// (X: ":N" or "unix:N" on /tmp/.X11-unix/XN, and letting this program in;
+// Wayland: its socket). Says nothing of other forms (a forwarded
+// "localhost:10.0").
 bool displaysListen() {
     const QString x = qEnvironmentVariable("DISPLAY");
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
@@ -156,6 +161,12 @@ bool displaysListen() {
             return false;
         const QByteArray path = "/tmp/.X11-unix/X" + number.toLatin1();
         if (!socketAnswers(path, true) && !socketAnswers(path, false)) return false;
+        // A server that listens but does not let us in (a stale or wrong
+        // XAUTHORITY cookie): the toolkit would end the process.
+        xcb_connection_t* connection = xcb_connect(x.toLocal8Bit().constData(), nullptr);
+        const bool admitted = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (!admitted) return false;
     }
     if (!wayland.isEmpty()) {
         const QString path =
@@ -315,8 +326,15 @@ int main(int argc, char** argv) {
     velmora::PosixProgramStarter starter;
     velmora::TimeSeededRandom random;
     velmora::ImmediateProgramEnd programEnd;
+    // The desktop's «Не беспокоить», followed from its own settings.
+    std::unique_ptr<velmora::QuietWatch> quiet;
+    if (QDBusConnection::sessionBus().isConnected())
+        quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
+                                                      velmora::QuietWatch::gsettingsReader());
     const velmora::HostServices services{
-        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX};
+        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX, [&quiet] {
+            return quiet && quiet->quiet();
+        }};
 
     velmora::Startup startup(folder, services);
 
@@ -336,7 +354,24 @@ int main(int argc, char** argv) {
     // count from the host's first minute still to check (before the host
     // exists, a program's just started).
     std::unique_ptr<velmora::TaskRequests> requests;
+    // The calendar sync: every five minutes, after changes, on --sync; a
+    // sync that changed the file has the tasks read again.
+    const velmora::TaskStore syncStore(folder, clock);
+    velmora::SyncService sync(
+        syncStore, folder,
+        [&startup, &clock] {
+            if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
+            return velmora::firstMinuteOfNewStart(clock.now());
+        },
+        [&startup] {
+            if (velmora::clsTasks* tasks = startup.tasks()) (void)tasks->reload();
+            velmora::frmTimer* host = startup.host();
+            if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
+            if (host) host->wakeChanged();
+        });
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
+        if (line == "sync" || line.startsWith("sync-result "))
+            return velmora::answerSyncRequest(sync, line);
         if (line == "quick-window") {
             // Opened after the answer has gone, so the asker never waits on a window.
             QTimer::singleShot(0, &app, [&] {
@@ -351,11 +386,12 @@ int main(int argc, char** argv) {
             if (!startup.tasks()) return "error Velmora ещё запускается; повторите команду";
             requests = std::make_unique<velmora::TaskRequests>(
                 *startup.tasks(),
-                [&startup] {
+                [&startup, &sync] {
                     velmora::frmTimer* host = startup.host();
                     if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr)
                         list->RefreshList();
                     if (host) host->wakeChanged();
+                    sync.localChange();
                 },
                 [&startup, &clock] {
                     if (velmora::frmTimer* host = startup.host()) return host->firstMinuteToCheck();
@@ -379,6 +415,12 @@ int main(int argc, char** argv) {
             QDBusConnection::systemBus(), [host] { host->beforeSleep(1000); },
             [host] { host->afterSleep(); });
     }
+    if (velmora::frmTimer* host = startup.host(); host && quiet)
+        QObject::connect(quiet.get(), &velmora::QuietWatch::quietChanged, &app,
+                         [host](bool on) { host->quietChanged(on); });
+    if (velmora::frmTimer* host = startup.host())
+        host->tasksEdited = [&sync] { sync.localChange(); };
+    sync.start();
     if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
     if (quickLater && startup.host()) startup.host()->openQuickWindow();
     return app.exec();

@@ -42,6 +42,8 @@ QByteArray addRequestLine(const AddRequest& r) {
     if (!r.rule.isEmpty()) o[QStringLiteral("rule")] = r.rule;
     if (!r.exceptions.isEmpty()) o[QStringLiteral("except")] = r.exceptions;
     if (r.ahead != 0) o[QStringLiteral("ahead")] = r.ahead;
+    if (r.important) o[QStringLiteral("important")] = true;
+    if (r.untilDone) o[QStringLiteral("untilDone")] = *r.untilDone;
     return "add " + QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -90,10 +92,16 @@ std::optional<AddRequest> parseAddRequest(QByteArrayView json) {
         if (!ahead) return std::nullopt;
         r.ahead = *ahead;
     }
-    const QJsonValue sound = o.value(QStringLiteral("sound"));
-    if (!sound.isUndefined()) {
-        if (!sound.isBool()) return std::nullopt;
-        r.sound = sound.toBool();
+    for (const auto& [key, into] : {std::pair{QStringLiteral("sound"), &r.sound},
+                                    std::pair{QStringLiteral("important"), &r.important}}) {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined()) continue;
+        if (!v.isBool()) return std::nullopt;
+        *into = v.toBool();
+    }
+    if (const QJsonValue v = o.value(QStringLiteral("untilDone")); !v.isUndefined()) {
+        r.untilDone = int16Value(v);
+        if (!r.untilDone) return std::nullopt;
     }
     const QJsonValue wake = o.value(QStringLiteral("wake"));
     if (!wake.isUndefined()) {

@@ -33,8 +33,12 @@ struct AddRequest {
     QString exceptions;
     // Minutes of the warning ahead; 0 for none.
     std::int16_t ahead = 0;
-    bool sound = false;  // the task's reminder plays the sound
-    bool wake = false;   // the computer wakes from sleep for the task
+    bool sound = false;      // the task's reminder plays the sound
+    bool wake = false;       // the computer wakes from sleep for the task
+    bool important = false;  // gets through the desktop's «do not disturb»
+    // Minutes between the returns of the reminder until it is marked done
+    // (1 to 60); none when it shows once.
+    std::optional<std::int16_t> untilDone;
 
     bool operator==(const AddRequest&) const = default;
 };

@@ -17,6 +17,7 @@
 #include "tasks/snoozestore.h"
 #include "tasks/taskchoice.h"
 #include "tasks/taskstore.h"
+#include "tasks/untildone.h"
 #include "tasks/weekdaynames.h"
 #include "words/agenda.h"
 #include "words/quickphrase.h"
@@ -203,7 +204,8 @@ CommandLineResult snoozeLast(int minutes, const CommandLineContext& c, const Tas
     std::optional<DateTime> shown;
     QString lines;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-        if (e->lines.isEmpty()) continue;
+        // A note that a reminder was marked done showed nothing.
+        if (e->lines.isEmpty() || e->origin == FiringOrigin::MarkedDone) continue;
         if (shown && e->moment != *shown) break;
         shown = e->moment;
         lines.prepend(e->lines % ProgramLineBreak);
@@ -219,6 +221,49 @@ CommandLineResult snoozeLast(int minutes, const CommandLineContext& c, const Tas
                     QStringLiteral(", теперь отложено до ") % momentText(due) % QLatin1Char('\n'),
                 {}};
     return {0, QStringLiteral("Отложено до ") % momentText(due) % QLatin1Char('\n'), {}};
+}
+
+// Marks the reminders of the last balloon shown (within a day) done: the
+// journal notes it, and those that come back until marked done stop, which
+// a running program finds in the file at its next check.
+CommandLineResult doneLast(const CommandLineContext& c, const TaskStore& store) {
+    const DateTime now = c.clock.now();
+    JournalStore journal(c.folder);
+    const std::vector<JournalEntry> entries = journal.last(200);
+    std::optional<DateTime> shown;
+    std::vector<JournalEntry> last;
+    std::vector<QString> markedSince;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        if (e->lines.isEmpty()) continue;
+        if (e->origin == FiringOrigin::MarkedDone) {
+            if (!shown) markedSince.push_back(e->lines);
+            continue;
+        }
+        if (shown && e->moment != *shown) break;
+        shown = e->moment;
+        // Marked done already since it showed.
+        if (std::find(markedSince.begin(), markedSince.end(), e->lines) != markedSince.end())
+            continue;
+        last.insert(last.begin(), *e);
+    }
+    if (!shown || now.seconds() - shown->seconds() >= SecondsPerDay || last.empty())
+        return commandFailure(
+            QStringLiteral("нечего отмечать: за последние сутки напоминаний не было"));
+    QString lines;
+    for (const JournalEntry& e : last) lines += e.lines % ProgramLineBreak;
+    UntilDone(store).markDone(lines, DoneRoad::CommandLine, now);
+    std::vector<JournalEntry> notes;
+    QString out;
+    for (const JournalEntry& e : last) {
+        JournalEntry& n = notes.emplace_back();
+        n.moment = now;
+        n.taskId = e.taskId;
+        n.lines = e.lines;
+        n.origin = FiringOrigin::MarkedDone;
+        out += QStringLiteral("Отмечено: ") % asOneLine(e.lines) % QLatin1Char('\n');
+    }
+    journal.write(notes);
+    return {0, out, {}};
 }
 
 }  // namespace
@@ -270,6 +315,8 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
                 return quickAdd(command, c, store);
             case Kind::Snooze:
                 return snoozeLast(command.count, c, store);
+            case Kind::Done:
+                return doneLast(c, store);
             case Kind::Choice:
                 return chooseForTask(command.choice, command.id, c, store);
             case Kind::SyncSetup:

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/synccommands.h"
 
+#include "app/singleinstance.h"
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "sync/caldavsync.h"
 #include "sync/qthttpclient.h"
 #include "sync/syncpassword.h"
+#include "sync/syncservice.h"
 #include "sync/syncstore.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStringBuilder>
+#include <QThread>
 
 #include <termios.h>
 #include <unistd.h>
@@ -71,6 +75,37 @@ void waitFor(Start&& start) {
     if (!finished) loop.exec();
 }
 
+// The running program syncs, and the command line waits for that sync's
+// result: "sync" gives its number, "sync-result N" the result once it ended.
+// Each request of a sync gives up after 30 s, so a slow server ends in a
+// result, never in an unknown outcome.
+CommandLineResult syncByProgram(RunningProgram& program) {
+    const InstanceReply started = program.ask("sync", SingleInstance::AnswerTimeoutMs);
+    if (!started.answered())
+        return commandFailure(
+            QStringLiteral("запущенная Velmora не ответила; синхронизация не начата"));
+    if (started.line.startsWith("error "))
+        return commandFailure(QString::fromUtf8(started.line.mid(6)));
+    const QByteArray ticket = started.line.mid(3);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < MaxProgramSyncMs) {
+        QThread::msleep(200);
+        const InstanceReply r =
+            program.ask("sync-result " + ticket, SingleInstance::QuestionTimeoutMs);
+        if (!r.answered() || r.line == "wait") continue;
+        const QString text =
+            QString::fromUtf8(QByteArray::fromBase64(r.line.mid(r.line.indexOf(' ') + 1)));
+        if (r.line.startsWith("ok ")) return {0, text, {}};
+        return commandFailure(QStringLiteral("синхронизация не удалась: ") % text);
+    }
+    return commandFailure(
+        QStringLiteral("синхронизация запущенной Velmora не закончилась за %1 мин.")
+            .arg(MaxProgramSyncMs / 60000));
+}
+
+}  // namespace
+
 QString syncReport(const SyncResult& r) {
     QString text = QStringLiteral("Синхронизировано: изменено задач здесь %1, на сервере %2\n")
                        .arg(r.changedHere)
@@ -81,7 +116,20 @@ QString syncReport(const SyncResult& r) {
     return text;
 }
 
-}  // namespace
+QByteArray answerSyncRequest(SyncService& service, const QByteArray& line) {
+    if (line == "sync") {
+        const std::optional<int> ticket = service.request();
+        if (!ticket) return "error синхронизация не настроена (velmora --sync-setup)";
+        return "ok " + QByteArray::number(*ticket);
+    }
+    bool ok = false;
+    const int ticket = line.mid(12).toInt(&ok);
+    if (!ok) return "error неверный запрос";
+    const std::optional<SyncResult> r = service.result(ticket);
+    if (!r) return "wait";
+    return (r->ok ? QByteArray("ok ") : QByteArray("error ")) +
+           (r->ok ? syncReport(*r) : r->error).toUtf8().toBase64();
+}
 
 CommandLineResult setUpSync(const Command& command, const CommandLineContext& c,
                             const TaskStore& store) {
@@ -162,6 +210,7 @@ CommandLineResult syncNow(const CommandLineContext& c, const TaskStore& store) {
     const std::optional<SyncAccount> account = SyncStore(store).account();
     if (!account)
         return commandFailure(QStringLiteral("синхронизация не настроена (velmora --sync-setup)"));
+    if (c.program.running()) return syncByProgram(c.program);
     QString password;
     QString why;
     if (!account->passwordFile.isEmpty()) {

@@ -8,7 +8,19 @@
 
 namespace velmora {
 
+class SyncService;
+struct SyncResult;
 class TaskStore;
+
+// The longest a command line waits for the running program's sync.
+inline constexpr int MaxProgramSyncMs = 10 * 60 * 1000;
+
+// What a sync did, as --sync prints it.
+QString syncReport(const SyncResult& result);
+// The running program's answer to the command line's "sync" (the number of
+// the sync that will answer it) and "sync-result N" ("wait", or "ok"/"error"
+// and the report or the reason in Base64, which keeps it on one line).
+QByteArray answerSyncRequest(SyncService& service, const QByteArray& line);
 
 // Sets the folder up to sync with a calendar: refuses an address that is
 // neither HTTPS nor plain HTTP to this machine before any request; reads
@@ -20,8 +32,9 @@ class TaskStore;
 // any of it fails; nothing is kept then.
 CommandLineResult setUpSync(const Command& command, const CommandLineContext& c,
                             const TaskStore& store);
-// One sync now, waiting for its end in a local event loop: status 0 when it
-// went through (with what it did), 1 with the reason when not.
+// One sync now: by the running program when one runs, else here, waiting
+// for its end in a local event loop. Status 0 when it went through (with
+// what it did), 1 with the reason when not.
 CommandLineResult syncNow(const CommandLineContext& c, const TaskStore& store);
 // Forgets the account, what was synced and the keyring's password.
 CommandLineResult turnSyncOff(const CommandLineContext& c, const TaskStore& store);

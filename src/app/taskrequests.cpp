@@ -6,6 +6,7 @@
 
 #include "platform/apperror.h"
 #include "platform/clock.h"
+#include "platform/commandchild.h"
 #include "platform/datetime.h"
 #include "platform/linebreaks.h"
 #include "platform/messageboxes.h"
@@ -97,6 +98,12 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     }
     if (verdict.intervalMissing)
         return QStringLiteral("интервал повторения должен быть не меньше 1 минуты");
+    // Refused now as its start would refuse it when the task fires (read in a
+    // short-lived child, never in this process).
+    if (!request.run.trimmed().isEmpty()) {
+        if (const std::optional<AppError> refused = commandLineError(request.run))
+            return QStringLiteral("программа: ") + refused->description();
+    }
     if (!nextRun(task, firstMinute)) {
         if (task.hasRule())
             return QStringLiteral(
@@ -117,9 +124,15 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
     if (request.ahead < 0 || request.ahead > TaskOptions::MaxAheadMinutes)
         return QStringLiteral("предупреждение заранее: от 0 до %1 минут")
             .arg(TaskOptions::MaxAheadMinutes);
+    if (request.untilDone &&
+        (*request.untilDone < 1 || *request.untilDone > TaskOptions::MaxUntilDoneMinutes))
+        return QStringLiteral("повтор, пока не отмечено: от 1 до %1 минут")
+            .arg(TaskOptions::MaxUntilDoneMinutes);
     TaskOptions options = task.OPTIONS();
     options.aheadMinutes = request.ahead;
     options.sound = request.sound;
+    options.important = request.important;
+    options.untilDoneMinutes = request.untilDone.value_or(0);
     options.wake = request.wake;
     task.OPTIONS(options);
     return std::nullopt;

@@ -58,6 +58,10 @@ void fillFromCalendar(const CalendarTask& from, clsTask& task) {
         options.aheadMinutes = static_cast<std::int16_t>(*from.aheadMinutes);
     options.sound = from.sound;
     options.paused = from.paused;
+    options.wake = from.wake;
+    options.important = from.important;
+    if (from.untilDone >= 1 && from.untilDone <= TaskOptions::MaxUntilDoneMinutes)
+        options.untilDoneMinutes = from.untilDone;
     task.OPTIONS(options);
 }
 

@@ -29,6 +29,10 @@ struct CalendarTask {
     std::optional<int> aheadMinutes;   // the warning that many minutes before
     bool sound = false;                // the reminder plays a sound
     bool paused = false;               // the task is paused: it fires nowhere
+    bool wake = false;                 // the computer wakes from sleep for it
+    bool important = false;            // gets through «do not disturb» (PRIORITY:1)
+    // Minutes between the returns of its reminder until marked done; 0: none.
+    std::int16_t untilDone = 0;
     bool operator==(const CalendarTask&) const = default;
 };
 
@@ -37,5 +41,7 @@ inline constexpr char PropertyEvery[] = "X-VELMORA-EVERY";
 inline constexpr char PropertyProgram[] = "X-VELMORA-RUN";
 inline constexpr char PropertyType[] = "X-VELMORA-TYPE";
 inline constexpr char PropertyPaused[] = "X-VELMORA-PAUSED";
+inline constexpr char PropertyWake[] = "X-VELMORA-WAKE";
+inline constexpr char PropertyUntilDone[] = "X-VELMORA-UNTIL-DONE";
 
 }  // namespace velmora

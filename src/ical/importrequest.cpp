@@ -22,6 +22,9 @@ QJsonObject toJson(const ImportEntry& e) {
                   {"rule", t.rule},       {"exceptions", exceptions}};
     if (t.aheadMinutes) o.insert("ahead", *t.aheadMinutes);
     if (t.sound) o.insert("sound", true);
+    if (t.wake) o.insert("wake", true);
+    if (t.important) o.insert("important", true);
+    if (t.untilDone != 0) o.insert("untilDone", t.untilDone);
     return o;
 }
 
@@ -67,6 +70,9 @@ std::optional<ImportEntry> fromJson(const QJsonValue& value) {
         t.aheadMinutes = *ahead;
     }
     t.sound = o.value("sound").toBool();
+    t.wake = o.value("wake").toBool();
+    t.important = o.value("important").toBool();
+    t.untilDone = static_cast<std::int16_t>(o.value("untilDone").toInt());
     e.task = t;
     return e;
 }

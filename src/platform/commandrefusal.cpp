@@ -21,6 +21,7 @@ struct Refusal {
         SpecialParameter,
         Assignment,
         ErrorIfUnset,
+        LengthWithWord,
         Arithmetic,
         OpenQuote,
         OpenExpansion,
@@ -56,7 +57,11 @@ Refusal findRefusal(QStringView line) {
         if (c == u'\\') {
             if (i + 1 >= n) return {Refusal::TrailingBackslash, QStringLiteral("\\")};
             ++i;
-        } else if (c == u'\'' && unquoted) {
+        } else if (c == u'\'' && stack.empty()) {
+            // Inside ${VAR:-word} wordexp expands within single quotes too
+            // (${x:-'$(())'} crashes it, ${x:-'${Y=v}'} assigns): there a
+            // single quote is read through, and what it holds is refused as
+            // if it stood bare.
             const qsizetype end = line.indexOf(u'\'', i + 1);
             if (end < 0) return {Refusal::OpenQuote, QStringLiteral("'")};
             i = end;
@@ -74,10 +79,15 @@ Refusal findRefusal(QStringView line) {
             return {Refusal::Arithmetic, QStringLiteral("$[")};
         } else if (c == u'$' && at(i + 1) == u'{') {
             qsizetype j = i + 2;
-            if (at(j) == u'#' && isNameChar(at(j + 1))) ++j;  // ${#VAR}, the length
+            const bool length = at(j) == u'#' && isNameChar(at(j + 1));  // ${#VAR}
+            if (length) ++j;
             if (isSpecialParameter(at(j)))
                 return {Refusal::SpecialParameter, line.mid(i, j + 1 - i).toString()};
             while (j < n && isNameChar(line[j])) ++j;
+            // The length of a variable takes nothing after its name (wordexp
+            // asserts on ${#x-}).
+            if (length && at(j) != u'}')
+                return {Refusal::LengthWithWord, line.mid(i, j + 1 - i).toString()};
             const qsizetype op = at(j) == u':' ? j + 1 : j;
             if (at(op) == u'=') return {Refusal::Assignment, line.mid(i, op + 1 - i).toString()};
             if (at(op) == u'?') return {Refusal::ErrorIfUnset, line.mid(i, op + 1 - i).toString()};
@@ -134,6 +144,7 @@ AppError refusedLine(QStringView line, const Refusal& found) {
             break;
         case Refusal::Assignment:
         case Refusal::ErrorIfUnset:
+        case Refusal::LengthWithWord:
             text = QStringLiteral("Подстановку «") + found.what +
                    QStringLiteral("…}» в командной строке ") + shown +
                    QStringLiteral(" выполняет только оболочка") + shellOnly;

@@ -22,6 +22,12 @@ bool isBlankOrBreak(QChar c) {
 }  // namespace
 
 QByteArrayList splitCommandLine(QStringView commandLine) {
+    const QByteArray line = checkedCommandLine(commandLine);
+    if (auto words = expandWords(line)) return *std::move(words);
+    throw unreadableCommandLine(QFile::decodeName(line));
+}
+
+QByteArray checkedCommandLine(QStringView commandLine) {
     // Blanks and line breaks at the ends are no part of the line (one typed
     // or pasted with a line break at its end still runs).
     QStringView line = commandLine;
@@ -36,9 +42,7 @@ QByteArrayList splitCommandLine(QStringView commandLine) {
     // wordexp misreads some of it and crashes on some (${X?}, $(())), also
     // behind a construct it would have refused first, such as $().
     if (std::optional<AppError> refusal = shellSyntaxRefusal(line)) throw *std::move(refusal);
-
-    if (auto words = expandWords(QFile::encodeName(line.toString()))) return *std::move(words);
-    throw unreadableCommandLine(line);
+    return QFile::encodeName(line.toString());
 }
 
 std::optional<QByteArrayList> expandWords(const QByteArray& line) {

@@ -25,12 +25,23 @@ namespace velmora {
 // Refused with the error 93, naming what the shell alone would understand
 // and suggesting sh -c '...': | ; & < > ( ) { } or a line break outside
 // quotes, command substitution $(...) or `...`, arithmetic $((...)) and
-// $[...], the shell's own parameters ($1, $#, $@, $*, $$), ${VAR=word} and
-// ${VAR?word}, and a quote left open
+// $[...], the shell's own parameters ($1, $#, $@, $*, $$), ${VAR=word},
+// ${VAR?word} and ${#VAR-word} (also within single quotes inside
+// ${VAR:-word}, which wordexp expands), and a quote left open
 // or another line the rules cannot read. A zero character is refused with
 // 5, a lack of memory with 7. A blank line gives no words. Words are bytes
 // in the file-name encoding, ready to execute.
+//
+// This expands the line in the calling process: the program itself never
+// calls it, but expands a line only in a child (commandchild.h), as wordexp
+// is not safe on a hostile line. The tests and the fuzz target call it.
 QByteArrayList splitCommandLine(QStringView commandLine);
+
+// splitCommandLine's checks before the expansion, none of which runs
+// wordexp: blanks and line breaks at the ends dropped, a zero character
+// refused (5), then every refusal of the word rules (93). The line in the
+// file-name encoding, for expandWords.
+QByteArray checkedCommandLine(QStringView commandLine);
 
 // splitCommandLine's last step alone, on a line its refusals have let
 // through (in the file-name encoding, without a zero character): the words

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posixprogramstarter.h"
-#include "platform/systemerrors.h"
 
-#include "platform/apperror.h"
-#include "platform/commandwords.h"
-#include "platform/programpath.h"
+#include "platform/commandchild.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,55 +21,6 @@
 #include <vector>
 
 namespace velmora {
-
-namespace {
-
-AppError startError(int err, const QString& program) {
-    const QString reason = systemErrorText(err);
-    const QString name = QStringLiteral("«") + program + QStringLiteral("»");
-    switch (err) {
-        case ENOENT:
-        case ENOTDIR:
-            return {errnum::FileNotFound, QStringLiteral("Файл программы не найден: ") + name +
-                                              QStringLiteral(" (") + reason + QStringLiteral(")")};
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return {errnum::PathFileAccess, QStringLiteral("Нет доступа к файлу программы: ") +
-                                                name + QStringLiteral(" (") + reason +
-                                                QStringLiteral(")")};
-        case ENOMEM:
-        case EAGAIN:
-            return {errnum::OutOfMemory,
-                    QStringLiteral("Недостаточно памяти для запуска программы ") + name +
-                        QStringLiteral(" (") + reason + QStringLiteral(")")};
-        default:
-            return {errnum::InvalidCall, QStringLiteral("Не удаётся запустить программу ") + name +
-                                             QStringLiteral(" (") + reason + QStringLiteral(")")};
-    }
-}
-
-void reportAndExit(int fd, int err) {
-    // The parent reads the number; nothing else is safe to do here.
-    [[maybe_unused]] const ssize_t n = ::write(fd, &err, sizeof err);
-    _exit(127);
-}
-
-// In the program's process, before it is executed: the signal mask and the
-// dispositions this program changed go back to their defaults, and no
-// descriptor except the standard three reaches the new program.
-void resetProcessState() {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-}
-
-}  // namespace
 
 // One started program whose end is awaited: its process descriptor and the
 // notifier that tells the event loop it became readable (the program ended).
@@ -94,59 +42,10 @@ PosixProgramStarter::PosixProgramStarter() = default;
 PosixProgramStarter::~PosixProgramStarter() = default;
 
 std::int64_t PosixProgramStarter::start(const QString& commandLine) {
-    QByteArrayList args = splitCommandLine(commandLine);
-    if (args.isEmpty() || args.front().isEmpty()) {
-        throw AppError(errnum::InvalidCall,
-                       QStringLiteral("Программа не указана в командной строке «") + commandLine +
-                           QStringLiteral("»"));
-    }
-    const QString program = QFile::decodeName(args.front());
-
-    int err = 0;
-    const std::string path = programPath(args.front().toStdString(), err);
-    if (err != 0) throw startError(err, program);
-
-    // Everything the child needs is prepared here: after fork it only makes
-    // system calls.
-    std::vector<char*> argv;
-    argv.reserve(static_cast<std::size_t>(args.size()) + 1);
-    for (QByteArray& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw startError(errno, program);
-
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int e = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw startError(e, program);
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::setsid() < 0) reportAndExit(fds[1], errno);
-        resetProcessState();
-        ::execve(path.c_str(), argv.data(), environ);
-        reportAndExit(fds[1], errno);
-    }
-
-    ::close(fds[1]);
-    // The write end closes when the program has been executed (close on
-    // exec); before that, a failure sends its error number.
-    int childErr = 0;
-    ssize_t n = 0;
-    do {
-        n = ::read(fds[0], &childErr, sizeof childErr);
-    } while (n < 0 && errno == EINTR);
-    ::close(fds[0]);
-    if (n != 0) {
-        // The child ends right after it reported: reaped here.
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        throw startError(n == static_cast<ssize_t>(sizeof childErr) ? childErr : EIO, program);
-    }
+    // The line is expanded in the child that executes its program: nothing
+    // wordexp does there reaches this process.
+    const ExpansionOutcome started = expandInChild(commandLine, true);
+    const auto child = static_cast<pid_t>(started.pid);
     watch(child);
     return child;
 }

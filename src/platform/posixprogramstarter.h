@@ -27,7 +27,9 @@ namespace velmora {
 //   53  the program file does not exist (ENOENT, ENOTDIR);
 //   75  the file exists but cannot be executed (EACCES, EPERM, a directory);
 //    7  out of memory or processes (ENOMEM, EAGAIN);
-//   93  a command line the word rules refuse (commandwords.h): nothing is
+//   93  a command line the word rules refuse (commandwords.h), or one whose
+//       expansion fails or overruns its limits in the child (commandchild.h,
+//       where the line is expanded, never in this process): nothing is
 //       started;
 //    5  no program in the command line, or any other failure of the start.
 // The descriptions name the program and give the system's reason.

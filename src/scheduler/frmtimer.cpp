@@ -20,14 +20,17 @@
 #include "ui/frmquickadd.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
+#include "words/wording.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QSettings>
+#include <QStringBuilder>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -89,6 +92,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     };
     check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
     check_.untilDone = &untilDone_;
+    check_.quiet = services_.quiet;
     journalSnooze = [this](const QString& lines, std::optional<DateTime> due) {
         return snooze(lines, due);
     };
@@ -182,6 +186,7 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
     try {
         std::vector<AppError> failures = runCheck(plan);
         checking_ = false;
+        keepHeldBack();
         // Once per check that fired something; the journal reports its own
         // failures once and never stops the check.
         if (journal_ && !check_.journalEntries().empty()) writeJournal();
@@ -202,6 +207,7 @@ std::vector<AppError> frmTimer::snoozedOnce(DateTime minute) {
     checking_ = true;
     check_.CheckSnoozed(minute);
     checking_ = false;
+    keepHeldBack();
     if (journal_ && !check_.journalEntries().empty()) writeJournal();
     return check_.failures();
 }
@@ -237,7 +243,12 @@ void frmTimer::mnuTrayOpen_Click() {
             tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
             tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
             tasksWindow_->openJournal = [this] { openJournal(); };
-            tasksWindow_->tasksChanged = [this] { wakeChanged(); };
+            tasksWindow_->tasksChanged = [this] {
+                wakeChanged();
+                if (tasksEdited) tasksEdited();
+            };
+            tasksWindow_->setWakeProblems(
+                [this] { return wakeAlarm_ ? wakeAlarm_->problems() : QStringList{}; });
             // The calendar as the user left it, in the user's settings.
             const auto settings = [] {
                 return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -296,6 +307,7 @@ void frmTimer::openQuickWindow() {
             quickWindow_->added = [this](std::int16_t) {
                 if (tasksWindow_) tasksWindow_->RefreshList();
                 wakeChanged();
+                if (tasksEdited) tasksEdited();
             };
         }
         quickWindow_->open();
@@ -309,6 +321,25 @@ void frmTimer::openJournal() {
             std::make_unique<frmJournal>(journal_->store(), services_.clock, services_.boxes);
     frmJournal& w = *journalWindow_;
     w.snooze = journalSnooze;
+    w.repeats = [this](const JournalEntry& e) {
+        try {
+            for (const RepeatingReminder& r : untilDone_.reminders())
+                if (r.taskId == e.taskId && balloonHasLines(e.lines, r.lines)) return true;
+        } catch (const AppError&) {
+            // A file that cannot be read has nothing to mark.
+        }
+        return false;
+    };
+    w.markDone = [this](const JournalEntry& e) {
+        std::optional<MarkedDone> done;
+        try {
+            done = untilDone_.markTaskDone(e.taskId, DoneRoad::Journal, services_.clock.now());
+        } catch (const AppError& error) {
+            reportError(error);
+        }
+        if (done) noteDone({*done});
+        return done.has_value();
+    };
     w.RefreshList();
     ignoringErrors([&] {
         if (!w.isVisible()) w.show();
@@ -368,6 +399,42 @@ std::optional<DateTime> frmTimer::snooze(const QString& lines, std::optional<Dat
     }
 }
 
+void frmTimer::setQuiet(std::function<bool()> quiet) {
+    check_.quiet = std::move(quiet);
+}
+
+void frmTimer::keepHeldBack() {
+    for (const QString& lines : check_.heldBack())
+        if (std::find(heldBack_.begin(), heldBack_.end(), lines) == heldBack_.end())
+            heldBack_.push_back(lines);
+}
+
+QString frmTimer::quietSummary(const std::vector<QString>& heldBack) {
+    constexpr std::size_t Named = 3;
+    const auto n = static_cast<std::int64_t>(heldBack.size());
+    QString text = QStringLiteral("Пока было включено «Не беспокоить»: ") %
+                   counted(n, u"напоминание", u"напоминания", u"напоминаний") % ProgramLineBreak;
+    for (std::size_t i = 0; i < heldBack.size() && i < Named; ++i)
+        text += asOneLine(heldBack[i]) % ProgramLineBreak;
+    if (heldBack.size() > Named) text += QStringLiteral("…") % ProgramLineBreak;
+    return text;
+}
+
+void frmTimer::quietChanged(bool quiet) {
+    if (quiet) return;
+    const DateTime now = services_.clock.now();
+    try {
+        untilDone_.quietEnded(now);
+    } catch (const AppError& e) {
+        reportError(e);
+    }
+    if (heldBack_.empty()) return;
+    const QString text = quietSummary(heldBack_);
+    heldBack_.clear();
+    if (cTray_)
+        cTray_->DisplayBalloon(QStringLiteral("Velmora"), text, nid::NIIF_INFO | nid::NIIF_NOSOUND);
+}
+
 std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) {
     std::vector<MarkedDone> done;
     try {
@@ -376,6 +443,11 @@ std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) 
         reportError(e);
         return {};
     }
+    noteDone(done);
+    return done;
+}
+
+void frmTimer::noteDone(const std::vector<MarkedDone>& done) {
     if (journal_ && !done.empty()) {
         std::vector<JournalEntry> entries;
         for (const MarkedDone& d : done) {
@@ -388,7 +460,6 @@ std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) 
         journal_->write(entries);
         if (journalWindow_ && journalWindow_->isVisible()) journalWindow_->RefreshList();
     }
-    return done;
 }
 
 void frmTimer::PopupMenu(QMenu& menu, const QVariant&, const QVariant& x, const QVariant& y,

@@ -47,6 +47,7 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
       ListView_(new QTreeWidget(this)),
       cmdSnooze_(new QPushButton(QStringLiteral("Отложить на 10 минут"), this)),
       cmdSnoozeChoice_(new QPushButton(QStringLiteral("Отложить…"), this)),
+      cmdDone_(new QPushButton(QStringLiteral("Отметить выполненным"), this)),
       lblSnoozed_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmJournal"));
     readAsWindow(*this);
@@ -87,11 +88,18 @@ frmJournal::frmJournal(const JournalStore& store, const Clock& clock, MessageBox
     }
     cmdSnoozeChoice_->setMenu(choices);
 
+    cmdDone_->setObjectName(QStringLiteral("cmdDone"));
+    cmdDone_->setAccessibleDescription(
+        QStringLiteral("Больше не повторять напоминание выбранной записи"));
+    connect(cmdDone_, &QPushButton::clicked, this,
+            [this] { reportingErrors(boxes_, [this] { cmdDone_Click(); }); });
+
     lblSnoozed_->setObjectName(QStringLiteral("lblSnoozed"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblSnoozed_);
     buttons->addStretch();
+    buttons->addWidget(cmdDone_);
     buttons->addWidget(cmdSnooze_);
     buttons->addWidget(cmdSnoozeChoice_);
     auto* layout = new QVBoxLayout(this);
@@ -157,6 +165,8 @@ void frmJournal::ListView_CurrentChanged() {
     const bool recent = e && clock_.now().seconds() - e->moment.seconds() < SnoozeWindowSeconds;
     cmdSnooze_->setEnabled(snooze && recent && !e->lines.isEmpty());
     cmdSnoozeChoice_->setEnabled(cmdSnooze_->isEnabled());
+    cmdDone_->setEnabled(markDone && repeats && e && e->origin != FiringOrigin::MarkedDone &&
+                         !e->lines.isEmpty() && repeats(*e));
     const std::optional<DateTime> due = e ? pendingReturn(*e) : std::nullopt;
     lblSnoozed_->setText(due ? QStringLiteral("Отложено: вернётся в %1").arg(momentText(*due))
                              : QString());
@@ -164,6 +174,15 @@ void frmJournal::ListView_CurrentChanged() {
 
 void frmJournal::cmdSnooze_Click() {
     snoozeCurrent(std::nullopt);
+}
+
+void frmJournal::cmdDone_Click() {
+    ListView_CurrentChanged();
+    if (!cmdDone_->isEnabled()) return;
+    const JournalEntry entry = *currentEntry();
+    markDone(entry);
+    // The note «Отмечено в …» is the newest entry now; the choice stays.
+    RefreshList();
 }
 
 void frmJournal::mnuSnooze_Click(int index) {

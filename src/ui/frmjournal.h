@@ -28,7 +28,9 @@ class MessageBoxes;
 // «Отложить…» beside it opens the other choices: 5, 10, 15 and 30 minutes,
 // 1 and 3 hours, «до завтра» (the same minute tomorrow) and «до …» (a time of
 // day asked for: today, or tomorrow when it has passed).
-// The line under the list says when the snoozed entry comes back; a second
+// «Отметить выполненным» marks the chosen entry's reminder done when it
+// still comes back until then (repeats says so); without markDone it stays
+// disabled. The line under the list says when the snoozed entry comes back; a second
 // snooze of an entry still to come back asks first. Closing the window, or
 // Escape, only hides it.
 class frmJournal : public QWidget {
@@ -49,6 +51,7 @@ class frmJournal : public QWidget {
     // leaves the list empty.
     void RefreshList();
     void cmdSnooze_Click();
+    void cmdDone_Click();
     // The choice of «Отложить…»: index into its menu's actions.
     void mnuSnooze_Click(int index);
 
@@ -57,9 +60,14 @@ class frmJournal : public QWidget {
     QTreeWidget* ListView() const { return ListView_; }
     QPushButton* cmdSnooze() const { return cmdSnooze_; }
     QPushButton* cmdSnoozeChoice() const { return cmdSnoozeChoice_; }
+    QPushButton* cmdDone() const { return cmdDone_; }
     QLabel* lblSnoozed() const { return lblSnoozed_; }
 
     SnoozeFn snooze;
+    // Whether the entry's reminder still comes back until marked done, and
+    // marking it done (true when something was marked).
+    std::function<bool(const JournalEntry& entry)> repeats;
+    std::function<bool(const JournalEntry& entry)> markDone;
     // The question of «до …»: a box with a line for the time, unless set.
     AskTimeFn askTimeOfDay;
 
@@ -82,6 +90,7 @@ class frmJournal : public QWidget {
     QTreeWidget* ListView_;
     QPushButton* cmdSnooze_;
     QPushButton* cmdSnoozeChoice_;
+    QPushButton* cmdDone_;
     QLabel* lblSnoozed_;
     // The entries snoozed from this window and the minute each comes back.
     std::vector<std::pair<JournalEntry, DateTime>> snoozed_;

@@ -202,6 +202,12 @@ void frmRepeat::buildControls() {
     exceptions->addWidget(cmdAddException, 2, 1);
     exceptions->addWidget(cmdRemoveException, 3, 1);
     top->addLayout(exceptions);
+    lblExceptionsNote = new QLabel(this);
+    lblExceptionsNote->setObjectName(QStringLiteral("lblExceptionsNote"));
+    lblExceptionsNote->setWordWrap(true);
+    lblExceptionsNote->setTextFormat(Qt::PlainText);
+    lblExceptionsNote->hide();
+    top->addWidget(lblExceptionsNote);
 
     auto* rule = new QHBoxLayout;
     lblRule = new QLabel(QStringLiteral("&Текст правила:"), this);
@@ -305,9 +311,17 @@ void frmRepeat::Form_Load(const QString& rule, const QString& exceptionDates, Da
     }
     lstExceptions->clear();
     // The dates as the list keeps them; a text that is no list of dates
-    // starts an empty one.
+    // starts an empty one, and the dialog says so: OK would drop it.
     if (const auto dates = parseExceptionDates(exceptionDates)) {
         for (DateTime d : *dates) lstExceptions->addItem(shortDateText(d));
+        lblExceptionsNote->hide();
+        lblExceptionsNote->clear();
+    } else {
+        lblExceptionsNote->setText(
+            QStringLiteral("Исключения задачи «%1» — не список дат: они не показаны, и OK "
+                           "заменит их датами этого списка.")
+                .arg(exceptionDates.left(80)));
+        lblExceptionsNote->show();
     }
     showForm();
     RefreshControls();

@@ -67,6 +67,8 @@ class frmRepeat : public QDialog {
     QLineEdit* txtUntil;
     QSpinBox* spnCount;
     QLabel* lblExceptions;
+    // Says that the task's exception text was no list of dates (hidden else).
+    QLabel* lblExceptionsNote;
     QListWidget* lstExceptions;
     QLineEdit* txtException;
     QPushButton* cmdAddException;

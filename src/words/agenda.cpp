@@ -111,27 +111,47 @@ std::vector<AgendaEntry> dayFirings(const Tasks& tasks, DateTime day, DateTime f
 
 std::vector<DayMarks> monthMarks(const Tasks& tasks, DateTime firstDay, int days, DateTime from,
                                  const AgendaFunctions& functions) {
-    std::vector<DayMarks> marks(static_cast<std::size_t>(std::max(days, 0)));
+    const int count = std::max(days, 0);
+    std::vector<DayMarks> marks(static_cast<std::size_t>(count));
     const DateTime first = firstDay.datePart();
     const DateTime lo = std::max(first, from);
-    const DateTime hi = plusSeconds(first, std::int64_t{std::max(days, 0)} * SecondsPerDay);
+    const DateTime hi = plusSeconds(first, std::int64_t{count} * SecondsPerDay);
     if (lo >= hi) return marks;
-    const auto dayOf = [&](DateTime t) -> DayMarks& {
-        return marks[static_cast<std::size_t>(t.days() - first.days())];
+    const auto index = [&](DateTime t) { return t.days() - first.days(); };
+    // A day already bold learns nothing from another firing, nor a grey one
+    // from another skipped or paused one: each task is asked from the first
+    // day still open to it, so a full month costs little more than its days.
+    const auto open = [&](int day, bool paused) {
+        for (; day < count; ++day) {
+            const DayMarks& m = marks[static_cast<std::size_t>(day)];
+            if (!m.fires && !(paused && m.marked)) return day;
+        }
+        return count;
     };
+    int boldDays = 0;
     for (const auto& task : tasks) {
+        if (boldDays == count) break;  // nothing is left to learn
         clsTask& t = *task;
         const bool paused = t.OPTIONS().paused;
         const FiringFunction& ask = paused ? functions.scheduled : functions.next;
-        // One question a day that has a firing: the next one from the
-        // following midnight.
-        for (std::optional<NextFiring> f = ask(t, lo); f && f->at < hi;
-             f = ask(t, nextMidnight(f->at))) {
-            DayMarks& m = dayOf(f->at);
-            (paused ? m.marked : m.fires) = true;
+        for (int day = open(index(lo), paused); day < count;) {
+            const DateTime dayStart =
+                DateTime::fromSeconds((std::int64_t{first.days()} + day) * SecondsPerDay);
+            const std::optional<NextFiring> f = ask(t, std::max(lo, dayStart));
+            if (!f || f->at >= hi) break;
+            DayMarks& m = marks[static_cast<std::size_t>(index(f->at))];
+            if (paused) {
+                m.marked = true;
+            } else if (!m.fires) {
+                m.fires = true;
+                ++boldDays;
+            }
+            day = open(index(f->at) + 1, paused);
         }
-        if (const auto s = skippedIn(t, lo, hi, functions)) dayOf(s->at).marked = true;
+        if (const auto s = skippedIn(t, lo, hi, functions))
+            marks[static_cast<std::size_t>(index(s->at))].marked = true;
     }
+    for (DayMarks& m : marks) m.marked = m.marked && !m.fires;
     return marks;
 }
 

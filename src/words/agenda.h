@@ -60,9 +60,10 @@ std::vector<AgendaEntry> dayFirings(const Tasks& tasks, DateTime day, DateTime f
                                     const AgendaFunctions& functions = {});
 
 // What the calendar marks on each of the days from `firstDay` (a midnight)
-// on, `days` of them: whether a task fires that day (from `from` on), and
-// whether a skipped firing or a paused task's falls on it. Asks each task
-// once for each day it fires, never for each of its firings.
+// on, `days` of them: whether a task fires that day (from `from` on), and,
+// for a day on which none fires, whether a skipped firing or a paused task's
+// falls on it. Asks each task once for each day it fires at most, and not
+// about a day already known to have a firing.
 struct DayMarks {
     bool fires = false;
     bool marked = false;

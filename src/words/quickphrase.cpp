@@ -1053,18 +1053,12 @@ QString Reader::ruleText() const {
     return parts.join(QLatin1Char(';'));
 }
 
-const char16_t* const Dative[] = {u"",          u"понедельникам", u"вторникам", u"средам",
-                                  u"четвергам", u"пятницам",      u"субботам",  u"воскресеньям"};
-const char16_t* const EveryWeekday[] = {u"",
-                                        u"Каждый понедельник",
-                                        u"Каждый вторник",
-                                        u"Каждую среду",
-                                        u"Каждый четверг",
-                                        u"Каждую пятницу",
-                                        u"Каждую субботу",
-                                        u"Каждое воскресенье"};
-const char16_t* const Nominative[] = {u"",        u"понедельник", u"вторник", u"среда",
-                                      u"четверг", u"пятница",     u"суббота", u"воскресенье"};
+// «Каждый понедельник», «Каждую среду», «Каждое воскресенье».
+QString everyWeekday(int weekday) {
+    static const char16_t* const every[] = {u"Каждый ", u"Каждую ", u"Каждое "};
+    const WeekdayWords& w = weekdayWords(weekday);
+    return QString::fromUtf16(every[static_cast<std::size_t>(w.gender)]) % w.accusative;
+}
 
 // A day said for a start or an end, from today on: «с завтра», «до пятницы»,
 // «до 30 мая» (the next 30 May from today on).
@@ -1219,7 +1213,7 @@ QuickReading Reader::resolve() {
                     if (once && !later(d)) {
                         d = addDays(d, 7);
                         note(QStringLiteral("сегодня ") %
-                             QString::fromUtf16(Nominative[day_.weekday]) %
+                             weekdayWords(day_.weekday).nominative.toString() %
                              QStringLiteral(", но ") % task.time %
                              QStringLiteral(" уже прошло: через неделю, ") % shortDateText(d));
                     } else {
@@ -1409,10 +1403,9 @@ QuickReading Reader::resolve() {
             case TypeOnWeekday:
                 when = periodic
                            ? QString(QStringLiteral("Каждые ") % n % QStringLiteral(" мин. по ") %
-                                     QString::fromUtf16(Dative[task.weekday]) %
+                                     weekdayWords(task.weekday).dativePlural.toString() %
                                      QStringLiteral(" с ") % task.time % untilEnd)
-                           : QString(QString::fromUtf16(EveryWeekday[task.weekday]) %
-                                     QStringLiteral(", ") % task.time);
+                           : QString(everyWeekday(task.weekday) % QStringLiteral(", ") % task.time);
                 break;
             case TypeDaily:
                 when = periodic

@@ -105,6 +105,15 @@ QString weekdaySetText(const std::set<int>& days) {
     return QStringLiteral("по ") % joined(names);
 }
 
+// "пятница", "пятница или суббота": the weekdays a day must be.
+QString weekdayNamesText(const std::set<int>& days) {
+    QStringList names;
+    for (int d : days) names << weekdayWords(d).nominative.toString();
+    QString text = names.takeLast();
+    if (!names.isEmpty()) text = names.join(QStringLiteral(", ")) % QStringLiteral(" или ") % text;
+    return text;
+}
+
 // "во второй вторник", "в последнюю пятницу", "по понедельникам".
 QString weekdayPartText(const WeekdayPart& d) {
     const WeekdayWords& w = weekdayWords(d.weekday);
@@ -142,6 +151,14 @@ QString withinMonthText(const ReadRule& r, DateTime start) {
             of = QStringLiteral("из дней ") % weekdaySetText(days);
         return inBefore(joined(which) % QLatin1Char(' ') % of);
     }
+    if (!r.monthDays.empty() && r.plainWeekdays()) {
+        // Both given, each limits the other: the days of those numbers that
+        // are such weekdays («13-го числа, если это пятница»).
+        ReadRule numbers = r;
+        numbers.byDay.clear();
+        return withinMonthText(numbers, start) % QStringLiteral(", если это ") %
+               weekdayNamesText(r.weekdaySet());
+    }
     QStringList parts;
     QStringList numbered;
     for (int d : r.monthDays) {
@@ -163,6 +180,13 @@ QString withinMonthText(const ReadRule& r, DateTime start) {
 // What a yearly rule gives: "8 марта", "1 марта и 1 сентября", "в последний
 // день февраля", "во второй вторник ноября".
 QString withinYearText(const ReadRule& r, DateTime start) {
+    if (r.months.empty() && !r.byDay.empty() && r.monthDays.empty() && r.setPos.empty()) {
+        // Weekdays of the whole year: every such one, or the n-th of the year.
+        if (r.plainWeekdays()) return weekdaySetText(r.weekdaySet());
+        QStringList which;
+        for (const WeekdayPart& d : r.byDay) which << weekdayPartText(d) % QStringLiteral(" года");
+        return joined(which);
+    }
     std::vector<int> months = r.months;
     if (months.empty()) months.push_back(start.month());
     QStringList genitives;
@@ -180,6 +204,13 @@ QString withinYearText(const ReadRule& r, DateTime start) {
     }
     if (r.plainWeekdays() && r.setPos.empty() && r.monthDays.empty())
         return weekdaySetText(r.weekdaySet()) % QLatin1Char(' ') % inMonthsText(months);
+    if (r.plainWeekdays() && r.setPos.empty()) {
+        // «13 февраля, если это пятница».
+        ReadRule numbers = r;
+        numbers.byDay.clear();
+        return withinYearText(numbers, start) % QStringLiteral(", если это ") %
+               weekdayNamesText(r.weekdaySet());
+    }
     return withinMonthText(r, start) % QLatin1Char(' ') % joined(genitives);
 }
 
@@ -218,6 +249,9 @@ QString rhythmText(const ReadRule& r, DateTime start) {
             return words;
         }
         case Frequency::Yearly:
+            if (r.interval == 1 && r.months.empty() && r.monthDays.empty() && r.setPos.empty() &&
+                r.plainWeekdays())
+                return capitalized(withinYearText(r, start));
             break;
     }
     return everyText(r.freq, r.interval) % QStringLiteral(", ") % withinYearText(r, start);
@@ -227,6 +261,8 @@ QString rhythmText(const ReadRule& r, DateTime start) {
 // день"); the parts the words never cover are said to be there.
 bool saysAllParts(const ReadRule& r) {
     if (r.otherParts) return false;
+    // Numbered weekdays limited by day numbers: no words of ours say it.
+    if (!r.monthDays.empty() && !r.byDay.empty() && !r.plainWeekdays()) return false;
     if (r.setPos.empty()) return true;
     return (r.freq == Frequency::Monthly || r.freq == Frequency::Yearly) && r.plainWeekdays() &&
            r.monthDays.empty();
@@ -238,10 +274,15 @@ QString ruleWords(const QString& rrule, DateTime start, const std::vector<DateTi
     const std::optional<ReadRule> read = readRule(rrule);
     if (!read) return QString();
     const ReadRule& r = *read;
-    QString words = rhythmText(r, start);
-    if (!saysAllParts(r)) words += QStringLiteral(", с другими условиями правила");
-    if (r.count > 0) words += QStringLiteral(", ") % counted(r.count, u"раз", u"раза", u"раз");
-    if (r.until) words += QStringLiteral(", до ") % shortDateText(*r.until);
+    QString words;
+    if (saysAllParts(r)) {
+        words = rhythmText(r, start);
+        if (r.count > 0) words += QStringLiteral(", ") % counted(r.count, u"раз", u"раза", u"раз");
+        if (r.until) words += QStringLiteral(", до ") % shortDateText(*r.until);
+    } else {
+        // Words that left a part out would say another rule: its own text.
+        words = QStringLiteral("По правилу ") % rrule.trimmed();
+    }
     if (!exceptions.empty()) {
         QStringList dates;
         constexpr std::size_t shown = 3;

@@ -65,4 +65,13 @@ QString repeatText(clsTask& t) {
     return scheduleRepeatText(t);
 }
 
+QString reminderOptionsText(const clsTask& t) {
+    QStringList parts;
+    if (t.OPTIONS().important) parts << QStringLiteral("Важное");
+    if (t.OPTIONS().untilDoneMinutes > 0)
+        parts << QStringLiteral("Повторять, пока не отмечу, каждые %1 мин.")
+                     .arg(t.OPTIONS().untilDoneMinutes);
+    return parts.join(QStringLiteral("; "));
+}
+
 }  // namespace velmora

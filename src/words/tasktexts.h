@@ -21,4 +21,9 @@ QString actionText(const clsTask& t);
 // cannot be read. Then " (приостановлена)" for a paused task.
 QString repeatText(clsTask& t);
 
+// The options a reminder has beside its schedule, as the list's tooltip and
+// the command line's list name them: «Важное», «Повторять, пока не отмечу,
+// каждые N мин.», joined with "; "; empty when it has neither.
+QString reminderOptionsText(const clsTask& t);
+
 }  // namespace velmora

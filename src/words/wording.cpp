@@ -47,14 +47,14 @@ constexpr std::array<const char16_t*, 12> MonthShortNames = {
     u"янв", u"фев", u"мар", u"апр", u"май", u"июн", u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
 
 const std::array<WeekdayWords, 8> Weekdays = {{
-    {u"", u"", u"", Gender::Masculine},
-    {u"понедельникам", u"понедельник", u"понедельника", Gender::Masculine},
-    {u"вторникам", u"вторник", u"вторника", Gender::Masculine},
-    {u"средам", u"среду", u"среды", Gender::Feminine},
-    {u"четвергам", u"четверг", u"четверга", Gender::Masculine},
-    {u"пятницам", u"пятницу", u"пятницы", Gender::Feminine},
-    {u"субботам", u"субботу", u"субботы", Gender::Feminine},
-    {u"воскресеньям", u"воскресенье", u"воскресенья", Gender::Neuter},
+    {u"", u"", u"", Gender::Masculine, u""},
+    {u"понедельникам", u"понедельник", u"понедельника", Gender::Masculine, u"понедельник"},
+    {u"вторникам", u"вторник", u"вторника", Gender::Masculine, u"вторник"},
+    {u"средам", u"среду", u"среды", Gender::Feminine, u"среда"},
+    {u"четвергам", u"четверг", u"четверга", Gender::Masculine, u"четверг"},
+    {u"пятницам", u"пятницу", u"пятницы", Gender::Feminine, u"пятница"},
+    {u"субботам", u"субботу", u"субботы", Gender::Feminine, u"суббота"},
+    {u"воскресеньям", u"воскресенье", u"воскресенья", Gender::Neuter, u"воскресенье"},
 }};
 
 }  // namespace

@@ -31,13 +31,14 @@ int monthOfWord(QStringView word);
 
 // A weekday's words, 1 Monday ... 7 Sunday (any other number: empty words):
 // the plural dative («по средам»), the accusative («в среду»), the genitive
-// («среды») and the grammatical gender.
+// («среды»), the grammatical gender and the nominative («сегодня среда»).
 enum class Gender { Masculine = 0, Feminine = 1, Neuter = 2 };
 struct WeekdayWords {
     QStringView dativePlural;
     QStringView accusative;
     QStringView genitive;
     Gender gender;
+    QStringView nominative;
 };
 const WeekdayWords& weekdayWords(int weekday);
 // The two-letter code of a weekday in a repeat rule: "MO" ... "SU".

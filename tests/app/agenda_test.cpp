@@ -31,6 +31,9 @@ struct Month {
     // Some days and the lines they show.
     std::map<int, QStringList> lines;
     std::map<int, QString> tips;
+    // Without the daily, the monthly and the skipped task: days with no
+    // firing, and days with only a paused task's.
+    bool sparse = false;
 };
 
 class MonthFirings : public ::testing::TestWithParam<Month> {
@@ -70,6 +73,13 @@ class MonthFirings : public ::testing::TestWithParam<Month> {
         skip.skipped = m.skipped;
         task(6, TypeDaily, "", "18:00", CycleOnce, 0, "ужин")->OPTIONS(skip);
         task(7, TypeOnDate, "28.03.2027", "02:30", CycleOnce, 0, "в зазоре");
+        if (m.sparse) {
+            std::erase_if(tasks,
+                          [](const auto& t) { return t->ID == 1 || t->ID == 4 || t->ID == 6; });
+            // Paused: a grey day only where nothing else fires.
+            tasks[2]->TYPE_(TypeOnWeekday);
+            tasks[2]->WDAY_(7);  // Sundays, also the 28th, which another task makes bold
+        }
         from = firstMinuteOfNewStart(clock.now());
     }
 
@@ -101,7 +111,7 @@ TEST_P(MonthFirings, DaysShowTheirLinesAndTooltips) {
 
 // Every firing the month's days show is one --next lists, and the other way
 // round; the bold days are the days --next names, and the marked ones those
-// of the skipped firing and the paused task.
+// with only a skipped firing or a paused task's.
 TEST_P(MonthFirings, EqualWhatNextListsForTheMonth) {
     using Firing = std::tuple<QString, int, QString>;  // moment, ID, message
     std::multiset<Firing> fromNext;
@@ -144,12 +154,14 @@ TEST_P(MonthFirings, EqualWhatNextListsForTheMonth) {
         SCOPED_TRACE(d);
         const DayMarks& m = marks[static_cast<std::size_t>(d - 1)];
         EXPECT_EQ(m.fires, nextDays.count(d) == 1);
-        EXPECT_EQ(m.marked, markedDays.count(d) == 1);
+        // Grey: only a skipped or paused firing that day.
+        EXPECT_EQ(m.marked, markedDays.count(d) == 1 && nextDays.count(d) == 0);
     }
 }
 
 // The first minute still to check cuts the month: nothing before it shows.
 TEST_P(MonthFirings, CountFromTheFirstMinuteStillToCheck) {
+    if (GetParam().sparse) GTEST_SKIP() << "the lines of the 15th are the full month's";
     from = DateTime::fromSeconds(day(15).seconds() + 18 * 3600);
     const std::vector<DayMarks> marks = monthMarks(tasks, day(1), days(), from);
     for (int d = 1; d < 15; ++d) EXPECT_FALSE(marks[static_cast<std::size_t>(d - 1)].fires) << d;
@@ -216,7 +228,24 @@ INSTANTIATE_TEST_SUITE_P(
                                           "18:00 ужин")},
                   {30, QStringLiteral("47 запусков: ") + Warmup +
                            QStringLiteral(", 07:00 пауза (приостановлена), 18:00 ужин")},
-              }}),
+              }},
+        Month{"SparseSpringMonth",
+              2027,
+              3,
+              DateTime::fromParts(2027, 3, 15, 18, 0, 0),
+              {
+                  {10, {QStringLiteral("12:00 обед")}},
+                  {13, {}},
+                  {14, {QStringLiteral("07:00 пауза (приостановлена)")}},
+                  {28,
+                   {QStringLiteral("03:00 в зазоре"),
+                    QStringLiteral("07:00 пауза (приостановлена)")}},
+              },
+              {
+                  {14, QStringLiteral("Нет запусков: 07:00 пауза (приостановлена)")},
+                  {13, QString()},
+              },
+              true}),
     [](const ::testing::TestParamInfo<Month>& info) { return std::string(info.param.name); });
 
 TEST(FiringsCount, RussianPlurals) {

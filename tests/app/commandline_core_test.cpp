@@ -8,10 +8,12 @@
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
+#include "tasks/journaltexts.h"
 #include "tasks/nextrun.h"
 #include "tasks/optionsstore.h"
 #include "tasks/snoozestore.h"
 #include "tasks/taskstore.h"
+#include "tasks/untildone.h"
 
 #include <gtest/gtest.h>
 
@@ -516,6 +518,91 @@ TEST_F(CommandLineTest, SnoozePutsTheLastReminderShownOff) {
     EXPECT_EQ(run("--snooze 10").exitCode, 1);
 }
 
+// --done marks the reminders of the newest check that showed any done: the
+// journal notes it, the ones that come back until marked done stop (a
+// running program finds them gone from the file), and a second --done has
+// nothing left to mark.
+TEST_F(CommandLineTest, DoneMarksTheLastReminderShownDone) {
+    const CommandLineResult nothing = run("--done");
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_TRUE(nothing.err.contains(QStringLiteral("нечего отмечать")))
+        << nothing.err.toStdString();
+
+    const auto entry = [](int h, int m, std::int16_t id, const char* lines) {
+        JournalEntry e;
+        e.moment = DateTime::fromParts(2007, 12, 17, h, m, 0);
+        e.taskId = id;
+        e.lines = QString::fromUtf8(lines);
+        return e;
+    };
+    JournalStore(db.directory()).write({entry(8, 0, 1, "раньше"), entry(9, 0, 2, "Таблетка")});
+    const TaskStore store(db.directory(), clock);
+    TaskOptions repeating;
+    repeating.untilDoneMinutes = 5;
+    UntilDone(store).fired(1, QStringLiteral("раньше\r\n"), repeating,
+                           DateTime::fromParts(2007, 12, 17, 8, 0, 0));
+    UntilDone(store).fired(2, QStringLiteral("Таблетка\r\n"), repeating,
+                           DateTime::fromParts(2007, 12, 17, 9, 0, 0));
+
+    const CommandLineResult r = run("--done");  // now 09:05:40
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Отмечено: Таблетка\n"));
+    const auto left = UntilDoneStore(store).readAll();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].taskId, 1);
+    const std::vector<JournalEntry> journal = JournalStore(db.directory()).last(1);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].origin, FiringOrigin::MarkedDone);
+    EXPECT_EQ(journal[0].moment, clock.now());
+    EXPECT_EQ(journalResultText(journal[0]), QStringLiteral("Отмечено в 09:05"));
+    // Marked once; --snooze still finds the balloon it marked.
+    EXPECT_EQ(run("--done").exitCode, 1);
+    EXPECT_EQ(run("--snooze 10").exitCode, 0);
+    EXPECT_EQ(run("--done --list").exitCode, 2);
+    clock.set(DateTime::fromParts(2007, 12, 18, 9, 0, 0));
+    EXPECT_EQ(run("--done").exitCode, 1);
+}
+
+// --important and --until-done [N] (5 without N) go to the task's options;
+// --list names them. Out of 1 to 60 is refused with the reason (status 1),
+// a word that is not a number is bad usage.
+TEST_F(CommandLineTest, AddTakesImportantAndUntilDone) {
+    const TaskStore store(db.directory(), clock);
+    const struct {
+        const char* line;
+        int exitCode;
+        bool important;
+        std::int16_t untilDone;
+        const char* says;
+    } cases[] = {
+        {"--add --daily --time 10:00 --message m --important", 0, true, 0, ""},
+        {"--add --daily --time 10:00 --message m --until-done", 0, false, 5, ""},
+        {"--add --daily --time 10:00 --until-done --message m", 0, false, 5, ""},
+        {"--add --daily --time 10:00 --message m --until-done 15 --important", 0, true, 15, ""},
+        {"--add --daily --time 10:00 --message m --until-done=60", 0, false, 60, ""},
+        {"--add --daily --time 10:00 --message m --until-done 61", 1, false, 0, "от 1 до 60"},
+        {"--add --daily --time 10:00 --message m --until-done 0", 1, false, 0, "от 1 до 60"},
+        {"--add --daily --time 10:00 --message m --until-done -3", 1, false, 0, "от 1 до 60"},
+        {"--add --daily --time 10:00 --message m --until-done x", 2, false, 0, "не число минут"},
+        {"--list --important", 2, false, 0, "только вместе с --add"},
+        {"--list --until-done 5", 2, false, 0, "только вместе с --add"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLineResult r = run(c.line);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        if (r.exitCode != 0) continue;
+        const TaskOptions o = OptionsStore(store).read(r.out.trimmed().toShort());
+        EXPECT_EQ(o.important, c.important);
+        EXPECT_EQ(o.untilDoneMinutes, c.untilDone);
+    }
+    const QString list = runReal("--list").out;
+    EXPECT_TRUE(list.contains(
+        QStringLiteral("\tОдин раз; Важное; Повторять, пока не отмечу, каждые 15 мин.\t")))
+        << list.toStdString();
+}
+
 TEST_F(CommandLineTest, HistoryPrintsTheNewestEntriesOldestFirst) {
     // A file without a journal has nothing to tell and stays without one.
     const CommandLineResult none = run("--history");
@@ -834,6 +921,15 @@ TEST_F(CommandLineTest, AddRefusesWhatTheEditorWouldRefuseOrWouldNeverFireAndSay
         {words("--add --on-weekday --weekday 1 --time 00:00 --every 10080"),
          "никогда не запустится: интервал 10080 мин, отсчитанный от её времени, ни разу не "
          "приходится на её день недели"},
+        // Program lines its start would refuse (read in a child, never here).
+        {{"--add", "--daily", "--time", "10:00", "--run", "echo ${#x-}"},
+         "программа: Подстановку «${#x-…}»"},
+        {{"--add", "--daily", "--time", "10:00", "--run", "echo ${x:-'$(())'}"},
+         "программа: Арифметическую подстановку «$((»"},
+        {{"--add", "--daily", "--time", "10:00", "--run", "true ${x:-'${VELMORA_Y=injected}'}"},
+         "программа: Подстановку «${VELMORA_Y=…}»"},
+        {{"--add", "--daily", "--time", "10:00", "--run", "echo 'open"},
+         "программа: В командной строке «echo 'open» не закрыта кавычка"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -79,5 +79,25 @@ TEST(TaskRequestsReload, ARowThatCannotBeReadIsReportedAfterTheAnswer) {
     }
 }
 
+// What --add hands to the running program reads back whole, the reminder's
+// options included.
+TEST(TaskRequestsFormat, AnAddRequestReadsBackWithItsOptions) {
+    AddRequest plain;
+    AddRequest full;
+    full.type = TypeDaily;
+    full.time = QStringLiteral("10:00");
+    full.message = QStringLiteral("Таблетка");
+    full.sound = true;
+    full.important = true;
+    full.untilDone = 15;
+    AddRequest zero = plain;
+    zero.untilDone = 0;  // refused later, with its reason: it must arrive as given
+    for (const AddRequest& r : {plain, full, zero}) {
+        const QByteArray line = addRequestLine(r);
+        ASSERT_TRUE(line.startsWith("add "));
+        EXPECT_EQ(parseAddRequest(QByteArrayView(line).sliced(4)), std::optional<AddRequest>(r));
+    }
+}
+
 }  // namespace
 }  // namespace velmora

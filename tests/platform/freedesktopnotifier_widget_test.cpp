@@ -4,6 +4,8 @@
 // stay in a service's list and their actions, and the state of the desktop's
 // services as the bus reports it.
 #include "platform/notify/freedesktopnotifier.h"
+
+#include "platform/keptnotifications.h"
 #include "platform/notify/traybuswatch.h"
 
 #include "busstandins.h"
@@ -268,6 +270,41 @@ TEST_F(OnPrivateBus, BalloonsStayWhereTheServiceKeepsAList) {
     }
 }
 
+// What the service closes (the user, its time limit) is no longer kept for
+// a restart; what it still shows stays kept.
+class RecordingKept final : public KeptNotifications {
+  public:
+    std::map<std::uint32_t, QString> read(const QString&) const override { return kept; }
+    void keep(const QString&, std::uint32_t id, const QString& lines) override { kept[id] = lines; }
+    void drop(std::uint32_t id) override { kept.erase(id); }
+    void dropAll() override { kept.clear(); }
+    std::map<std::uint32_t, QString> kept;
+};
+
+TEST_F(OnPrivateBus, ANotificationTheServiceClosedIsNoLongerKept) {
+    auto held = startService(
+        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")});
+    ASSERT_TRUE(held);
+    HeldNotificationService& service = *held;
+    RecordingKept kept;
+    {
+        FreedesktopNotifier notifier(client, QString());
+        notifier.keepIn(&kept);
+        show(notifier, "первая\r\n");
+        ASSERT_TRUE(eventually([&] { return service.count() == 1; }));
+        service.answer(0, 41);
+        show(notifier, "вторая\r\n");
+        ASSERT_TRUE(eventually([&] { return service.count() == 2; }));
+        service.answer(1, 42);
+        ASSERT_TRUE(eventually([&] { return kept.kept.size() == 2; }));
+        service.closeByService(41);
+        ASSERT_TRUE(eventually([&] { return kept.kept.size() == 1; }));
+        EXPECT_EQ(kept.kept.count(42), 1u);
+        notifier.closeNow();
+    }
+    service.stop();
+}
+
 // Where the service announces "sound" the balloon asks it for the sound
 // (or for none); elsewhere the notifier plays it itself, once a balloon, and
 // a refused balloon says whether its sound is still owed.
@@ -321,6 +358,54 @@ TEST_F(OnPrivateBus, TheSoundGoesWithTheBalloonWhereTheServicePlaysSounds) {
             EXPECT_EQ(refused.at(0).at(2).toBool(), c.hintsSound);
             settle();
             EXPECT_EQ(player.played, 2 * c.playedPerBalloon);
+        }
+        service.stop();
+    }
+}
+
+// «Готово» goes beside the snooze actions on a balloon whose reminders come
+// back until marked done, and comes back as done with the balloon's lines;
+// urgency critical goes with an important balloon only.
+TEST_F(OnPrivateBus, DoneAndUrgencyGoWithTheBalloonsThatAskForThem) {
+    const QString urgency = QStringLiteral("urgency");
+    const struct {
+        const char* name;
+        FreedesktopNotifier::Kind kind;
+        bool offersDone;
+        bool critical;
+    } cases[] = {
+        {"plain", {false, false, false}, false, false},
+        {"important", {true, true, false}, false, true},
+        {"until marked done", {false, false, true}, true, false},
+        {"both", {false, true, true}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = startService();
+        ASSERT_TRUE(held);
+        HeldNotificationService& service = *held;
+        {
+            FreedesktopNotifier notifier(client, QString());
+            QSignalSpy done(&notifier, &FreedesktopNotifier::done);
+            QSignalSpy snoozed(&notifier, &FreedesktopNotifier::snoozed);
+            notifier.show(QStringLiteral("Velmora"), QStringLiteral("Таблетка\r\n"), c.kind);
+            ASSERT_TRUE(eventually([&] { return service.count() == 1; }));
+            const HeldNotificationService::Call call = service.calls()[0];
+            EXPECT_EQ(call.actions.contains(FreedesktopNotifier::DoneAction), c.offersDone);
+            EXPECT_EQ(call.actions.contains(FreedesktopNotifier::DoneLabel), c.offersDone);
+            EXPECT_TRUE(call.actions.contains(FreedesktopNotifier::SnoozeAction));
+            EXPECT_EQ(call.hints.contains(urgency), c.critical);
+            if (c.critical) {
+                EXPECT_EQ(call.hints.value(urgency).toInt(), 2);
+            }
+            service.answer(0, 7);
+            ASSERT_TRUE(eventually([&] { return notifier.currentId() == 7u; }));
+            if (c.offersDone) {
+                service.invokeAction(7, FreedesktopNotifier::DoneAction);
+                ASSERT_TRUE(eventually([&] { return done.count() == 1; }));
+                EXPECT_EQ(done.at(0).at(0).toString(), QStringLiteral("Таблетка\n"));
+                EXPECT_EQ(snoozed.count(), 0);
+            }
         }
         service.stop();
     }

@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -942,6 +948,91 @@ TEST(TaskCheckJournalTest, ProgramsThatDoNotStartKeepTheErrorOfTheBox) {
         EXPECT_EQ(got[i].pid, 0);
     }
 }
+
+// Program lines that once ended the tray program through wordexp, and one
+// that set a variable in it, each fired with the real starter by the minute
+// check and by the start-up check: the check goes on, the journal and the
+// error box have the refusal, and the next task of the minute starts its
+// program.
+struct HostileRun {
+    const char* name;
+    const char* line;
+    bool startup;
+};
+
+class TaskCheckHostileLineTest : public ::testing::TestWithParam<HostileRun> {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "taskcheck_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+};
+
+TEST_P(TaskCheckHostileLineTest, TheCheckGoesOnAndTheNextProgramStarts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ::unsetenv("VELMORA_Y");
+    const QString marker = dir.filePath(QStringLiteral("next"));
+    ManualClock clock(DateTime::fromParts(2007, 12, 17, 12, 0, 0));
+    PosixProgramStarter starter;
+    ScriptedRandom random;
+    std::vector<std::shared_ptr<clsTask>> tasks;
+    for (const QString& runa :
+         {QString::fromUtf8(GetParam().line), QStringLiteral("touch ") + marker}) {
+        auto t = std::make_shared<clsTask>(clock);
+        t->TYPE_(TypeDaily);
+        t->TIME_(QStringLiteral("12:00"));
+        t->CYCL_(CycleOnce);
+        t->TEXT_(QStringLiteral("Задача"));
+        t->RUNA_(runa);
+        tasks.push_back(t);
+    }
+    TaskListSource source(tasks);
+    TaskCheck check(source, clock, starter, random);
+    if (GetParam().startup)
+        check.StartupCheck(clock.now());
+    else
+        check.CheckTasks(clock.now());
+
+    ASSERT_EQ(check.failures().size(), 1u);
+    EXPECT_EQ(check.failures()[0].number(), errnum::RefusedCommandLine);
+    const std::vector<JournalEntry>& got = check.journalEntries();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].result, ProgramResult::Refused);
+    EXPECT_EQ(got[0].errorNumber, errnum::RefusedCommandLine);
+    EXPECT_GT(got[1].pid, 0);
+    EXPECT_EQ(std::getenv("VELMORA_Y"), nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!QFile::exists(marker) && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(QFile::exists(marker)) << "the next task's program did not run";
+}
+
+std::vector<HostileRun> hostileRuns() {
+    const std::pair<const char*, const char*> lines[] = {
+        {"length_with_a_word", "echo ${#x-}"},
+        {"arithmetic_in_a_quoted_default", "echo ${x:-'$(())'}"},
+        {"old_arithmetic_in_a_quoted_default", "echo ${x:-'$[]'}"},
+        {"error_if_unset_in_a_quoted_default", "echo ${x:-'${X?}'}"},
+        {"assignment_in_a_quoted_default", "true ${x:-'${VELMORA_Y=injected}'}"},
+    };
+    std::vector<HostileRun> runs;
+    for (const auto& [name, line] : lines) {
+        runs.push_back({name, line, false});
+        runs.push_back({name, line, true});
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TaskCheckHostileLineTest, ::testing::ValuesIn(hostileRuns()),
+                         [](const ::testing::TestParamInfo<HostileRun>& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.startup ? "_at_startup" : "_by_the_minute_check");
+                         });
 
 TEST(TaskCheckCollectionTest, CheckTasksWalksTheCollectionNewestFirst) {
     TempDatabase db;

@@ -44,6 +44,13 @@ void HeldNotificationService::invokeAction(uint id, const QString& key) {
     bus_.send(m);
 }
 
+void HeldNotificationService::closeByService(uint id, uint reason) {
+    QDBusMessage m =
+        QDBusMessage::createSignal(NotifyPath, NotifyName, QStringLiteral("NotificationClosed"));
+    m << id << reason;
+    bus_.send(m);
+}
+
 std::vector<HeldNotificationService::Call> HeldNotificationService::calls() const {
     QMutexLocker lock(&mutex_);
     return calls_;

@@ -41,6 +41,8 @@ class HeldNotificationService : public QObject {
     void refuse(std::size_t call);
     // The user chose an action of a notification (the service's signal).
     void invokeAction(uint id, const QString& key);
+    // The service took the notification away (reason 2: the user closed it).
+    void closeByService(uint id, uint reason = 2);
     // The calls so far, in order.
     std::vector<Call> calls() const;
     std::size_t count() const;

@@ -304,21 +304,23 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
         t.WDAY_(2);
     });
     std::vector<QWidget*> seen{focused()};
-    for (int i = 0; i < 12 && seen.size() < 12; ++i) {
+    for (int i = 0; i < 13 && seen.size() < 13; ++i) {
         key(Qt::Key_Tab);
         QWidget* w = focused();
         if (isIn(w, dlg->cmbWday)) w = dlg->cmbWday;
         seen.push_back(w);
     }
-    const std::vector<QWidget*> expected = {dlg->txtTime,  dlg->cmbWday,    dlg->txtFreq,
-                                            dlg->txtText,  dlg->txtRuna,    dlg->chkSound,
-                                            dlg->txtAhead, dlg->optCycl[0], dlg->optType[1],
-                                            dlg->cmdOK,    dlg->cmdCancel,  dlg->txtTime};
+    const std::vector<QWidget*> expected = {
+        dlg->txtTime,  dlg->cmbWday,   dlg->txtFreq,    dlg->txtText,    dlg->txtRuna,
+        dlg->chkSound, dlg->txtAhead,  dlg->optCycl[0], dlg->optType[1], dlg->chkWake,
+        dlg->cmdOK,    dlg->cmdCancel, dlg->txtTime};
     EXPECT_EQ(seen, expected);
     // Backwards, the option groups are entered at their selected options too.
     key(Qt::Key_Backtab);
     EXPECT_EQ(focused(), dlg->cmdCancel);
     key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->chkWake);
     key(Qt::Key_Backtab);
     EXPECT_EQ(focused(), dlg->optType[1]);
     key(Qt::Key_Backtab);
@@ -349,6 +351,51 @@ TEST_F(EditorTest, TheSoundBoxFollowsTheTaskAndWritesIt) {
     }
 }
 
+// «Разбудить компьютер» shows the task's option and writes it; while it is
+// on, the note beside it names what keeps a wake from working, and the
+// option is kept all the same.
+TEST_F(EditorTest, TheWakeBoxFollowsTheTaskAndNamesWhatIsMissing) {
+    struct Row {
+        const char* name;
+        bool wake;
+        QStringList problems;
+        QString note;  // empty: hidden
+    };
+    const Row rows[] = {
+        {"off: no note", false, {QStringLiteral("нет программы velmora-wake")}, {}},
+        {"on, everything there", true, {}, {}},
+        {"on, no helper",
+         true,
+         {QStringLiteral("нет программы velmora-wake")},
+         QStringLiteral("Не разбудит: нет программы velmora-wake")},
+        {"on, neither capability nor clock",
+         true,
+         {QStringLiteral("у velmora-wake нет права CAP_WAKE_ALARM"),
+          QStringLiteral("нет часов, которые будят компьютер")},
+         QStringLiteral("Не разбудит: у velmora-wake нет права CAP_WAKE_ALARM; нет часов, "
+                        "которые будят компьютер")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto dlg = std::make_unique<frmChangeTask>(clock);
+        dlg->wakeProblems = [&r] { return r.problems; };
+        TaskOptions o;
+        o.wake = r.wake;
+        dlg->task().OPTIONS(o);
+        dlg->RefreshControls();
+        dlg->show();
+        EXPECT_EQ(dlg->chkWake->isChecked(), r.wake);
+        EXPECT_EQ(dlg->lblWake->isVisible(), !r.note.isEmpty());
+        if (!r.note.isEmpty()) {
+            EXPECT_EQ(dlg->lblWake->text(), r.note);
+        }
+        QTest::mouseClick(dlg->chkWake, Qt::LeftButton, {}, QPoint(5, dlg->chkWake->height() / 2));
+        EXPECT_EQ(dlg->task().OPTIONS().wake, !r.wake);
+        // Turned on, the note comes; turned off, it goes.
+        EXPECT_EQ(dlg->lblWake->isVisible(), !r.wake && !r.problems.isEmpty());
+    }
+}
+
 // «Напомнить заранее за» shows the task's warning ahead and writes what is
 // typed (0 to 1440 minutes) into it; OK saves it with the task.
 TEST_F(EditorTest, TheWarningBoxFollowsTheTaskAndWritesIt) {
@@ -371,6 +418,49 @@ TEST_F(EditorTest, TheWarningBoxFollowsTheTaskAndWritesIt) {
     clsTask saved = savedFrom(*dlg);
     EXPECT_EQ(saved.OPTIONS().aheadMinutes, 45);
     EXPECT_TRUE(saved.OPTIONS().sound);  // the other options stay
+}
+
+// A skipped firing stays skipped while the schedule still has it; one the
+// changed schedule no longer has is cleared at OK.
+TEST_F(EditorTest, OkClearsASkipTheChangedScheduleNoLongerHas) {
+    const DateTime skipped = DateTime::fromParts(2007, 12, 18, 9, 0, 0);
+    const struct {
+        const char* name;
+        std::function<void(frmChangeTask&)> change;
+        bool kept;
+    } rows[] = {
+        {"nothing changed", [](frmChangeTask&) {}, true},
+        {"only the message",
+         [](frmChangeTask& d) {
+             d.txtText->setFocus();
+             type(QStringLiteral(" и папе"));
+         },
+         true},
+        {"another time of day",
+         [](frmChangeTask& d) {
+             d.txtTime->setFocus();
+             type(QStringLiteral("10:00"));
+         },
+         false},
+        {"a weekday task on another day", [](frmChangeTask& d) { click(d.optType[1]); }, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto dlg = open([&](clsTask& t) {
+            t.TYPE_(TypeDaily);
+            t.TIME_(QStringLiteral("09:00"));
+            t.CYCL_(CycleOnce);
+            t.WDAY_(5);
+            TaskOptions o;
+            o.skipped = skipped;
+            t.OPTIONS(o);
+        });
+        r.change(*dlg);
+        click(dlg->cmdOK);
+        ASSERT_TRUE(dlg->OK);
+        EXPECT_EQ(savedFrom(*dlg).OPTIONS().skipped,
+                  r.kept ? std::optional<DateTime>(skipped) : std::nullopt);
+    }
 }
 
 // The typing aids put in the separators; they look only at the length.
@@ -861,7 +951,9 @@ TEST_F(EditorTest, MnemonicsDoNotClash) {
         EXPECT_FALSE(owner.contains(key)) << owner.value(key).toStdString();
         owner.insert(key, caption);
     };
-    for (QLabel* l : dlg->findChildren<QLabel*>()) take(l->text(), true);
+    // The wake note is no caption: it says what is missing.
+    for (QLabel* l : dlg->findChildren<QLabel*>())
+        if (l != dlg->lblWake) take(l->text(), true);
     for (QRadioButton* o : dlg->findChildren<QRadioButton*>()) take(o->text(), true);
     for (QGroupBox* f : dlg->findChildren<QGroupBox*>())
         if (!f->title().isEmpty()) take(f->title(), true);

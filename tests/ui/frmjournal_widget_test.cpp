@@ -265,3 +265,45 @@ TEST_F(JournalWindow, TheSnoozeChoicesNameTheMinuteTheLinesComeBack) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// «Отметить выполненным» is there for the entries whose reminder still comes
+// back until marked done; a click hands the entry on, and the note the mark
+// leaves in the journal shows at once, with the button off for it.
+TEST_F(JournalWindow, MarkDoneIsOfferedOnlyWhileTheReminderRepeats) {
+    std::vector<JournalEntry> marked;
+    EXPECT_FALSE(form->cmdDone()->isEnabled());  // nothing to mark with
+    form->repeats = [&](const JournalEntry& e) { return e.taskId == 3 && marked.empty(); };
+    form->markDone = [&](const JournalEntry& e) {
+        marked.push_back(e);
+        JournalEntry note = e;
+        note.moment = clock.now();
+        note.origin = FiringOrigin::MarkedDone;
+        store.write({note});
+        return true;
+    };
+    form->RefreshList();
+    const struct {
+        int row;
+        bool offered;
+    } rows[] = {{0, true}, {1, false}, {2, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        select(r.row);
+        EXPECT_EQ(form->cmdDone()->isEnabled(), r.offered);
+    }
+    select(0);
+    QTest::mouseClick(form->cmdDone(), Qt::LeftButton);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].taskId, 3);
+    EXPECT_EQ(cell(0, 3), QStringLiteral("Отмечено в 09:05"));
+    select(0);
+    EXPECT_FALSE(form->cmdDone()->isEnabled());
+    select(1);
+    EXPECT_FALSE(form->cmdDone()->isEnabled());  // marked now
+}
+
+}  // namespace
+}  // namespace velmora

@@ -188,6 +188,30 @@ TEST_F(RepeatDialogTest, IntervalWordsAgreeWithTheNumber) {
     EXPECT_EQ(dlg->lblInterval->text(), u"&Каждый"_qs);
 }
 
+// An exception text that is no list of dates is not dropped silently: the
+// dialog says so; a list of dates says nothing.
+TEST_F(RepeatDialogTest, AnExceptionTextThatIsNoListOfDatesIsSaid) {
+    const struct {
+        const char* exceptions;
+        const char* note;  // "" for none
+    } rows[] = {
+        {"20270308,20270501", ""},
+        {"", ""},
+        {"08.03.2027", "Исключения задачи «08.03.2027» — не список дат"},
+        {"20270230", "Исключения задачи «20270230» — не список дат"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.exceptions);
+        auto dlg = open(QStringLiteral("FREQ=WEEKLY;BYDAY=MO"), QString::fromUtf8(r.exceptions));
+        EXPECT_EQ(dlg->lblExceptionsNote->isVisible(), *r.note != 0);
+        if (*r.note)
+            EXPECT_TRUE(dlg->lblExceptionsNote->text().startsWith(QString::fromUtf8(r.note)))
+                << dlg->lblExceptionsNote->text().toStdString();
+        else
+            EXPECT_TRUE(dlg->lblExceptionsNote->text().isEmpty());
+    }
+}
+
 // A rule typed on the command line that the controls cannot show: its text
 // and words are shown, OK gives it back as it was, exceptions included; a
 // change of a control of the rule replaces it.

@@ -56,6 +56,13 @@ const Reads reads[] = {
     // Spring change, 29.03.2026 02:00 -> 03:00: real minutes, and a time that never shows.
     {"29.03.2026 01:30", "через 60 минут x", Date, "29.03.2026", "03:30", 0, 0, "", "x", "",
      "03:30"},
+    // From 01:00 the hour ends exactly where the clock jumps: at 03:00, never at
+    // 02:00, which does not exist; a minute less is still before the change.
+    {"29.03.2026 01:00", "через 60 минут x", Date, "29.03.2026", "03:00", 0, 0, "", "x", "",
+     "по часам это 29.03.2026 03:00"},
+    {"29.03.2026 01:00", "через час x", Date, "29.03.2026", "03:00", 0, 0, "", "x", "",
+     "по часам это 29.03.2026 03:00"},
+    {"29.03.2026 01:00", "через 59 минут x", Date, "29.03.2026", "01:59", 0, 0, "", "x"},
     {"28.03.2026 10:00", "завтра в 2:30 x", Date, "29.03.2026", "02:30", 0, 0, "", "x", "",
      "придёт в 03:00"},
     // Real minutes over a long way: both clock changes of a year cancel out;

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tasks/repeatrule.h"
+
+#include <QDate>
+
 #include <cctype>
+#include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace velmora {
@@ -72,8 +78,16 @@ const WordsRow wordsRows[] = {
     {"FREQ=WEEKLY;BYDAY=TH;COUNT=34", at(2027, 1, 7), "По четвергам, 34 раза"},
     {"FREQ=WEEKLY;BYDAY=TH;COUNT=12", at(2027, 1, 7), "По четвергам, 12 раз"},
     {"FREQ=DAILY;COUNT=1", at(2027, 1, 7), "Ежедневно, 1 раз"},
-    // What the words do not cover is said to be there.
-    {"FREQ=YEARLY;BYWEEKNO=20", at(2027, 5, 17), "Ежегодно, 17 мая, с другими условиями правила"},
+    // What the words cannot say is said by the rule's own text.
+    {"FREQ=YEARLY;BYWEEKNO=20", at(2027, 5, 17), "По правилу FREQ=YEARLY;BYWEEKNO=20"},
+    {"FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO", at(2026, 12, 28),
+     "По правилу FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO"},
+    {"FREQ=MONTHLY;BYDAY=2TU;BYMONTHDAY=13", at(2027, 4, 13),
+     "По правилу FREQ=MONTHLY;BYDAY=2TU;BYMONTHDAY=13"},
+    {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=13;BYDAY=FR", at(2032, 2, 13),
+     "Ежегодно, 13 февраля, если это пятница"},
+    {"FREQ=YEARLY;INTERVAL=2;BYDAY=-1SU", at(2027, 12, 26),
+     "Каждые 2 года, в последнее воскресенье года"},
     // Not a rule the task's rule reads (its time of day is the task's).
     {"FREQ=DAILY;BYHOUR=9,18", at(2027, 1, 4), ""},
     {"FREQ=HOURLY", at(2027, 1, 4), ""},
@@ -105,6 +119,82 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleWordsTable, ::testing::ValuesIn(wordsRows),
                          [](const ::testing::TestParamInfo<WordsRow>& i) {
                              return rowName(i.param.rule) + "_" + std::to_string(i.index);
                          });
+
+// The words against what libical fires for the same rule: each row's
+// `means` is what its words say, written from the words alone; over eight
+// years from the start, the days libical gives are exactly the days it
+// names. A word that says another rule fails here, not only its text.
+struct MeaningRow {
+    const char* name;
+    const char* rule;
+    DateTime start;
+    const char* words;
+    std::function<bool(const QDate&)> means;
+};
+
+class RuleWordsAgainstFirings : public ::testing::TestWithParam<MeaningRow> {};
+
+TEST_P(RuleWordsAgainstFirings, SayTheDaysLibicalFires) {
+    const MeaningRow& r = GetParam();
+    EXPECT_EQ(ruleWords(QString::fromUtf8(r.rule), r.start).toStdString(), r.words);
+    const RepeatRule rule = RepeatRule::read(QString::fromUtf8(r.rule));
+    ASSERT_TRUE(rule.ok()) << rule.error().toStdString();
+    const QDate first(r.start.year(), r.start.month(), r.start.day());
+    const QDate last = first.addYears(8);
+    std::set<QDate> fired;
+    for (const DateTime t : rule.occurrences(r.start, r.start, 5000)) {
+        const QDate d(t.year(), t.month(), t.day());
+        if (d > last) break;
+        EXPECT_EQ(t.timePart(), r.start.timePart());
+        fired.insert(d);
+    }
+    ASSERT_FALSE(fired.empty());
+    for (QDate d = first; d <= last; d = d.addDays(1))
+        EXPECT_EQ(fired.count(d) == 1, r.means(d)) << d.toString(Qt::ISODate).toStdString();
+}
+
+bool nthWeekdayOfYear(const QDate& d, int weekday, int n) {
+    return d.dayOfWeek() == weekday && (d.dayOfYear() - 1) / 7 + 1 == n;
+}
+
+bool lastWeekdayOfMonth(const QDate& d, int weekday) {
+    return d.dayOfWeek() == weekday && d.day() + 7 > d.daysInMonth();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RuleWordsAgainstFirings,
+    ::testing::Values(
+        // Every Monday of the year, not those of one month.
+        MeaningRow{"YearlyMondays", "FREQ=YEARLY;BYDAY=MO", at(2027, 1, 4), "По понедельникам",
+                   [](const QDate& d) { return d.dayOfWeek() == 1; }},
+        // The 20th Monday of the year, not of May.
+        MeaningRow{"Yearly20thMonday", "FREQ=YEARLY;BYDAY=20MO", at(2027, 5, 17),
+                   "Ежегодно, в 20-й понедельник года",
+                   [](const QDate& d) { return nthWeekdayOfYear(d, 1, 20); }},
+        // Both parts limit each other: Friday the 13th only.
+        MeaningRow{"Friday13th", "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13", at(2027, 8, 13),
+                   "Ежемесячно, 13-го числа, если это пятница",
+                   [](const QDate& d) { return d.day() == 13 && d.dayOfWeek() == 5; }},
+        MeaningRow{"LastFriday", "FREQ=MONTHLY;BYDAY=-1FR", at(2027, 1, 29),
+                   "Ежемесячно, в последнюю пятницу",
+                   [](const QDate& d) { return lastWeekdayOfMonth(d, 5); }},
+        MeaningRow{"LastWorkday", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", at(2027, 1, 29),
+                   "Ежемесячно, в последний будний день",
+                   [](const QDate& d) {
+                       QDate l(d.year(), d.month(), d.daysInMonth());
+                       while (l.dayOfWeek() > 5) l = l.addDays(-1);
+                       return d == l;
+                   }},
+        MeaningRow{"EveryOtherWeekMondayWednesday", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE",
+                   at(2027, 1, 4), "Каждые 2 недели по понедельникам и средам",
+                   [](const QDate& d) {
+                       const qint64 week = QDate(2027, 1, 4).daysTo(d) / 7;
+                       return (d.dayOfWeek() == 1 || d.dayOfWeek() == 3) && week % 2 == 0;
+                   }},
+        MeaningRow{"LastDayOfFebruary", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", at(2027, 2, 28),
+                   "Ежегодно, в последний день февраля",
+                   [](const QDate& d) { return d.month() == 2 && d.day() == d.daysInMonth(); }}),
+    [](const ::testing::TestParamInfo<MeaningRow>& info) { return std::string(info.param.name); });
 
 TEST(RuleWords, NamesTheExceptionsAfterTheEnd) {
     const QString rule = QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=1;COUNT=12");

@@ -55,6 +55,8 @@ TEST(MonthNameTest, EachCaseAndTheWordsReadBack) {
 
 TEST(WeekdayWordsTest, GenderAndCodesFollowTheWeekday) {
     EXPECT_EQ(weekdayWords(3).accusative, QStringView(u"среду"));
+    EXPECT_EQ(weekdayWords(3).nominative, QStringView(u"среда"));
+    EXPECT_EQ(weekdayWords(6).nominative, QStringView(u"суббота"));
     EXPECT_EQ(weekdayWords(3).gender, Gender::Feminine);
     EXPECT_EQ(weekdayWords(7).gender, Gender::Neuter);
     EXPECT_EQ(weekdayWords(0).dativePlural, QStringView(u""));

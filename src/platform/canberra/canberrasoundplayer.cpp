@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace velmora {
 
@@ -17,15 +18,14 @@ namespace {
 // How long the end of the program waits for a sound still being handed over.
 constexpr std::chrono::milliseconds EndWait{1000};
 
-// The connection and its failures, on the player's thread only.
-class Connection {
+// The connection to the sound server and its failures, on the player's
+// thread only.
+class Connection final : public SoundOutput {
   public:
     Connection() = default;
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    ~Connection() { drop(); }
+    ~Connection() override { drop(); }
 
-    void play() {
+    void play() override {
         int result = playOnce();
         // A server that went away (restarted, the user logged in again) is
         // looked for once more before this sound is given up.
@@ -74,6 +74,9 @@ class Connection {
 // What the player and its thread share; the thread keeps it alive should it
 // outlast the player.
 struct CanberraSoundPlayer::Shared {
+    explicit Shared(OutputMaker maker) : makeOutput(std::move(maker)) {}
+
+    OutputMaker makeOutput;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable ended;
@@ -83,14 +86,14 @@ struct CanberraSoundPlayer::Shared {
 
     void run() {
         {
-            Connection connection;
+            const std::unique_ptr<SoundOutput> output = makeOutput();
             std::unique_lock lock(mutex);
             for (;;) {
                 wake.wait(lock, [this] { return stop || wanted; });
                 if (stop) break;
                 wanted = false;
                 lock.unlock();
-                connection.play();
+                output->play();
                 lock.lock();
             }
         }
@@ -100,7 +103,11 @@ struct CanberraSoundPlayer::Shared {
     }
 };
 
-CanberraSoundPlayer::CanberraSoundPlayer() : shared_(std::make_shared<Shared>()) {}
+CanberraSoundPlayer::CanberraSoundPlayer()
+    : CanberraSoundPlayer([] { return std::make_unique<Connection>(); }) {}
+
+CanberraSoundPlayer::CanberraSoundPlayer(OutputMaker makeOutput)
+    : shared_(std::make_shared<Shared>(std::move(makeOutput))) {}
 
 CanberraSoundPlayer::~CanberraSoundPlayer() {
     if (!worker_.joinable()) return;

@@ -3,6 +3,7 @@
 
 #include "platform/soundplayer.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -18,9 +19,29 @@ namespace velmora {
 // earlier one still connects or streams give one more sound after it, not
 // one each. A failed connection is tried again at the next sound, so that a
 // sound server started later is found. Nothing is ever reported to the user.
+//
+// The sound server itself is behind SoundOutput, so that the hand-over and
+// its thread are tested without one.
+class SoundOutput {
+  public:
+    SoundOutput() = default;
+    SoundOutput(const SoundOutput&) = delete;
+    SoundOutput& operator=(const SoundOutput&) = delete;
+    virtual ~SoundOutput() = default;
+    // Plays the reminder's sound once, waiting as long as that takes;
+    // failures are the output's own to handle.
+    virtual void play() = 0;
+};
+
 class CanberraSoundPlayer final : public SoundPlayer {
   public:
+    using OutputMaker = std::function<std::unique_ptr<SoundOutput>()>;
+
+    // Plays through libcanberra.
     CanberraSoundPlayer();
+    // Plays through the output makeOutput gives, made and used on the
+    // player's thread only.
+    explicit CanberraSoundPlayer(OutputMaker makeOutput);
     // Waits a moment for a sound still being handed to the server, never
     // for long: a thread that does not end by then is left to the end of
     // the program.

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/syncservice.h"
+
+#include "platform/apperror.h"
+#include "sync/qthttpclient.h"
+#include "sync/syncpassword.h"
+#include "sync/syncstore.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// How many results are kept for askers that come back for them.
+constexpr int KeptResults = 16;
+
+}  // namespace
+
+SyncService::SyncService(const TaskStore& store, QString folder,
+                         std::function<DateTime()> firstMinute, std::function<void()> changedHere,
+                         QObject* parent)
+    : QObject(parent),
+      store_(store),
+      folder_(std::move(folder)),
+      firstMinute_(std::move(firstMinute)),
+      changedHere_(std::move(changedHere)) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { begin(); });
+}
+
+SyncService::~SyncService() = default;
+
+void SyncService::start() {
+    planNext(AfterChangeMs);
+}
+
+void SyncService::planNext(int ms) {
+    timer_.start(ms);
+}
+
+std::optional<int> SyncService::request() {
+    std::optional<SyncAccount> account;
+    try {
+        account = SyncStore(store_).account();
+    } catch (const AppError&) {
+    }
+    if (!account) return std::nullopt;
+    if (running_) {
+        again_ = true;
+        return started_ + 1;
+    }
+    begin();
+    return started_;
+}
+
+std::optional<SyncResult> SyncService::result(int ticket) const {
+    const auto it = results_.constFind(ticket);
+    if (it == results_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void SyncService::localChange() {
+    if (running_) {
+        again_ = true;
+        return;
+    }
+    if (!timer_.isActive() || timer_.remainingTime() > AfterChangeMs) planNext(AfterChangeMs);
+}
+
+void SyncService::begin() {
+    if (running_) {
+        again_ = true;
+        return;
+    }
+    timer_.stop();
+    std::optional<SyncAccount> account;
+    try {
+        account = SyncStore(store_).account();
+    } catch (const AppError&) {
+    }
+    if (!account) {
+        // Not set up (or no longer): look again at the next period.
+        planNext(PeriodMs);
+        return;
+    }
+    running_ = true;
+    again_ = false;
+    ++started_;
+    const auto withPassword = [this, user = account->user](const QString& password,
+                                                           const QString& error) {
+        if (!error.isEmpty()) {
+            SyncResult failed;
+            failed.error = error;
+            return end(failed);
+        }
+        http_ = std::make_unique<QtHttpClient>(user, password);
+        sync_ = std::make_unique<CalDavSync>(store_, *http_, firstMinute_());
+        sync_->run([this](const SyncResult& r) {
+            // Ended from inside the sync's own callback: let it return first.
+            QTimer::singleShot(0, this, [this, r] { end(r); });
+        });
+    };
+    if (!account->passwordFile.isEmpty()) {
+        QString password;
+        const QString why = readPasswordFile(account->passwordFile, password);
+        QTimer::singleShot(0, this, [withPassword, password, why] { withPassword(password, why); });
+    } else {
+        readPassword(keyringKey(folder_, account->user, account->calendar), withPassword);
+    }
+}
+
+void SyncService::end(const SyncResult& r) {
+    sync_.reset();
+    http_.reset();
+    running_ = false;
+    results_.insert(started_, r);
+    results_.remove(started_ - KeptResults);
+    if (r.changedHere > 0 && changedHere_) changedHere_();
+    if (r.ok) {
+        failures_ = 0;
+    } else {
+        ++failures_;
+    }
+    if (again_) return begin();
+    const int retry = std::min<qint64>(MaxRetryMs, static_cast<qint64>(FirstRetryMs)
+                                                       << std::min(failures_ - 1, 10));
+    planNext(r.ok ? PeriodMs : retry);
+}
+
+}  // namespace velmora

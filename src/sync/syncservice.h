@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/datetime.h"
+#include "sync/caldavsync.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class QtHttpClient;
+class TaskStore;
+
+// The running program's syncs: every five minutes, a few seconds after a
+// change made here, and when the command line asks; never two at once (a
+// request while one runs is served by the next, started when it ends).
+// After a failure the next try waits longer each time, from half a minute
+// up to fifteen minutes, until one goes through. Everything runs in the
+// event loop: the minute check never waits for the network.
+class SyncService : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int PeriodMs = 5 * 60 * 1000;
+    static constexpr int AfterChangeMs = 3000;
+    static constexpr int FirstRetryMs = 30 * 1000;
+    static constexpr int MaxRetryMs = 15 * 60 * 1000;
+
+    // folder: the task folder (its keyring entry); firstMinute: the first
+    // minute the program still checks; changedHere: runs after a sync that
+    // changed the task file, for the program to read its tasks again.
+    SyncService(const TaskStore& store, QString folder, std::function<DateTime()> firstMinute,
+                std::function<void()> changedHere, QObject* parent = nullptr);
+    ~SyncService() override;
+
+    // Starts the timer; the first sync follows shortly when one is set up.
+    void start();
+    // A sync for the asker: the number of the sync whose result answers it
+    // (result), or nothing when none is set up.
+    std::optional<int> request();
+    // The result of that sync once it ended.
+    std::optional<SyncResult> result(int ticket) const;
+    // A change made here: a sync follows in a few seconds.
+    void localChange();
+    bool running() const { return running_; }
+
+  private:
+    void begin();
+    void end(const SyncResult& result);
+    void planNext(int ms);
+
+    const TaskStore& store_;
+    QString folder_;
+    std::function<DateTime()> firstMinute_;
+    std::function<void()> changedHere_;
+    QTimer timer_;
+    bool running_ = false;
+    bool again_ = false;
+    int started_ = 0;
+    int failures_ = 0;
+    QHash<int, SyncResult> results_;
+    std::unique_ptr<QtHttpClient> http_;
+    std::unique_ptr<CalDavSync> sync_;
+};
+
+}  // namespace velmora
