@@ -273,6 +273,9 @@ class Velmora:
     def _env(self):
         env = self.desktop.env()
         env["XDG_RUNTIME_DIR"] = self.folder
+        # The program's settings (the calendar shown or not) of this run only,
+        # never the user's.
+        env["XDG_CONFIG_HOME"] = self.folder
         if self.faketime:
             env["LD_PRELOAD"] = FAKETIME_LIB
             env["FAKETIME"] = self.faketime
