@@ -164,6 +164,7 @@ struct CalDavSync::State {
     HttpClient& http;
     DateTime firstMinute;
     std::function<void(const SyncResult&)> done;
+    std::function<void()> changedHere;
     SyncResult result;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
@@ -426,6 +427,7 @@ struct CalDavSync::State {
 
     // 3. Into the file.
     void applyAndPush() {
+        const int before = result.changedHere;
         if (!guarded([&] {
                 for (const Fetched& f : fetched) applyFetched(f);
                 addNewTasks();
@@ -435,6 +437,7 @@ struct CalDavSync::State {
                 planWrites();
             }))
             return;
+        if (result.changedHere > before && changedHere) changedHere();
         writeAt = 0;
         writeNext();
     }
@@ -787,6 +790,10 @@ CalDavSync::CalDavSync(const TaskStore& store, HttpClient& http, DateTime firstM
     : s_(std::make_unique<State>(store, http, firstMinute)) {}
 
 CalDavSync::~CalDavSync() = default;
+
+void CalDavSync::setChangedHere(std::function<void()> changedHere) {
+    s_->changedHere = std::move(changedHere);
+}
 
 void CalDavSync::run(std::function<void(const SyncResult&)> done) {
     s_->done = std::move(done);
