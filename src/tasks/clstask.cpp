@@ -21,8 +21,7 @@ const QString& hourMinuteText(int hour, int minute) {
     static const std::array<QString, MinutesPerDay> texts = [] {
         std::array<QString, MinutesPerDay> t;
         for (int i = 0; i < MinutesPerDay; ++i)
-            t[static_cast<std::size_t>(i)] =
-                twoDigits(i / 60) + QLatin1Char(':') + twoDigits(i % 60);
+            t[static_cast<std::size_t>(i)] = clockText(i / 60, i % 60);
         return t;
     }();
     return texts[static_cast<std::size_t>(hour * 60 + minute)];
