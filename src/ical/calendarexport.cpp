@@ -22,6 +22,7 @@ CalendarTask calendarTaskOf(clsTask& task) {
     if (task.OPTIONS().aheadMinutes > 0) t.aheadMinutes = task.OPTIONS().aheadMinutes;
     t.sound = task.OPTIONS().sound;
     t.paused = task.OPTIONS().paused;
+    t.wake = task.OPTIONS().wake;
     if (task.hasRule()) {
         t.rule = task.RULE_();
         // An exception is a day; the event leaves out that day's occurrence.

@@ -58,6 +58,7 @@ void fillFromCalendar(const CalendarTask& from, clsTask& task) {
         options.aheadMinutes = static_cast<std::int16_t>(*from.aheadMinutes);
     options.sound = from.sound;
     options.paused = from.paused;
+    options.wake = from.wake;
     task.OPTIONS(options);
 }
 

@@ -573,6 +573,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     if (ok && every >= 1 && every <= 1440) task.every = static_cast<std::int16_t>(every);
     task.paused =
         xValue(c, PropertyPaused).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    task.wake = xValue(c, PropertyWake).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
 
     icalproperty* rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
     std::vector<DateTime> exceptions;

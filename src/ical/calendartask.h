@@ -29,6 +29,7 @@ struct CalendarTask {
     std::optional<int> aheadMinutes;   // the warning that many minutes before
     bool sound = false;                // the reminder plays a sound
     bool paused = false;               // the task is paused: it fires nowhere
+    bool wake = false;                 // the computer wakes from sleep for it
     bool operator==(const CalendarTask&) const = default;
 };
 
@@ -37,5 +38,6 @@ inline constexpr char PropertyEvery[] = "X-VELMORA-EVERY";
 inline constexpr char PropertyProgram[] = "X-VELMORA-RUN";
 inline constexpr char PropertyType[] = "X-VELMORA-TYPE";
 inline constexpr char PropertyPaused[] = "X-VELMORA-PAUSED";
+inline constexpr char PropertyWake[] = "X-VELMORA-WAKE";
 
 }  // namespace velmora

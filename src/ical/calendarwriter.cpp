@@ -142,6 +142,7 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
         addX(event, PropertyType, QLatin1String(typeName(t.type, !t.rule.isEmpty())));
         if (t.every > 0) addX(event, PropertyEvery, QString::number(t.every));
         if (t.paused) addX(event, PropertyPaused, QStringLiteral("TRUE"));
+        if (t.wake) addX(event, PropertyWake, QStringLiteral("TRUE"));
         if (!t.program.isEmpty()) addX(event, PropertyProgram, plainLineBreaks(t.program));
 
         icalcomponent* alarm = icalcomponent_new_valarm();

@@ -22,6 +22,7 @@ QJsonObject toJson(const ImportEntry& e) {
                   {"rule", t.rule},       {"exceptions", exceptions}};
     if (t.aheadMinutes) o.insert("ahead", *t.aheadMinutes);
     if (t.sound) o.insert("sound", true);
+    if (t.wake) o.insert("wake", true);
     return o;
 }
 
@@ -67,6 +68,7 @@ std::optional<ImportEntry> fromJson(const QJsonValue& value) {
         t.aheadMinutes = *ahead;
     }
     t.sound = o.value("sound").toBool();
+    t.wake = o.value("wake").toBool();
     e.task = t;
     return e;
 }

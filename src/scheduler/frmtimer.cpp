@@ -241,6 +241,8 @@ void frmTimer::mnuTrayOpen_Click() {
                 wakeChanged();
                 if (tasksEdited) tasksEdited();
             };
+            tasksWindow_->setWakeProblems(
+                [this] { return wakeAlarm_ ? wakeAlarm_->problems() : QStringList{}; });
             // The calendar as the user left it, in the user's settings.
             const auto settings = [] {
                 return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,

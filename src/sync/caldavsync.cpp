@@ -65,7 +65,8 @@ QString fieldName(int field) {
     static const char* const names[] = {
         "вид",         "дата",        "время",     "интервал",
         "день недели", "сообщение",   "программа", "правило повторения",
-        "исключения",  "напоминание", "звук",      "пауза"};
+        "исключения",  "напоминание", "звук",      "пауза",
+        "пробуждение"};
     return QString::fromUtf8(names[field]);
 }
 
@@ -119,6 +120,7 @@ CalendarTask mergeTask(const CalendarTask& base, const CalendarTask& local,
     take(&CalendarTask::aheadMinutes);
     take(&CalendarTask::sound);
     take(&CalendarTask::paused);
+    take(&CalendarTask::wake);
     return m;
 }
 
@@ -461,6 +463,7 @@ struct CalDavSync::State {
         kept.aheadMinutes = task.OPTIONS().aheadMinutes;
         kept.sound = task.OPTIONS().sound;
         kept.paused = task.OPTIONS().paused;
+        kept.wake = task.OPTIONS().wake;
         task.OPTIONS(kept);
         store.update(task);
         ++result.changedHere;

@@ -162,6 +162,7 @@ QString baseText(const CalendarTask& t) {
     if (t.aheadMinutes) o[QLatin1String("ahead")] = *t.aheadMinutes;
     o[QLatin1String("sound")] = t.sound;
     o[QLatin1String("paused")] = t.paused;
+    o[QLatin1String("wake")] = t.wake;
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -185,6 +186,7 @@ std::optional<CalendarTask> baseFromText(const QString& text) {
         t.aheadMinutes = o.value(QLatin1String("ahead")).toInt();
     t.sound = o.value(QLatin1String("sound")).toBool();
     t.paused = o.value(QLatin1String("paused")).toBool();
+    t.wake = o.value(QLatin1String("wake")).toBool();
     return t;
 }
 

@@ -24,6 +24,7 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -105,6 +106,7 @@ void frmChangeTask::connectHandlers() {
     connect(txtText, &QPlainTextEdit::textChanged, this, &frmChangeTask::txtText_Change);
     connect(txtRuna, &QLineEdit::textChanged, this, &frmChangeTask::txtRuna_Change);
     connect(chkSound, &QCheckBox::clicked, this, &frmChangeTask::chkSound_Click);
+    connect(chkWake, &QCheckBox::clicked, this, &frmChangeTask::chkWake_Click);
     connect(txtAhead, &QSpinBox::valueChanged, this, &frmChangeTask::txtAhead_Change);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangeTask::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmChangeTask::cmdCancel_Click);
@@ -171,6 +173,8 @@ void frmChangeTask::Form_Load() {
     txtRuna->setText(task_->RUNA_());
     chkSound->setChecked(task_->OPTIONS().sound);
     txtAhead->setValue(task_->OPTIONS().aheadMinutes);
+    chkWake->setChecked(task_->OPTIONS().wake);
+    refreshWakeNote();
     loading_ = false;
     RefreshControls();
 }
@@ -261,6 +265,27 @@ void frmChangeTask::chkSound_Click() {
     TaskOptions options = task_->OPTIONS();
     options.sound = chkSound->isChecked();
     task_->OPTIONS(options);
+}
+
+void frmChangeTask::chkWake_Click() {
+    TaskOptions options = task_->OPTIONS();
+    options.wake = chkWake->isChecked();
+    task_->OPTIONS(options);
+    refreshWakeNote();
+}
+
+// The option is kept either way: the note only says why it will not work
+// here (a helper installed later, a machine whose clock can wake).
+void frmChangeTask::refreshWakeNote() {
+    const QStringList problems =
+        chkWake->isChecked() && wakeProblems ? wakeProblems() : QStringList{};
+    const QString note =
+        problems.isEmpty() ? QString()
+                           : QStringLiteral("Не разбудит: ") + problems.join(QStringLiteral("; "));
+    lblWake->setText(note);
+    lblWake->setToolTip(note);
+    chkWake->setAccessibleDescription(note);
+    lblWake->setVisible(!problems.isEmpty());
 }
 
 void frmChangeTask::txtAhead_Change(int minutes) {

@@ -3,7 +3,10 @@
 
 #include <QDialog>
 
+#include <QStringList>
+
 #include <array>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -44,6 +47,10 @@ class frmChangeTask : public QDialog {
     explicit frmChangeTask(const Clock& clock, QWidget* parent = nullptr);
     ~frmChangeTask() override;
 
+    // What keeps a wake from working (WakeAlarm::problems); unset, nothing
+    // does and lblWake stays hidden.
+    std::function<QStringList()> wakeProblems;
+
     // True only when the dialog was ended by its OK button.
     bool OK = false;
     // The task being edited.
@@ -76,6 +83,10 @@ class frmChangeTask : public QDialog {
     // The warning ahead: «Напомнить заранее за N мин.», 0 (none) to 1440.
     QLabel* lblAhead;
     QSpinBox* txtAhead;
+    // «Разбудить компьютер»: the computer wakes from sleep for each firing.
+    QCheckBox* chkWake;
+    // Beside it, while it is on and no wake can work, what is missing.
+    QLabel* lblWake;
     std::array<QRadioButton*, 5> optType;
     QPushButton* cmdRule;
     QPushButton* cmdOK;
@@ -90,6 +101,7 @@ class frmChangeTask : public QDialog {
     void txtText_Change();
     void txtRuna_Change();
     void chkSound_Click();
+    void chkWake_Click();
     void txtAhead_Change(int minutes);
     // Discards the typed character (sets it to the empty text).
     void cmbWday_KeyPress(QString& typed);
@@ -124,7 +136,7 @@ class frmChangeTask : public QDialog {
     void fitCaptions(double tpp);
     // The tab order, the one list of it: Tab and Backtab walk it and the
     // first enabled control in it has the focus when the dialog opens.
-    std::array<QWidget*, 18> tabOrder() const;
+    std::array<QWidget*, 19> tabOrder() const;
     void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);
@@ -139,6 +151,8 @@ class frmChangeTask : public QDialog {
     // Writes the rule the editor holds into the task when the rule option
     // is selected, and none otherwise.
     void writeRule();
+    // Shows under chkWake what keeps a wake from working, while it is on.
+    void refreshWakeNote();
 
     QButtonGroup* typeGroup_ = nullptr;
     // The rule and its exception dates the editor holds: the task's when it

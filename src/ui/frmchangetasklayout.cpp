@@ -94,6 +94,12 @@ void frmChangeTask::buildControls() {
     txtAhead->setRange(0, TaskOptions::MaxAheadMinutes);
     txtAhead->setSuffix(QStringLiteral(" мин."));
 
+    chkWake = new QCheckBox(QStringLiteral("Разбудить компьютер"), this);
+    chkWake->setObjectName(QStringLiteral("chkWake"));
+    lblWake = new QLabel(this);
+    lblWake->setObjectName(QStringLiteral("lblWake"));
+    lblWake->setVisible(false);
+
     fraType = new QGroupBox(QStringLiteral("&Тип"), this);
     optType[0] = option(fraType, "optType0", QStringLiteral("В оп&ределенную дату"));
     optType[1] = option(fraType, "optType1", QStringLiteral("По определенным дням неде&ли"));
@@ -156,6 +162,7 @@ void frmChangeTask::buildControls() {
         {optType[0], 120, 240, 3012, 252},  {optType[1], 120, 600, 3012, 252},
         {optType[2], 120, 960, 3012, 252},  {optType[3], 120, 1320, 2892, 252},
         {optType[4], 120, 1680, 1692, 252}, {cmdRule, 2280, 1620, 1572, 336},
+        {chkWake, 4320, 3180, 3880, 252},   {lblWake, 4320, 3420, 3880, 252},
         {cmdOK, 5760, 3720, 1140, 360},     {cmdCancel, 7200, 3720, 1140, 360},
     };
     const double tpp = twipsPerPixel(*this);
@@ -164,7 +171,7 @@ void frmChangeTask::buildControls() {
         p.control->setGeometry(twipsRect(p.left, p.top, p.width, p.height, tpp));
     fitCaptions(tpp);
 
-    const std::array<QWidget*, 18> order = tabOrder();
+    const std::array<QWidget*, 19> order = tabOrder();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -191,17 +198,17 @@ void frmChangeTask::fitCaptions(double tpp) {
     }
 }
 
-std::array<QWidget*, 18> frmChangeTask::tabOrder() const {
-    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna,
-            chkSound,   txtAhead,   optCycl[1], optCycl[0], optType[0], optType[1],
-            optType[2], optType[3], optType[4], cmdRule,    cmdOK,      cmdCancel};
+std::array<QWidget*, 19> frmChangeTask::tabOrder() const {
+    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna,    chkSound,
+            txtAhead,   optCycl[1], optCycl[0], optType[0], optType[1], optType[2], optType[3],
+            optType[4], cmdRule,    chkWake,    cmdOK,      cmdCancel};
 }
 
 // Tab and Backtab walk the tab order, skipping disabled controls. A group of
 // options is one stop: at its selected option, or at the first one met when
 // none is selected.
 bool frmChangeTask::focusNextPrevChild(bool next) {
-    const std::array<QWidget*, 18> order = tabOrder();
+    const std::array<QWidget*, 19> order = tabOrder();
     const QWidget* current = focusWidget();
     const int n = static_cast<int>(order.size());
     int at = -1;

@@ -274,6 +274,11 @@ void frmTasks::Form_Load() {
     RefreshList();
 }
 
+void frmTasks::setWakeProblems(std::function<QStringList()> wakeProblems) {
+    wakeProblems_ = wakeProblems;
+    model_->setWakeProblems(std::move(wakeProblems));
+}
+
 void frmTasks::setFirstMinuteToCheck(std::function<DateTime()> firstMinute) {
     firstMinute_ = firstMinute;
     model_->setFirstMinuteToCheck(std::move(firstMinute));
@@ -346,6 +351,7 @@ void frmTasks::changeCurrentTask(std::unique_ptr<frmChangeTask>& editor) {
     // Held here, so the task stays valid however long the editor is open.
     const std::shared_ptr<clsTask> t = tasks_.task(static_cast<std::int16_t>(row));
     editor = std::make_unique<frmChangeTask>(clock_, nullptr);
+    editor->wakeProblems = wakeProblems_;
     editor->task().CopyInfoFrom(*t);
     editor->RefreshControls();
     editor->exec();

@@ -3,6 +3,7 @@
 
 #include "tasks/taskchoice.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -91,6 +92,8 @@ class frmTasks : public QWidget {
     // Called after every refresh of the list, which follows every change of
     // the tasks here (the next wake moves with them); unset, nothing.
     std::function<void()> tasksChanged;
+    // What keeps a wake from working, for the editor and the tooltips.
+    void setWakeProblems(std::function<QStringList()> wakeProblems);
 
     // The row menu: a right-click on a row, or the menu key on the current
     // one, opens it for that row's task: «Пропустить следующий запуск»
@@ -185,6 +188,7 @@ class frmTasks : public QWidget {
     TaskListModel* model_;
     std::vector<RowMenuItems> rowMenuItems_;
     std::function<DateTime()> firstMinute_;
+    std::function<QStringList()> wakeProblems_;
     QWidget* CalendarPane = nullptr;  // the calendar, the day's lines, «Все задачи»
     QCalendarWidget* calMonth = nullptr;
     QTableView* calDays = nullptr;  // the calendar's table of days

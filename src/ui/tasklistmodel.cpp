@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/linebreaks.h"
+#include "platform/wakestatus.h"
 #include "tasks/clstask.h"
 #include "tasks/nextrun.h"
 #include "ui/pictures.h"
@@ -32,7 +33,8 @@ QString richToolTip(const QString& plain) {
 
 }  // namespace
 
-QString taskToolTip(clsTask& task, DateTime firstMinute) {
+QString taskToolTip(clsTask& task, DateTime firstMinute,
+                    const std::function<QStringList()>& wakeProblems) {
     QStringList lines;
     if (!task.TEXT_().isEmpty())
         lines << QStringLiteral("Сообщение: ") % eachLineBreakAs(task.TEXT_(), u'\n');
@@ -53,6 +55,11 @@ QString taskToolTip(clsTask& task, DateTime firstMinute) {
         lines << line;
     } else {
         lines << QStringLiteral("Больше не запустится");
+    }
+    if (task.OPTIONS().wake) {
+        QString note = wakeNoteText(wakeProblems ? wakeProblems() : QStringList{});
+        note[0] = note[0].toUpper();
+        lines << note;
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -88,11 +95,12 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
             return asOneLine(r.text[static_cast<std::size_t>(index.column())]);
         case Qt::ToolTipRole:
             if (!r.task) return {};
-            return richToolTip(taskToolTip(*r.task, firstMinute_()));  // current when shown
+            return richToolTip(
+                taskToolTip(*r.task, firstMinute_(), wakeProblems_));  // current when shown
         case Qt::AccessibleDescriptionRole:
             // What a screen reader says of the row: the tooltip's own text.
             if (!r.task) return {};
-            return taskToolTip(*r.task, firstMinute_());
+            return taskToolTip(*r.task, firstMinute_(), wakeProblems_);
         case Qt::DecorationRole:
             if (index.column() == 0 && r.picture > 0 &&
                 r.picture < static_cast<int>(pictures_.size()))

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -22,7 +23,10 @@ class clsTask;
 // for the first check from the minute `firstMinute` on that fires the task
 // (with « (предупреждение в HH:mm)» when the task warns ahead of it), or
 // «Больше не запустится» when none will; «Приостановлена» for a paused task.
-QString taskToolTip(clsTask& task, DateTime firstMinute);
+// A task that wakes the computer says so, or that it will not and what is
+// missing (wakeProblems, asked only for such a task).
+QString taskToolTip(clsTask& task, DateTime firstMinute,
+                    const std::function<QStringList()>& wakeProblems = {});
 
 // The rows of the task list as the window last wrote them: three texts and
 // the number of the row's small picture. Display only; nothing is ever read
@@ -61,6 +65,10 @@ class TaskListModel final : public QAbstractTableModel {
 
     // Where the next runs of the tooltips count from, asked anew for each.
     void setFirstMinuteToCheck(std::function<DateTime()> firstMinute);
+    // What keeps a wake from working, for the tooltips (taskToolTip).
+    void setWakeProblems(std::function<QStringList()> wakeProblems) {
+        wakeProblems_ = std::move(wakeProblems);
+    }
     DateTime firstMinuteToCheck() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -80,6 +88,7 @@ class TaskListModel final : public QAbstractTableModel {
 
   private:
     std::function<DateTime()> firstMinute_;
+    std::function<QStringList()> wakeProblems_;
     std::vector<Row> rows_;
     std::vector<Row> appended_;
     int touched_ = 0;

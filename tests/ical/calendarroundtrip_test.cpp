@@ -63,6 +63,9 @@ std::vector<Case> cases() {
     sound.sound = true;
     sound.aheadMinutes = 5;
     c.push_back({"a sound and a warning ahead", sound});
+    CalendarTask wake = make(TypeDaily, "", "07:00");
+    wake.wake = true;
+    c.push_back({"waking the computer", wake});
     for (const char* rule :
          {"FREQ=MONTHLY;BYMONTHDAY=15", "FREQ=MONTHLY;BYDAY=-1FR",
           "FREQ=YEARLY;BYMONTHDAY=8;BYMONTH=3", "FREQ=WEEKLY;COUNT=10;INTERVAL=2;BYDAY=MO,WE",
@@ -113,6 +116,7 @@ TEST(CalendarRoundTrip, EveryKindOfTaskComesBackTheSame) {
         EXPECT_EQ(e.task->exceptions, expected.exceptions);
         EXPECT_EQ(e.task->aheadMinutes, expected.aheadMinutes);
         EXPECT_EQ(e.task->sound, expected.sound);
+        EXPECT_EQ(e.task->wake, expected.wake);
         // Only the program is reported: nothing else differs.
         EXPECT_EQ(e.warnings.size(), expected.program.isEmpty() ? 0 : 1)
             << e.warnings.join('\n').toStdString();
@@ -180,6 +184,7 @@ TEST(CalendarWriter, WritesWhatOtherCalendarsRead) {
     CalendarTask weekly =
         make(TypeOnWeekday, "", "09:00", 0, 3, QStringLiteral("Отчёт\r\nподробно"));
     weekly.program = QStringLiteral("notify-send x");
+    weekly.wake = true;
     const WrittenCalendar w = writeCalendar({{7, QStringLiteral("u-7"), weekly}}, Today, Stamp);
     const QString text = QString::fromUtf8(w.text);
     // The latest Wednesday up to Friday 25.12.2026, in floating time.
@@ -191,6 +196,7 @@ TEST(CalendarWriter, WritesWhatOtherCalendarsRead) {
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nACTION:DISPLAY\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nTRIGGER:PT0S\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nX-VELMORA-RUN:notify-send x\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nX-VELMORA-WAKE:TRUE\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("PROCEDURE")));
     EXPECT_FALSE(text.contains(QStringLiteral("TZID")));
 }

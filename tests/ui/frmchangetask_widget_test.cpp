@@ -304,21 +304,23 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
         t.WDAY_(2);
     });
     std::vector<QWidget*> seen{focused()};
-    for (int i = 0; i < 12 && seen.size() < 12; ++i) {
+    for (int i = 0; i < 13 && seen.size() < 13; ++i) {
         key(Qt::Key_Tab);
         QWidget* w = focused();
         if (isIn(w, dlg->cmbWday)) w = dlg->cmbWday;
         seen.push_back(w);
     }
-    const std::vector<QWidget*> expected = {dlg->txtTime,  dlg->cmbWday,    dlg->txtFreq,
-                                            dlg->txtText,  dlg->txtRuna,    dlg->chkSound,
-                                            dlg->txtAhead, dlg->optCycl[0], dlg->optType[1],
-                                            dlg->cmdOK,    dlg->cmdCancel,  dlg->txtTime};
+    const std::vector<QWidget*> expected = {
+        dlg->txtTime,  dlg->cmbWday,   dlg->txtFreq,    dlg->txtText,    dlg->txtRuna,
+        dlg->chkSound, dlg->txtAhead,  dlg->optCycl[0], dlg->optType[1], dlg->chkWake,
+        dlg->cmdOK,    dlg->cmdCancel, dlg->txtTime};
     EXPECT_EQ(seen, expected);
     // Backwards, the option groups are entered at their selected options too.
     key(Qt::Key_Backtab);
     EXPECT_EQ(focused(), dlg->cmdCancel);
     key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), dlg->chkWake);
     key(Qt::Key_Backtab);
     EXPECT_EQ(focused(), dlg->optType[1]);
     key(Qt::Key_Backtab);
@@ -346,6 +348,51 @@ TEST_F(EditorTest, TheSoundBoxFollowsTheTaskAndWritesIt) {
         ASSERT_EQ(focused(), dlg->chkSound);
         key(Qt::Key_Space);
         EXPECT_EQ(dlg->task().OPTIONS().sound, sound);
+    }
+}
+
+// «Разбудить компьютер» shows the task's option and writes it; while it is
+// on, the note beside it names what keeps a wake from working, and the
+// option is kept all the same.
+TEST_F(EditorTest, TheWakeBoxFollowsTheTaskAndNamesWhatIsMissing) {
+    struct Row {
+        const char* name;
+        bool wake;
+        QStringList problems;
+        QString note;  // empty: hidden
+    };
+    const Row rows[] = {
+        {"off: no note", false, {QStringLiteral("нет программы velmora-wake")}, {}},
+        {"on, everything there", true, {}, {}},
+        {"on, no helper",
+         true,
+         {QStringLiteral("нет программы velmora-wake")},
+         QStringLiteral("Не разбудит: нет программы velmora-wake")},
+        {"on, neither capability nor clock",
+         true,
+         {QStringLiteral("у velmora-wake нет права CAP_WAKE_ALARM"),
+          QStringLiteral("нет часов, которые будят компьютер")},
+         QStringLiteral("Не разбудит: у velmora-wake нет права CAP_WAKE_ALARM; нет часов, "
+                        "которые будят компьютер")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto dlg = std::make_unique<frmChangeTask>(clock);
+        dlg->wakeProblems = [&r] { return r.problems; };
+        TaskOptions o;
+        o.wake = r.wake;
+        dlg->task().OPTIONS(o);
+        dlg->RefreshControls();
+        dlg->show();
+        EXPECT_EQ(dlg->chkWake->isChecked(), r.wake);
+        EXPECT_EQ(dlg->lblWake->isVisible(), !r.note.isEmpty());
+        if (!r.note.isEmpty()) {
+            EXPECT_EQ(dlg->lblWake->text(), r.note);
+        }
+        QTest::mouseClick(dlg->chkWake, Qt::LeftButton, {}, QPoint(5, dlg->chkWake->height() / 2));
+        EXPECT_EQ(dlg->task().OPTIONS().wake, !r.wake);
+        // Turned on, the note comes; turned off, it goes.
+        EXPECT_EQ(dlg->lblWake->isVisible(), !r.wake && !r.problems.isEmpty());
     }
 }
 
@@ -904,7 +951,9 @@ TEST_F(EditorTest, MnemonicsDoNotClash) {
         EXPECT_FALSE(owner.contains(key)) << owner.value(key).toStdString();
         owner.insert(key, caption);
     };
-    for (QLabel* l : dlg->findChildren<QLabel*>()) take(l->text(), true);
+    // The wake note is no caption: it says what is missing.
+    for (QLabel* l : dlg->findChildren<QLabel*>())
+        if (l != dlg->lblWake) take(l->text(), true);
     for (QRadioButton* o : dlg->findChildren<QRadioButton*>()) take(o->text(), true);
     for (QGroupBox* f : dlg->findChildren<QGroupBox*>())
         if (!f->title().isEmpty()) take(f->title(), true);

@@ -936,5 +936,34 @@ TEST(TaskToolTip, NamesTheWarningsTime) {
               u"Следующий запуск: 13.05.2008 09:00 (предупреждение в 12.05.2008 23:00)"_qs);
 }
 
+TEST(TaskToolTip, SaysWhetherTheTaskWakesTheComputer) {
+    ManualClock clock(DateTime::fromParts(2008, 5, 12, 8, 0, 0));
+    clsTask t(clock);
+    t.TYPE_(TypeDaily);
+    t.TIME_(u"09:00"_qs);
+    t.CYCL_(CycleOnce);
+    const DateTime from = DateTime::fromParts(2008, 5, 12, 8, 1, 0);
+    int asked = 0;
+    const auto problems = [&asked](QStringList p) {
+        return [&asked, p] {
+            ++asked;
+            return p;
+        };
+    };
+    EXPECT_EQ(taskToolTip(t, from, problems({u"нет программы velmora-wake"_qs})),
+              u"Следующий запуск: 12.05.2008 09:00"_qs);
+    EXPECT_EQ(asked, 0) << "a task without the option does not ask";
+    TaskOptions o;
+    o.wake = true;
+    t.OPTIONS(o);
+    EXPECT_EQ(taskToolTip(t, from, problems({})),
+              u"Следующий запуск: 12.05.2008 09:00\nРазбудит компьютер"_qs);
+    EXPECT_EQ(taskToolTip(t, from,
+                          problems({u"нет программы velmora-wake"_qs,
+                                    u"нет часов, которые будят компьютер"_qs})),
+              u"Следующий запуск: 12.05.2008 09:00\nНе разбудит компьютер: нет программы "
+              u"velmora-wake; нет часов, которые будят компьютер"_qs);
+}
+
 }  // namespace
 }  // namespace velmora
