@@ -13,6 +13,7 @@
 #include "platform/immediateprogramend.h"
 #include "platform/logind/sleepwatch.h"
 #include "platform/notify/qtnotificationarea.h"
+#include "platform/notify/quietwatch.h"
 #include "platform/posixprogramstarter.h"
 #include "platform/qt/qtmessageboxes.h"
 #include "platform/qt/screenmetrics.h"
@@ -41,6 +42,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -142,8 +144,9 @@ bool socketAnswers(const QByteArray& path, bool abstract) {
 }
 
 // A quick look: every display that is set has a local server listening
-// (X: ":N" or "unix:N" on /tmp/.X11-unix/XN; Wayland: its socket). Says
-// nothing of other forms (a forwarded "localhost:10.0"), nor of access.
+// (X: ":N" or "unix:N" on /tmp/.X11-unix/XN, and letting this program in;
+// Wayland: its socket). Says nothing of other forms (a forwarded
+// "localhost:10.0").
 bool displaysListen() {
     const QString x = qEnvironmentVariable("DISPLAY");
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
@@ -158,6 +161,12 @@ bool displaysListen() {
             return false;
         const QByteArray path = "/tmp/.X11-unix/X" + number.toLatin1();
         if (!socketAnswers(path, true) && !socketAnswers(path, false)) return false;
+        // A server that listens but does not let us in (a stale or wrong
+        // XAUTHORITY cookie): the toolkit would end the process.
+        xcb_connection_t* connection = xcb_connect(x.toLocal8Bit().constData(), nullptr);
+        const bool admitted = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (!admitted) return false;
     }
     if (!wayland.isEmpty()) {
         const QString path =
@@ -317,8 +326,15 @@ int main(int argc, char** argv) {
     velmora::PosixProgramStarter starter;
     velmora::TimeSeededRandom random;
     velmora::ImmediateProgramEnd programEnd;
+    // The desktop's «Не беспокоить», followed from its own settings.
+    std::unique_ptr<velmora::QuietWatch> quiet;
+    if (QDBusConnection::sessionBus().isConnected())
+        quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
+                                                      velmora::QuietWatch::gsettingsReader());
     const velmora::HostServices services{
-        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX};
+        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX, [&quiet] {
+            return quiet && quiet->quiet();
+        }};
 
     velmora::Startup startup(folder, services);
 
@@ -399,6 +415,9 @@ int main(int argc, char** argv) {
             QDBusConnection::systemBus(), [host] { host->beforeSleep(1000); },
             [host] { host->afterSleep(); });
     }
+    if (velmora::frmTimer* host = startup.host(); host && quiet)
+        QObject::connect(quiet.get(), &velmora::QuietWatch::quietChanged, &app,
+                         [host](bool on) { host->quietChanged(on); });
     if (velmora::frmTimer* host = startup.host())
         host->tasksEdited = [&sync] { sync.localChange(); };
     sync.start();

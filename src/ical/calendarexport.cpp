@@ -23,6 +23,8 @@ CalendarTask calendarTaskOf(clsTask& task) {
     t.sound = task.OPTIONS().sound;
     t.paused = task.OPTIONS().paused;
     t.wake = task.OPTIONS().wake;
+    t.important = task.OPTIONS().important;
+    t.untilDone = task.OPTIONS().untilDoneMinutes;
     if (task.hasRule()) {
         t.rule = task.RULE_();
         // An exception is a day; the event leaves out that day's occurrence.

@@ -59,6 +59,9 @@ void fillFromCalendar(const CalendarTask& from, clsTask& task) {
     options.sound = from.sound;
     options.paused = from.paused;
     options.wake = from.wake;
+    options.important = from.important;
+    if (from.untilDone >= 1 && from.untilDone <= TaskOptions::MaxUntilDoneMinutes)
+        options.untilDoneMinutes = from.untilDone;
     task.OPTIONS(options);
 }
 

@@ -347,6 +347,17 @@ void readAlarms(icalcomponent* c, ImportEntry& entry, CalendarTask& task, const 
         icalproperty* tp = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
         if (!tp) continue;
         if (kind == ICAL_ACTION_AUDIO) task.sound = true;
+        // Another calendar's display alarm that repeats every few minutes
+        // is a reminder that comes back (Velmora's own property says more).
+        if (kind == ICAL_ACTION_DISPLAY && xValue(c, PropertyUntilDone).isEmpty()) {
+            icalproperty* rp = icalcomponent_get_first_property(a, ICAL_REPEAT_PROPERTY);
+            icalproperty* dp = icalcomponent_get_first_property(a, ICAL_DURATION_PROPERTY);
+            if (rp && dp && icalproperty_get_repeat(rp) > 0) {
+                const int every = icaldurationtype_as_int(icalproperty_get_duration(dp)) / 60;
+                if (every >= 1 && every <= TaskOptions::MaxUntilDoneMinutes)
+                    task.untilDone = static_cast<std::int16_t>(every);
+            }
+        }
         const icaltriggertype trigger = icalproperty_get_trigger(tp);
         std::int64_t seconds = 0;
         if (!icaltime_is_null_time(trigger.time)) {
@@ -574,6 +585,14 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     task.paused =
         xValue(c, PropertyPaused).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     task.wake = xValue(c, PropertyWake).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    // PRIORITY 1 to 4 is high in the standard's three levels.
+    if (icalproperty* pp = icalcomponent_get_first_property(c, ICAL_PRIORITY_PROPERTY)) {
+        const int priority = icalproperty_get_priority(pp);
+        task.important = priority >= 1 && priority <= 4;
+    }
+    const int untilDone = xValue(c, PropertyUntilDone).toInt(&ok);
+    if (ok && untilDone >= 1 && untilDone <= TaskOptions::MaxUntilDoneMinutes)
+        task.untilDone = static_cast<std::int16_t>(untilDone);
 
     icalproperty* rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
     std::vector<DateTime> exceptions;

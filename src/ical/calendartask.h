@@ -30,6 +30,9 @@ struct CalendarTask {
     bool sound = false;                // the reminder plays a sound
     bool paused = false;               // the task is paused: it fires nowhere
     bool wake = false;                 // the computer wakes from sleep for it
+    bool important = false;            // gets through «do not disturb» (PRIORITY:1)
+    // Minutes between the returns of its reminder until marked done; 0: none.
+    std::int16_t untilDone = 0;
     bool operator==(const CalendarTask&) const = default;
 };
 
@@ -39,5 +42,6 @@ inline constexpr char PropertyProgram[] = "X-VELMORA-RUN";
 inline constexpr char PropertyType[] = "X-VELMORA-TYPE";
 inline constexpr char PropertyPaused[] = "X-VELMORA-PAUSED";
 inline constexpr char PropertyWake[] = "X-VELMORA-WAKE";
+inline constexpr char PropertyUntilDone[] = "X-VELMORA-UNTIL-DONE";
 
 }  // namespace velmora

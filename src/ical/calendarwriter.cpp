@@ -143,6 +143,10 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
         if (t.every > 0) addX(event, PropertyEvery, QString::number(t.every));
         if (t.paused) addX(event, PropertyPaused, QStringLiteral("TRUE"));
         if (t.wake) addX(event, PropertyWake, QStringLiteral("TRUE"));
+        if (t.important) icalcomponent_add_property(event, icalproperty_new_priority(1));
+        // Until marked done has no word in the standard: Velmora's own
+        // property says it, and the display alarm repeats for the day.
+        if (t.untilDone > 0) addX(event, PropertyUntilDone, QString::number(t.untilDone));
         if (!t.program.isEmpty()) addX(event, PropertyProgram, plainLineBreaks(t.program));
 
         icalcomponent* alarm = icalcomponent_new_valarm();
@@ -156,6 +160,11 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
         if (t.aheadMinutes && *t.aheadMinutes > 0)
             trigger.duration = icaldurationtype_from_int(-*t.aheadMinutes * 60);
         icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        if (t.untilDone > 0) {
+            icalcomponent_add_property(alarm, icalproperty_new_repeat(24 * 60 / t.untilDone));
+            icalcomponent_add_property(
+                alarm, icalproperty_new_duration(icaldurationtype_from_int(t.untilDone * 60)));
+        }
         if (t.sound) {
             icalcomponent* audio = icalcomponent_new_valarm();
             icalcomponent_add_component(event, audio);

@@ -23,6 +23,8 @@ QJsonObject toJson(const ImportEntry& e) {
     if (t.aheadMinutes) o.insert("ahead", *t.aheadMinutes);
     if (t.sound) o.insert("sound", true);
     if (t.wake) o.insert("wake", true);
+    if (t.important) o.insert("important", true);
+    if (t.untilDone != 0) o.insert("untilDone", t.untilDone);
     return o;
 }
 
@@ -69,6 +71,8 @@ std::optional<ImportEntry> fromJson(const QJsonValue& value) {
     }
     t.sound = o.value("sound").toBool();
     t.wake = o.value("wake").toBool();
+    t.important = o.value("important").toBool();
+    t.untilDone = static_cast<std::int16_t>(o.value("untilDone").toInt());
     e.task = t;
     return e;
 }

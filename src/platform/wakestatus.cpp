@@ -22,10 +22,13 @@ QString noWakeClockText() {
 }
 
 QString findWakeHelper(const QString& programDir, const QString& helperDir) {
-    for (const QString& dir : {programDir, helperDir}) {
+    const QString packaged = programDir.isEmpty()
+                                 ? QString()
+                                 : QDir(programDir).filePath(QStringLiteral("../lib/velmora"));
+    for (const QString& dir : {programDir, packaged, helperDir}) {
         if (dir.isEmpty()) continue;
         const QFileInfo file(QDir(dir).filePath(QString::fromLatin1(WakeHelperName)));
-        if (file.isFile() && file.isExecutable()) return file.absoluteFilePath();
+        if (file.isFile() && file.isExecutable()) return file.canonicalFilePath();
     }
     return {};
 }

@@ -21,7 +21,9 @@ QString noWakeCapabilityText();  // «у velmora-wake нет права CAP_WAKE
 QString noWakeClockText();  // «нет часов, которые будят компьютер»
 
 // The helper beside the program (programDir), else in the package's folder
-// for helpers (helperDir); empty when neither holds an executable one.
+// for helpers: lib/velmora beside the program's bin folder (wherever the
+// package's tree was put), then helperDir (the install's own); empty when
+// none holds an executable one.
 QString findWakeHelper(const QString& programDir, const QString& helperDir);
 
 // What the helper said of its capability when asked.

@@ -20,14 +20,17 @@
 #include "ui/frmquickadd.h"
 #include "ui/frmtasks.h"
 #include "ui/pictures.h"
+#include "words/wording.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QSettings>
+#include <QStringBuilder>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -89,6 +92,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     };
     check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
     check_.untilDone = &untilDone_;
+    check_.quiet = services_.quiet;
     journalSnooze = [this](const QString& lines, std::optional<DateTime> due) {
         return snooze(lines, due);
     };
@@ -182,6 +186,7 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
     try {
         std::vector<AppError> failures = runCheck(plan);
         checking_ = false;
+        keepHeldBack();
         // Once per check that fired something; the journal reports its own
         // failures once and never stops the check.
         if (journal_ && !check_.journalEntries().empty()) writeJournal();
@@ -202,6 +207,7 @@ std::vector<AppError> frmTimer::snoozedOnce(DateTime minute) {
     checking_ = true;
     check_.CheckSnoozed(minute);
     checking_ = false;
+    keepHeldBack();
     if (journal_ && !check_.journalEntries().empty()) writeJournal();
     return check_.failures();
 }
@@ -391,6 +397,42 @@ std::optional<DateTime> frmTimer::snooze(const QString& lines, std::optional<Dat
         reportError(e);
         return std::nullopt;
     }
+}
+
+void frmTimer::setQuiet(std::function<bool()> quiet) {
+    check_.quiet = std::move(quiet);
+}
+
+void frmTimer::keepHeldBack() {
+    for (const QString& lines : check_.heldBack())
+        if (std::find(heldBack_.begin(), heldBack_.end(), lines) == heldBack_.end())
+            heldBack_.push_back(lines);
+}
+
+QString frmTimer::quietSummary(const std::vector<QString>& heldBack) {
+    constexpr std::size_t Named = 3;
+    const auto n = static_cast<std::int64_t>(heldBack.size());
+    QString text = QStringLiteral("Пока было включено «Не беспокоить»: ") %
+                   counted(n, u"напоминание", u"напоминания", u"напоминаний") % ProgramLineBreak;
+    for (std::size_t i = 0; i < heldBack.size() && i < Named; ++i)
+        text += asOneLine(heldBack[i]) % ProgramLineBreak;
+    if (heldBack.size() > Named) text += QStringLiteral("…") % ProgramLineBreak;
+    return text;
+}
+
+void frmTimer::quietChanged(bool quiet) {
+    if (quiet) return;
+    const DateTime now = services_.clock.now();
+    try {
+        untilDone_.quietEnded(now);
+    } catch (const AppError& e) {
+        reportError(e);
+    }
+    if (heldBack_.empty()) return;
+    const QString text = quietSummary(heldBack_);
+    heldBack_.clear();
+    if (cTray_)
+        cTray_->DisplayBalloon(QStringLiteral("Velmora"), text, nid::NIIF_INFO | nid::NIIF_NOSOUND);
 }
 
 std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) {

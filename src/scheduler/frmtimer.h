@@ -72,6 +72,19 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::optional<DateTime> snooze(const QString& lines,
                                    std::optional<DateTime> due = std::nullopt);
 
+    // Whether the desktop asks for quiet now (the desktop's «Не беспокоить»,
+    // QuietWatch); unset, it never does.
+    void setQuiet(std::function<bool()> quiet);
+    // The desktop stopped (or began) asking for quiet: at its end the held
+    // reminders that come back until marked done repeat from now, and one
+    // balloon «Пока было включено «Не беспокоить»: N напоминаний» names the
+    // first ones shown without a banner meanwhile, when there were any.
+    void quietChanged(bool quiet);
+    // The lines shown without a banner since the quiet began, each once.
+    const std::vector<QString>& heldBack() const { return heldBack_; }
+    // The balloon that tells what was held back while quiet.
+    static QString quietSummary(const std::vector<QString>& heldBack);
+
     // Marks done the reminders of a balloon that come back until then (all
     // of them with a null text), notes each in the journal («Отмечено в …»)
     // and returns them; a failure goes to the error box.
@@ -151,6 +164,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // A minute the clock shows again after it went back: the snoozed
     // reminders due by it come back, no task is checked.
     std::vector<AppError> snoozedOnce(DateTime minute);
+    // Keeps what the last check showed without a banner for the summary.
+    void keepHeldBack();
     // Notes each reminder marked done in the journal («Отмечено в …»).
     void noteDone(const std::vector<MarkedDone>& done);
     // Writes the check's journal entries and refreshes an open journal window.
@@ -162,6 +177,7 @@ class frmTimer : public QWidget, public PopupMenuHost {
     TaskCheck check_;
     SnoozeQueue snoozed_;
     UntilDone untilDone_;
+    std::vector<QString> heldBack_;
     MinuteGate gate_;
     std::unique_ptr<TrayIconAndBalloon> cTray_;
     std::unique_ptr<frmTasks> tasksWindow_;

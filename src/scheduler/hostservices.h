@@ -23,6 +23,8 @@ struct HostServices {
     ProgramEnd& programEnd;
     // The screen's horizontal twips per pixel.
     std::function<float()> twipsPerPixelX;
+    // Whether the desktop asks for quiet («Не беспокоить»); unset, never.
+    std::function<bool()> quiet = {};
 };
 
 }  // namespace velmora

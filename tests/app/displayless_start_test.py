@@ -66,12 +66,39 @@ class DisplaylessStartTest(unittest.TestCase):
         proc.kill()
         self.fail("the running program never listened")
 
+    def refusing_x(self):
+        """An X server that listens but admits only its own cookie, and an
+        XAUTHORITY file with another one: the display as a stale session's
+        cookie meets it."""
+        number = next(n for n in range(4900, 5000)
+                      if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                      and not os.path.exists("/tmp/.X%d-lock" % n))
+        display = ":%d" % number
+        server_auth = os.path.join(self.folder, "server.auth")
+        wrong_auth = os.path.join(self.folder, "wrong.auth")
+        for path, cookie in ((server_auth, "1" * 32), (wrong_auth, "2" * 32)):
+            subprocess.run(["xauth", "-f", path, "add", display, ".", cookie], check=True,
+                           capture_output=True)
+        server = subprocess.Popen(["Xvfb", display, "-auth", server_auth, "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(server.wait, 10)
+        self.addCleanup(server.kill)
+        deadline = time.monotonic() + 15
+        while not os.path.exists("/tmp/.X11-unix/X%d" % number):
+            if time.monotonic() > deadline or server.poll() is not None:
+                self.skipTest("Xvfb did not start")
+            time.sleep(0.05)
+        return {"DISPLAY": display, "XAUTHORITY": wrong_auth}
+
     def test_every_display_and_running_program(self):
+        refusing = self.refusing_x()
         displays = {
             "unset": ({}, "нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY)"),
             "dead X": ({"DISPLAY": DEAD_X}, "дисплей недоступен (DISPLAY=%s" % DEAD_X),
             "dead Wayland": ({"WAYLAND_DISPLAY": DEAD_WAYLAND},
                              "WAYLAND_DISPLAY=%s)" % DEAD_WAYLAND),
+            "X that refuses the cookie": (refusing,
+                                          "дисплей недоступен (DISPLAY=%s" % refusing["DISPLAY"]),
         }
         for name, (display, says) in displays.items():
             with self.subTest(display=name, running="none"):

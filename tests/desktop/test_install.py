@@ -85,7 +85,8 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(read_entry(self.launcher, "Desktop Action quick-add"),
                          {"Name": "Быстро добавить", "Exec": exe + " --quick-window"})
         self.assertNotIn("Actions", read_entry(self.autostart))
-        self.assertEqual(sorted(os.listdir(self.prefix)), ["tasks.mdb", "velmora", "velmora.png"])
+        self.assertEqual(sorted(os.listdir(self.prefix)),
+                         ["tasks.mdb", "velmora", "velmora-wake", "velmora.png"])
 
         with sqlite3.connect(self.db) as c:
             self.assertEqual(c.execute("SELECT COUNT(*) FROM TBL_TASKS").fetchone()[0], 0)

@@ -63,6 +63,7 @@ class PackageTest(unittest.TestCase):
         self.assertRegex(fields, r"(?m)^Section: utils$")
         self.assertRegex(fields, r"(?m)^Maintainer: .+ <.+@.+>$")
         self.assertRegex(fields, r"(?m)^Depends: .*libqt6widgets6.*libsqlite3-0")
+        self.assertRegex(fields, r"(?m)^Depends: .*\blibcap2-bin\b")
         self.assertRegex(fields, r"(?m)^Description: планировщик задач")
 
         # Errors fail the test; warnings and the rest are printed for the note.
@@ -122,6 +123,46 @@ class PackageTest(unittest.TestCase):
         self.assertGreater(len(options), 10, help_text)
         for option in sorted(options):
             self.assertTrue(option in rendered, "the manual page lacks " + option)
+
+    def test_the_wake_helper_gets_its_capability_and_says_what_is_missing(self):
+        if os.getuid() != 0:
+            self.skipTest("needs root to set a file capability and run as another user")
+        helper = self.path("usr", "lib", "velmora", "velmora-wake")
+        self.assertTrue(os.access(helper, os.X_OK), helper)
+        # The package's files carry no capability: its postinst gives it,
+        # run here as dpkg runs it for a tree installed under DPKG_ROOT.
+        self.assertEqual(subprocess.run(["getcap", helper], capture_output=True,
+                                        text=True).stdout, "")
+        control = os.path.join(self.scratch, "control")
+        subprocess.run(["dpkg-deb", "-e", self.deb, control], check=True)
+        postinst = os.path.join(control, "postinst")
+        r = subprocess.run([postinst, "configure"], env=dict(os.environ, DPKG_ROOT=self.root),
+                           capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        caps = subprocess.run(["getcap", helper], capture_output=True, text=True).stdout
+        self.assertRegex(caps, r"cap_wake_alarm[=+]ep")
+        # The tray program itself holds none.
+        program = self.path("usr", "bin", "velmora")
+        self.assertEqual(subprocess.run(["getcap", program], capture_output=True,
+                                        text=True).stdout, "")
+
+        # A new user asks: the helper is found and holds its right; this
+        # machine has no clock that wakes, which is named, status 1.
+        uid, gid, as_user = desktop.unprivileged_user()
+        home = os.path.join(self.scratch, "wake-status")
+        os.makedirs(home)
+        os.chown(home, uid, gid)
+        env = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        r = subprocess.run(as_user + [program, "--wake-status"], env=env, capture_output=True,
+                           text=True, timeout=30)
+        lines = r.stdout.splitlines()
+        self.assertIn("Программа velmora-wake: " + os.path.realpath(helper), lines, r.stdout)
+        self.assertIn("Право CAP_WAKE_ALARM: есть", lines, r.stdout)
+        if os.path.exists("/sys/class/rtc/rtc0/wakealarm"):
+            self.assertEqual((r.returncode, lines[-1]), (0, "Разбудить компьютер можно"))
+        else:
+            self.assertEqual((r.returncode, lines[-1]),
+                             (1, "Разбудить компьютер нельзя: нет часов, которые будят компьютер"))
 
     def test_run_from_a_root_owned_folder_by_a_user(self):
         if os.getuid() != 0:

@@ -66,6 +66,14 @@ std::vector<Case> cases() {
     CalendarTask wake = make(TypeDaily, "", "07:00");
     wake.wake = true;
     c.push_back({"waking the computer", wake});
+    CalendarTask important = make(TypeDaily, "", "08:00");
+    important.important = true;
+    c.push_back({"important", important});
+    CalendarTask untilDone = make(TypeOnDate, "24.12.2027", "18:00");
+    untilDone.untilDone = 7;
+    untilDone.aheadMinutes = 15;
+    untilDone.important = true;
+    c.push_back({"until marked done, important, with a warning ahead", untilDone});
     for (const char* rule :
          {"FREQ=MONTHLY;BYMONTHDAY=15", "FREQ=MONTHLY;BYDAY=-1FR",
           "FREQ=YEARLY;BYMONTHDAY=8;BYMONTH=3", "FREQ=WEEKLY;COUNT=10;INTERVAL=2;BYDAY=MO,WE",
@@ -117,6 +125,8 @@ TEST(CalendarRoundTrip, EveryKindOfTaskComesBackTheSame) {
         EXPECT_EQ(e.task->aheadMinutes, expected.aheadMinutes);
         EXPECT_EQ(e.task->sound, expected.sound);
         EXPECT_EQ(e.task->wake, expected.wake);
+        EXPECT_EQ(e.task->important, expected.important);
+        EXPECT_EQ(e.task->untilDone, expected.untilDone);
         // Only the program is reported: nothing else differs.
         EXPECT_EQ(e.warnings.size(), expected.program.isEmpty() ? 0 : 1)
             << e.warnings.join('\n').toStdString();
@@ -199,6 +209,60 @@ TEST(CalendarWriter, WritesWhatOtherCalendarsRead) {
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nX-VELMORA-WAKE:TRUE\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("PROCEDURE")));
     EXPECT_FALSE(text.contains(QStringLiteral("TZID")));
+}
+
+// An important task is PRIORITY:1; one that comes back until marked done has
+// Velmora's property and a display alarm repeating every N minutes for the
+// day. Another calendar's high priority and repeating alarm read the same.
+TEST(CalendarWriter, ImportantAndUntilDoneAsOtherCalendarsSayThem) {
+    CalendarTask t = make(TypeDaily, "", "09:00");
+    t.important = true;
+    t.untilDone = 5;
+    const WrittenCalendar w = writeCalendar({{3, QStringLiteral("u-3"), t}}, Today, Stamp);
+    const QString text = QString::fromUtf8(w.text);
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nPRIORITY:1\r\n"))) << w.text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nX-VELMORA-UNTIL-DONE:5\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nREPEAT:288\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDURATION:PT5M\r\n")));
+    // Without the options the event has none of it.
+    const QString plain = QString::fromUtf8(
+        writeCalendar({{4, QStringLiteral("u-4"), make(TypeDaily, "", "09:00")}}, Today, Stamp)
+            .text);
+    for (const char* absent : {"PRIORITY", "REPEAT", "DURATION", "UNTIL-DONE"}) {
+        SCOPED_TRACE(absent);
+        EXPECT_FALSE(plain.contains(QLatin1String(absent)));
+    }
+
+    const struct {
+        const char* name;
+        const char* lines;
+        bool important;
+        std::int16_t untilDone;
+    } outside[] = {
+        {"high priority", "PRIORITY:3\r\n", true, 0},
+        {"low priority", "PRIORITY:9\r\n", false, 0},
+        {"a display alarm every 10 minutes",
+         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:PT0S\r\nREPEAT:3\r\n"
+         "DURATION:PT10M\r\nEND:VALARM\r\n",
+         false, 10},
+        {"a display alarm every two hours",
+         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:PT0S\r\nREPEAT:3\r\n"
+         "DURATION:PT2H\r\nEND:VALARM\r\n",
+         false, 0},
+    };
+    for (const auto& o : outside) {
+        SCOPED_TRACE(o.name);
+        const QByteArray file = QByteArray(
+                                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\n"
+                                    "BEGIN:VEVENT\r\nUID:o-1\r\nDTSTAMP:20260101T000000Z\r\n"
+                                    "DTSTART:20270105T093000\r\nSUMMARY:x\r\n") +
+                                o.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        const CalendarFile read = readCalendar(file, ReadOptions{}, Today);
+        ASSERT_EQ(read.entries.size(), 1u);
+        ASSERT_TRUE(read.entries[0].task) << read.entries[0].skipped.toStdString();
+        EXPECT_EQ(read.entries[0].task->important, o.important);
+        EXPECT_EQ(read.entries[0].task->untilDone, o.untilDone);
+    }
 }
 
 TEST(CalendarWriter, LeavesOutWhatHasNoStartAndSaysSo) {

@@ -363,6 +363,54 @@ TEST_F(OnPrivateBus, TheSoundGoesWithTheBalloonWhereTheServicePlaysSounds) {
     }
 }
 
+// «Готово» goes beside the snooze actions on a balloon whose reminders come
+// back until marked done, and comes back as done with the balloon's lines;
+// urgency critical goes with an important balloon only.
+TEST_F(OnPrivateBus, DoneAndUrgencyGoWithTheBalloonsThatAskForThem) {
+    const QString urgency = QStringLiteral("urgency");
+    const struct {
+        const char* name;
+        FreedesktopNotifier::Kind kind;
+        bool offersDone;
+        bool critical;
+    } cases[] = {
+        {"plain", {false, false, false}, false, false},
+        {"important", {true, true, false}, false, true},
+        {"until marked done", {false, false, true}, true, false},
+        {"both", {false, true, true}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = startService();
+        ASSERT_TRUE(held);
+        HeldNotificationService& service = *held;
+        {
+            FreedesktopNotifier notifier(client, QString());
+            QSignalSpy done(&notifier, &FreedesktopNotifier::done);
+            QSignalSpy snoozed(&notifier, &FreedesktopNotifier::snoozed);
+            notifier.show(QStringLiteral("Velmora"), QStringLiteral("Таблетка\r\n"), c.kind);
+            ASSERT_TRUE(eventually([&] { return service.count() == 1; }));
+            const HeldNotificationService::Call call = service.calls()[0];
+            EXPECT_EQ(call.actions.contains(FreedesktopNotifier::DoneAction), c.offersDone);
+            EXPECT_EQ(call.actions.contains(FreedesktopNotifier::DoneLabel), c.offersDone);
+            EXPECT_TRUE(call.actions.contains(FreedesktopNotifier::SnoozeAction));
+            EXPECT_EQ(call.hints.contains(urgency), c.critical);
+            if (c.critical) {
+                EXPECT_EQ(call.hints.value(urgency).toInt(), 2);
+            }
+            service.answer(0, 7);
+            ASSERT_TRUE(eventually([&] { return notifier.currentId() == 7u; }));
+            if (c.offersDone) {
+                service.invokeAction(7, FreedesktopNotifier::DoneAction);
+                ASSERT_TRUE(eventually([&] { return done.count() == 1; }));
+                EXPECT_EQ(done.at(0).at(0).toString(), QStringLiteral("Таблетка\n"));
+                EXPECT_EQ(snoozed.count(), 0);
+            }
+        }
+        service.stop();
+    }
+}
+
 TEST_F(OnPrivateBus, TheWatchFollowsTheNotificationServiceOnTheBus) {
     TrayBusWatch watch(client);
     QSignalSpy lost(&watch, &TrayBusWatch::serviceLost);
