@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file.error.isEmpty() && !file.entries.empty()) fuzz::broken("a refused file with events");
     std::vector<ExportedTask> tasks;
     for (const ImportEntry& e : file.entries) {
-        if (e.task.has_value() == !e.skipped.isEmpty()) fuzz::broken("neither a task nor a reason");
+        if (e.task.has_value() == !e.notImported.isEmpty())
+            fuzz::broken("neither a task nor a reason");
         for (const QChar ch : e.title)
             if (ch.unicode() < 0x20 || ch.unicode() == 0x202E) fuzz::broken("a control in a title");
         if (e.task) tasks.push_back({1, e.uid, *e.task});

@@ -78,7 +78,7 @@ CommandLineResult importCalendar(const Command& command, const CommandLineContex
     // reasons stand for the events it skipped.
     std::vector<ImportOutcome> outcomes(file.entries.size());
     for (std::size_t i = 0; i < file.entries.size(); ++i)
-        outcomes[i].skipped = file.entries[i].skipped;
+        outcomes[i].notImported = file.entries[i].notImported;
     const std::vector<ImportBatch> batches =
         importRequestLines(file.entries, SingleInstance::MaxRequest - 1);
     std::size_t done = 0;

@@ -80,16 +80,16 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
         const ImportEntry& e = entries[i];
         ImportOutcome& o = outcomes[i];
         if (!e.task) {
-            o.skipped = e.skipped;
+            o.notImported = e.notImported;
             continue;
         }
         if (const std::optional<std::int16_t> before = uids.taskOf(db, e.uid)) {
-            o.skipped = QStringLiteral("уже импортировано раньше (задача %1)").arg(*before);
+            o.notImported = QStringLiteral("уже импортировано раньше (задача %1)").arg(*before);
             continue;
         }
         if (const std::optional<std::int16_t> own = ownTaskOfUid(e.uid, identity);
             !identity.isEmpty() && own && present.contains(*own)) {
-            o.skipped = QStringLiteral("это задача %1 этого же файла задач").arg(*own);
+            o.notImported = QStringLiteral("это задача %1 этого же файла задач").arg(*own);
             continue;
         }
         clsTask task(store.clock());
@@ -100,12 +100,12 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
                               "заранее не больше чем за сутки")
                               .arg(*e.task->aheadMinutes);
         if (task.hasRule() && !task.repeatRule()->ok()) {
-            o.skipped =
+            o.notImported =
                 QStringLiteral("правило повторения не принято: ") % task.repeatRule()->error();
             continue;
         }
         if (const std::optional<QString> why = refusal(task, firstMinute)) {
-            o.skipped = *why;
+            o.notImported = *why;
             continue;
         }
         o.id = store.insert(db, task);
@@ -117,7 +117,7 @@ std::vector<ImportOutcome> addImportedTasks(const TaskStore& store,
 
 ImportCounts importCounts(const std::vector<ImportOutcome>& outcomes) {
     ImportCounts c;
-    for (const ImportOutcome& o : outcomes) (o.id ? c.added : c.skipped) += 1;
+    for (const ImportOutcome& o : outcomes) (o.id ? c.added : c.notImported) += 1;
     return c;
 }
 
@@ -131,7 +131,7 @@ QString importReport(const std::vector<ImportEntry>& entries,
         if (o.id)
             text += QStringLiteral("добавлена задача %1").arg(*o.id);
         else
-            text += QStringLiteral("пропущено — ") % o.skipped;
+            text += QStringLiteral("пропущено — ") % o.notImported;
         const QStringList more = e.warnings + o.warnings;
         if (!more.isEmpty()) text += QStringLiteral("; ") % more.join(QStringLiteral("; "));
         text += QLatin1Char('\n');
@@ -140,7 +140,7 @@ QString importReport(const std::vector<ImportEntry>& entries,
     text += QStringLiteral("Событий в файле: %1, добавлено задач: %2, пропущено: %3\n")
                 .arg(outcomes.size())
                 .arg(c.added)
-                .arg(c.skipped);
+                .arg(c.notImported);
     return text;
 }
 

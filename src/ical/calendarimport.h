@@ -21,7 +21,7 @@ class TaskStore;
 // What became of one event of a file.
 struct ImportOutcome {
     std::optional<std::int16_t> id;  // added as this task
-    QString skipped;                 // else why
+    QString notImported;             // else why
     QStringList warnings;            // what else differs from the event
     bool operator==(const ImportOutcome&) const = default;
 };
@@ -45,7 +45,7 @@ QString importReport(const std::vector<ImportEntry>& entries,
 // The numbers of the summary line.
 struct ImportCounts {
     int added = 0;
-    int skipped = 0;
+    int notImported = 0;
 };
 ImportCounts importCounts(const std::vector<ImportOutcome>& outcomes);
 

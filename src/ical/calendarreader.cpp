@@ -471,7 +471,7 @@ void Reader::read(icalcomponent* root, CalendarFile& file) {
         const int line = static_cast<int>(file.entries.size()) + 1;
         if (const auto it = seen.constFind(entry.uid); it != seen.cend()) {
             entry.task.reset();
-            entry.skipped =
+            entry.notImported =
                 QStringLiteral("UID повторяется: это событие уже было в файле (строка отчёта %1)")
                     .arg(*it);
         } else {
@@ -498,7 +498,7 @@ ImportEntry Reader::convert(const Component& comp) {
     if (icalcomponent_isa(c) == ICAL_VTODO_COMPONENT &&
         (status == ICAL_STATUS_COMPLETED ||
          icalcomponent_get_first_property(c, ICAL_COMPLETED_PROPERTY))) {
-        entry.skipped = QStringLiteral("дело уже выполнено");
+        entry.notImported = QStringLiteral("дело уже выполнено");
         return entry;
     }
     if (icalproperty* r = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
@@ -508,14 +508,14 @@ ImportEntry Reader::convert(const Component& comp) {
                     fromUtf8(icalproperty_get_value_as_string(r));
         if (moved_.contains(fromUtf8(icalcomponent_get_uid(c)))) {
             if (status == ICAL_STATUS_CANCELLED) {
-                entry.skipped = QStringLiteral("повторение отменено: оно исключено из задачи");
+                entry.notImported = QStringLiteral("повторение отменено: оно исключено из задачи");
                 return entry;
             }
             entry.warnings << QStringLiteral("перенесённое повторение: отдельная задача");
         }
     }
     if (status == ICAL_STATUS_CANCELLED) {
-        entry.skipped = QStringLiteral("событие отменено");
+        entry.notImported = QStringLiteral("событие отменено");
         return entry;
     }
     readStart(comp, entry);
@@ -528,22 +528,22 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     icalproperty* sp =
         icalcomponent_get_first_property(c, todo ? ICAL_DUE_PROPERTY : ICAL_DTSTART_PROPERTY);
     if (!sp) {
-        entry.skipped = todo ? QStringLiteral("у дела нет срока (DUE)")
-                             : QStringLiteral("у события нет времени начала (DTSTART)");
+        entry.notImported = todo ? QStringLiteral("у дела нет срока (DUE)")
+                                 : QStringLiteral("у события нет времени начала (DTSTART)");
         return;
     }
     QString error;
     const std::optional<LocalTime> start = localTime(
         sp, todo ? icalproperty_get_due(sp) : icalproperty_get_dtstart(sp), comp.calendar, error);
     if (!start) {
-        entry.skipped = QStringLiteral("время начала не перенести: ") % error;
+        entry.notImported = QStringLiteral("время начала не перенести: ") % error;
         return;
     }
 
     CalendarTask task;
     task.message = messageOf(c);
     if (task.message.size() > MaxImportedMessage) {
-        entry.skipped = QStringLiteral("текст длиннее %1 знаков").arg(MaxImportedMessage);
+        entry.notImported = QStringLiteral("текст длиннее %1 знаков").arg(MaxImportedMessage);
         return;
     }
     const QString program = xValue(c, PropertyProgram);
@@ -557,7 +557,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
         }
     }
     if (task.message.isEmpty() && task.program.isEmpty()) {
-        entry.skipped = QStringLiteral("нет текста: задаче нечего показать");
+        entry.notImported = QStringLiteral("нет текста: задаче нечего показать");
         return;
     }
 
@@ -613,11 +613,11 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     icalrecurrencetype rule = icalproperty_get_rrule(rp);
     icalerror_clear_errno();
     if (rule.freq == ICAL_NO_RECURRENCE) {
-        entry.skipped = QStringLiteral("правило повторения не прочитано");
+        entry.notImported = QStringLiteral("правило повторения не прочитано");
         return;
     }
     if (rule.freq == ICAL_SECONDLY_RECURRENCE) {
-        entry.skipped =
+        entry.notImported =
             QStringLiteral("повторение каждые несколько секунд: задачи проверяются раз в минуту");
         return;
     }
@@ -631,10 +631,10 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
         shiftSeconds = shift.seconds;
         at = DateTime::fromSeconds(wallTimeOf(start->value).seconds() + shift.seconds);
         if (localDate(at) != localDate(wallTimeOf(start->value)) && hasDayParts(rule)) {
-            entry.skipped = QStringLiteral(
-                                "в поясе %1 событие приходится на другой день, чем здесь: "
-                                "его дни недели и месяца не перенести")
-                                .arg(zoneName(start->zone));
+            entry.notImported = QStringLiteral(
+                                    "в поясе %1 событие приходится на другой день, чем здесь: "
+                                    "его дни недели и месяца не перенести")
+                                    .arg(zoneName(start->zone));
             return;
         }
         if (shift.firstOther)
@@ -685,7 +685,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
                                      (rule.freq == ICAL_HOURLY_RECURRENCE ? 60 : 1);
         if (hasParts(rule) || rule.count != 0 || !icaltime_is_null_time(rule.until) ||
             minutes > 1440 || !exceptions.empty()) {
-            entry.skipped = QStringLiteral(
+            entry.notImported = QStringLiteral(
                 "повторение каждые несколько минут или часов с ограничениями (дни, часы, "
                 "число повторов, конец, исключения) не переносится");
             return;

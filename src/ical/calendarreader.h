@@ -24,8 +24,8 @@ inline constexpr qsizetype MaxImportedMessage = 16000;
 struct ImportEntry {
     QString uid;    // the event's UID, or one made from its content when it has none
     QString title;  // its SUMMARY as a report shows it: one line, at most 60 characters
-    std::optional<CalendarTask> task;  // nothing: skipped, for the reason below
-    QString skipped;
+    std::optional<CalendarTask> task;  // nothing: not imported, for the reason below
+    QString notImported;
     QStringList warnings;  // what will differ from the calendar, what was not kept
 };
 

@@ -130,7 +130,7 @@ QByteArray importAnswer(const std::vector<ImportOutcome>& outcomes) {
         if (o.id)
             one.insert("id", *o.id);
         else
-            one.insert("skipped", o.skipped);
+            one.insert("skipped", o.notImported);
         if (!o.warnings.isEmpty()) one.insert("warnings", QJsonArray::fromStringList(o.warnings));
         a.append(one);
     }
@@ -150,7 +150,7 @@ std::optional<std::vector<ImportOutcome>> parseImportAnswer(QByteArrayView line,
         if (const auto id = int16Of(o.value("id")))
             out.id = *id;
         else if (o.value("skipped").isString())
-            out.skipped = o.value("skipped").toString();
+            out.notImported = o.value("skipped").toString();
         else
             return std::nullopt;
         for (const QJsonValue w : o.value("warnings").toArray()) out.warnings << w.toString();

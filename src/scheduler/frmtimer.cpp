@@ -216,7 +216,7 @@ std::vector<AppError> frmTimer::runCheck(const MinuteCheck& plan) {
     if (plan.startup)
         check_.StartupCheck(plan.at);
     else
-        check_.CheckTasks(plan.at, plan.skipped);
+        check_.CheckTasks(plan.at, plan.missed);
     return check_.failures();
 }
 
@@ -238,31 +238,31 @@ void frmTimer::reportingFailures(F&& handler) {
 }
 
 void frmTimer::mnuTrayOpen_Click() {
-    ignoringErrors([&] {
-        if (!tasksWindow_) {
-            tasksWindow_ = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
-            tasksWindow_->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
-            tasksWindow_->openJournal = [this] { openJournal(); };
-            tasksWindow_->tasksChanged = [this] {
-                wakeChanged();
-                if (tasksEdited) tasksEdited();
-            };
-            tasksWindow_->setWakeProblems(
-                [this] { return wakeAlarm_ ? wakeAlarm_->problems() : QStringList{}; });
-            // The calendar as the user left it, in the user's settings.
-            const auto settings = [] {
-                return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                   QStringLiteral("velmora"),
-                                                   QStringLiteral("velmora"));
-            };
-            tasksWindow_->setCalendarShown(
-                settings()->value(QStringLiteral("tasks/calendar"), false).toBool());
-            tasksWindow_->calendarShownChanged = [settings](bool shown) {
-                settings()->setValue(QStringLiteral("tasks/calendar"), shown);
-            };
-        }
-    });
-    if (!tasksWindow_) return;
+    // A window that cannot be made is an error the user is shown (the
+    // menu's handler reports it) and none is kept half made; only bringing a
+    // made one forward may fail quietly, since the window is there either way.
+    if (!tasksWindow_) {
+        auto made = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
+        made->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
+        made->openJournal = [this] { openJournal(); };
+        made->tasksChanged = [this] {
+            wakeChanged();
+            if (tasksEdited) tasksEdited();
+        };
+        made->setWakeProblems(
+            [this] { return wakeAlarm_ ? wakeAlarm_->problems() : QStringList{}; });
+        // The calendar as the user left it, in the user's settings.
+        const auto settings = [] {
+            return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                               QStringLiteral("velmora"),
+                                               QStringLiteral("velmora"));
+        };
+        made->setCalendarShown(settings()->value(QStringLiteral("tasks/calendar"), false).toBool());
+        made->calendarShownChanged = [settings](bool shown) {
+            settings()->setValue(QStringLiteral("tasks/calendar"), shown);
+        };
+        tasksWindow_ = std::move(made);
+    }
     frmTasks& w = *tasksWindow_;
     ignoringErrors([&] {
         if (!w.isVisible()) w.show();

@@ -26,8 +26,8 @@ std::optional<MinuteCheck> MinuteGate::tick(std::int64_t nowMsecs) {
     }
     if (lastMinute_ && minute > *lastMinute_ + 1) {
         const std::int64_t first = std::max(*lastMinute_ + 1, minute - CatchUpMinutes + 1);
-        check.skipped = SkippedMinutes{DateTime::fromMinuteNumber(first),
-                                       DateTime::fromMinuteNumber(minute - 1)};
+        check.missed = MissedMinutes{DateTime::fromMinuteNumber(first),
+                                     DateTime::fromMinuteNumber(minute - 1)};
     }
     lastMinute_ = minute;
     lastSeen_ = minute;

@@ -11,7 +11,7 @@ namespace velmora {
 // Minutes of the clock that no check saw, because the clock jumped over them
 // (sleep and resume, a clock set forward, the spring change) or no tick came
 // in them: first to last, both included, as local date and time at second 0.
-struct SkippedMinutes {
+struct MissedMinutes {
     DateTime first;
     DateTime last;
 };
@@ -23,7 +23,7 @@ struct MinuteCheck {
     DateTime at;
     bool startup = false;
     // The minutes before this one that the check catches up, if any.
-    std::optional<SkippedMinutes> skipped;
+    std::optional<MissedMinutes> missed;
 };
 
 // Decides on each timer tick whether a check runs, for which minute, and

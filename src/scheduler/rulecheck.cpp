@@ -60,7 +60,7 @@ RuleDue ruleDueAtStartup(clsTask& task, DateTime now) {
     return !c->never && c->at == minute ? RuleDue::Fire : RuleDue::No;
 }
 
-RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int64_t checkMinute,
+RuleDue ruleDueInCatchUp(clsTask& task, const MissedMinutes& skipped, std::int64_t checkMinute,
                          std::int64_t* occurrence) {
     RuleDue unreadable;
     clsTask::RuleCursor* c = cursorAt(task, checkMinute, unreadable);

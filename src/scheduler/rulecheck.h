@@ -9,7 +9,7 @@
 namespace velmora {
 
 class clsTask;
-struct SkippedMinutes;
+struct MissedMinutes;
 
 // Whether a task with a repeat rule fires in a check (rulefirings.h says
 // when it fires). The minute check keeps the task's next firing in the
@@ -37,7 +37,7 @@ RuleDue ruleDueAtStartup(clsTask& task, DateTime now);
 // forward, the spring change), noting it so that the same check's minute
 // does not fire the task again. occurrence, when given, gets the minute
 // number of the occurrence caught up.
-RuleDue ruleDueInCatchUp(clsTask& task, const SkippedMinutes& skipped, std::int64_t checkMinute,
+RuleDue ruleDueInCatchUp(clsTask& task, const MissedMinutes& skipped, std::int64_t checkMinute,
                          std::int64_t* occurrence = nullptr);
 
 // The error box's error for a task whose rule cannot be read: it names the

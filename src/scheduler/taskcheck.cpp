@@ -122,7 +122,7 @@ void TaskCheck::StartupCheck(DateTime now) {
     end();
 }
 
-void TaskCheck::CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped) {
+void TaskCheck::CheckTasks(DateTime minute, const std::optional<MissedMinutes>& skipped) {
     begin();
     moment_ = minute;
     if (skipped) {
@@ -150,7 +150,7 @@ void TaskCheck::CheckSnoozed(DateTime minute) {
     if (!balloonText_.isEmpty()) end();
 }
 
-void TaskCheck::catchUp(const SkippedMinutes& skipped) {
+void TaskCheck::catchUp(const MissedMinutes& skipped) {
     const DateTime firstDay = skipped.first.datePart();
     const DateTime lastDay = skipped.last.datePart();
     const DateTime lastMinuteOfDay = DateTime::fromTime(23, 59, 0);

@@ -72,7 +72,7 @@ class TaskCheck {
     // fire. The start-up check brings snoozed reminders back before its
     // tasks, too. A task with a repeat rule fires by its rule (rulecheck.h):
     // the catch-up fires a skipped occurrence once, periodic or not.
-    void CheckTasks(DateTime minute, const std::optional<SkippedMinutes>& skipped = std::nullopt);
+    void CheckTasks(DateTime minute, const std::optional<MissedMinutes>& skipped = std::nullopt);
     // Both checks end with the warnings ahead: for each task whose options
     // ask for N minutes, when its next firing (paused tasks have none,
     // a skipped one is passed over) is N minutes after the check's minute,
@@ -127,7 +127,7 @@ class TaskCheck {
     // Each task of the source in order, one failure costing only its task.
     template <typename Visit>
     void walk(Visit&& visit);
-    void catchUp(const SkippedMinutes& skipped);
+    void catchUp(const MissedMinutes& skipped);
     void bringBackSnoozed(DateTime moment);
     // The warning ahead of a task whose options ask for one, in the check of
     // minute (a minute number), collected apart until the check ends.
@@ -140,6 +140,10 @@ class TaskCheck {
     void checkRuleTask(clsTask& task);
     // scheduled: the occurrence a catch-up fires (the options may skip it).
     void onRuleDue(clsTask& task, RuleDue due, std::optional<DateTime> scheduled = std::nullopt);
+    // The repeat of a task of the four plain types within its day, as the
+    // first program had it: once at its time, or every FREQ_ minutes on the
+    // grid counted from its date and time. Not the repeat rule (an RRULE),
+    // which checkRuleTask asks; the name is the first program's own.
     void CheckRepeat(clsTask& task, const DueTask& due);
     // scheduled: the moment the task's schedule names for this firing when it
     // is not the check's own minute (a once-only time that a start-up check

@@ -477,7 +477,7 @@ struct CalDavSync::State {
         if (o.empty() || !o.front().id) {
             note(item.href, entry.title,
                  QStringLiteral("не стало задачей: ") %
-                     (o.empty() ? QStringLiteral("?") : o.front().skipped));
+                     (o.empty() ? QStringLiteral("?") : o.front().notImported));
             return std::nullopt;
         }
         ++result.changedHere;
@@ -499,7 +499,7 @@ struct CalDavSync::State {
         if (!entry->task) {
             // An event of ours that this version of the reader cannot take:
             // the task stays as it is.
-            if (item.id <= 0) note(f.path, entry->title, entry->skipped);
+            if (item.id <= 0) note(f.path, entry->title, entry->notImported);
             if (item.id <= 0) {
                 item.id = 0;
                 item.base.reset();
@@ -685,7 +685,7 @@ struct CalDavSync::State {
             const std::optional<ImportEntry> entry = readEvent(r.body, why);
             if (!entry || !entry->task)
                 return finish(QStringLiteral("событие на сервере не прочитано: ") %
-                              (entry ? entry->skipped : why));
+                              (entry ? entry->notImported : why));
             const QString etag = QString::fromUtf8(r.header("etag"));
             if (etag.isEmpty())
                 return finish(QStringLiteral("сервер не дал метку версии (ETag) события"));

@@ -240,7 +240,7 @@ class OnceTimes {
 // Minutes the local clock jumps over, as the minute gate meets them: a run
 // of skipped minutes, and the minute of the first check after it, which
 // catches up the once-only tasks of the run's last 24 hours.
-struct SkippedRun {
+struct MissedRun {
     std::int64_t first;  // the first minute skipped
     std::int64_t check;  // the first minute checked again; the run ends before it
 
@@ -248,17 +248,17 @@ struct SkippedRun {
     std::int64_t caughtUpFrom() const { return std::max(first, check - CatchUpMinutes + 1); }
 };
 
-SkippedRun runOf(const ClockGap& gap) {
+MissedRun runOf(const ClockGap& gap) {
     // A minute the clock shows any second of is checked (at its second 0);
     // one the gap covers whole is skipped.
     return {minuteFromSecond(gap.begin.seconds()), minuteOfSecond(gap.end.seconds())};
 }
 
 // The run the minute belongs to, when the clock skips it.
-std::optional<SkippedRun> skippedRunAt(const ClockGaps& gaps, std::int64_t minute) {
+std::optional<MissedRun> missedRunAt(const ClockGaps& gaps, std::int64_t minute) {
     const std::optional<ClockGap> gap = gaps.gapAt(DateTime::fromMinuteNumber(minute));
     if (!gap) return std::nullopt;
-    const SkippedRun run = runOf(*gap);
+    const MissedRun run = runOf(*gap);
     if (minute >= run.check) return std::nullopt;  // shown for its later seconds
     return run;
 }
@@ -266,7 +266,7 @@ std::optional<SkippedRun> skippedRunAt(const ClockGaps& gaps, std::int64_t minut
 // Whether the check after the run catches the task up: one of its moments
 // lies between second 0 of the first minute caught up and second 0 of the
 // last one skipped, as the catch-up's time test reads them.
-bool caughtUp(const OnceTimes& times, const SkippedRun& run) {
+bool caughtUp(const OnceTimes& times, const MissedRun& run) {
     const std::optional<std::int64_t> t = times.next(minuteStartSecond(run.caughtUpFrom()));
     return t && *t <= minuteStartSecond(run.check - 1);
 }
@@ -290,7 +290,7 @@ std::optional<OnceFiring> firstOnceFiring(clsTask& task, std::int64_t from, cons
     // A run that `from` ends or lies in: the check after it also catches up
     // its minutes before `from`.
     std::int64_t minute = from;
-    if (const auto run = skippedRunAt(gaps, from - 1)) {
+    if (const auto run = missedRunAt(gaps, from - 1)) {
         if (caughtUp(times, *run)) return OnceFiring{run->check, true};
         minute = run->check;
     }
@@ -308,7 +308,7 @@ std::optional<OnceFiring> firstOnceFiring(clsTask& task, std::int64_t from, cons
         const std::optional<std::int64_t> t = times.next(minuteStartSecond(minute));
         if (!t) return std::nullopt;
         const std::int64_t at = minuteOfSecond(*t);
-        const std::optional<SkippedRun> run = skippedRunAt(gaps, at);
+        const std::optional<MissedRun> run = missedRunAt(gaps, at);
         if (!run) return OnceFiring{at, false};
         if (at >= run->caughtUpFrom()) return OnceFiring{run->check, true};
         // Skipped more than 24 hours before the check after it: lost.
@@ -323,7 +323,7 @@ std::optional<OnceFiring> firstOnceFiring(clsTask& task, std::int64_t from, cons
 // periodic task's grid minute is).
 std::optional<NextFiring> ruleNextFiring(clsTask& task, std::int64_t from, const ClockGaps& gaps) {
     std::int64_t minute = from;
-    if (const auto run = skippedRunAt(gaps, from - 1)) {
+    if (const auto run = missedRunAt(gaps, from - 1)) {
         if (ruleOccurrenceIn(task, run->caughtUpFrom(), run->check - 1))
             return NextFiring{DateTime::fromMinuteNumber(run->check), true};
         minute = std::max(minute, run->check);
@@ -331,7 +331,7 @@ std::optional<NextFiring> ruleNextFiring(clsTask& task, std::int64_t from, const
     for (;;) {
         const std::optional<RuleFiring> f = firstRuleFiring(task, minute);
         if (!f) return std::nullopt;
-        const std::optional<SkippedRun> run = skippedRunAt(gaps, f->minute);
+        const std::optional<MissedRun> run = missedRunAt(gaps, f->minute);
         if (!run) return NextFiring{DateTime::fromMinuteNumber(f->minute), false};
         if (ruleOccurrenceIn(task, std::max(f->minute, run->caughtUpFrom()), run->check - 1))
             return NextFiring{DateTime::fromMinuteNumber(run->check), true};
@@ -401,7 +401,7 @@ std::optional<NextFiring> scheduledFiring(clsTask& task, DateTime from, const Cl
     for (;;) {
         const std::optional<std::int64_t> n = firstFiring(task, minute);
         if (!n) return std::nullopt;
-        const std::optional<SkippedRun> run = skippedRunAt(gaps, *n);
+        const std::optional<MissedRun> run = missedRunAt(gaps, *n);
         if (!run) return NextFiring{DateTime::fromMinuteNumber(*n), false};
         minute = run->check;
     }

@@ -88,7 +88,7 @@ OptionsStore::ById OptionsStore::readAll(SqliteDb& db) const {
             if (id < -32768 || id > 32767) continue;  // no task can have it
             TaskOptions o;
             o.paused = st.columnInt64(1) != 0;
-            o.skipped = momentColumn(st, 2);
+            o.skippedFiring = momentColumn(st, 2);
             o.resumed = momentColumn(st, 3);
             o.aheadMinutes = static_cast<std::int16_t>(
                 std::clamp<std::int64_t>(st.columnInt64(4), 0, TaskOptions::MaxAheadMinutes));
@@ -130,7 +130,7 @@ void OptionsStore::write(SqliteDb& db, std::int16_t id, const TaskOptions& optio
         SqliteStatement st(db, UpsertSql);
         st.bind(1, std::int64_t{id});
         st.bind(2, std::int64_t{options.paused ? 1 : 0});
-        bindMoment(st, 3, options.skipped);
+        bindMoment(st, 3, options.skippedFiring);
         bindMoment(st, 4, options.resumed);
         st.bind(5, std::int64_t{std::clamp<std::int16_t>(options.aheadMinutes, 0,
                                                          TaskOptions::MaxAheadMinutes)});

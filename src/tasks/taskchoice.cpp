@@ -33,7 +33,7 @@ std::optional<TaskChoice> taskChoiceFromWord(QStringView word) {
 
 bool skipsNextFiring(clsTask& task, DateTime firstMinute) {
     const TaskOptions& o = task.OPTIONS();
-    if (o.paused || !o.skipped || *o.skipped < firstMinute) return false;
+    if (o.paused || !o.skippedFiring || *o.skippedFiring < firstMinute) return false;
     const std::optional<NextFiring> n = scheduledFiring(task, firstMinute);
     return n && o.skips(n->at);
 }
@@ -55,11 +55,11 @@ std::optional<QString> applyTaskChoice(clsTask& task, TaskChoice choice, DateTim
             if (skipsNextFiring(task, firstMinute)) return std::nullopt;
             const std::optional<NextFiring> n = scheduledFiring(task, firstMinute);
             if (!n) return QStringLiteral("задача больше не запустится: пропускать нечего");
-            o.skipped = n->at;
+            o.skippedFiring = n->at;
             break;
         }
         case TaskChoice::Unskip:
-            o.skipped.reset();
+            o.skippedFiring.reset();
             break;
     }
     task.OPTIONS(o);

@@ -19,10 +19,10 @@ struct TaskOptions {
 
     // A paused task never fires and has no next run.
     bool paused = false;
-    // The start (second 0) of the minute of the one firing that is skipped:
-    // the check of that minute does not fire the task (the next firing
-    // does). A moment that has passed skips nothing any more.
-    std::optional<DateTime> skipped;
+    // The start (second 0) of the minute of the one firing the user chose to
+    // skip: the check of that minute does not fire the task (the next
+    // firing does). A moment that has passed skips nothing any more.
+    std::optional<DateTime> skippedFiring;
     // The moment the task was last resumed: a start-up check or a catch-up
     // after it does not fire a once-only time that lies before it (the
     // firings missed while paused are never made up).
@@ -49,7 +49,7 @@ struct TaskOptions {
     bool isDefault() const { return *this == TaskOptions{}; }
     // Whether the firing of the check at the start of `minute` is the
     // skipped one.
-    bool skips(DateTime minute) const { return skipped && *skipped == minute; }
+    bool skips(DateTime minute) const { return skippedFiring && *skippedFiring == minute; }
 };
 
 }  // namespace velmora

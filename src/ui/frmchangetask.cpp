@@ -371,10 +371,10 @@ void frmChangeTask::cmdOK_Click() {
     // A skipped firing the new schedule no longer has is no longer skipped:
     // kept, it would silence nothing now and come back if the schedule did.
     TaskOptions options = task_->OPTIONS();
-    if (options.skipped) {
-        const std::optional<NextFiring> firing = scheduledFiring(*task_, *options.skipped);
-        if (!firing || firing->at != *options.skipped) {
-            options.skipped.reset();
+    if (options.skippedFiring) {
+        const std::optional<NextFiring> firing = scheduledFiring(*task_, *options.skippedFiring);
+        if (!firing || firing->at != *options.skippedFiring) {
+            options.skippedFiring.reset();
             task_->OPTIONS(options);
         }
     }

@@ -45,8 +45,8 @@ std::vector<NextFiring> firingsIn(clsTask& task, DateTime lo, DateTime hi,
 std::optional<NextFiring> skippedIn(clsTask& task, DateTime lo, DateTime hi,
                                     const AgendaFunctions& f) {
     const TaskOptions& options = task.OPTIONS();
-    if (options.paused || !options.skipped) return std::nullopt;
-    const DateTime s = *options.skipped;
+    if (options.paused || !options.skippedFiring) return std::nullopt;
+    const DateTime s = *options.skippedFiring;
     if (s < lo || s >= hi) return std::nullopt;
     const std::optional<NextFiring> at = f.scheduled(task, s);
     if (!at || at->at != s) return std::nullopt;

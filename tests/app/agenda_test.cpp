@@ -70,7 +70,7 @@ class MonthFirings : public ::testing::TestWithParam<Month> {
         paused.paused = true;
         task(5, TypeDaily, "", "07:00", CycleOnce, 0, "пауза")->OPTIONS(paused);
         TaskOptions skip;
-        skip.skipped = m.skipped;
+        skip.skippedFiring = m.skipped;
         task(6, TypeDaily, "", "18:00", CycleOnce, 0, "ужин")->OPTIONS(skip);
         task(7, TypeOnDate, "28.03.2027", "02:30", CycleOnce, 0, "в зазоре");
         if (m.sparse) {

@@ -310,7 +310,7 @@ TEST_F(CommandLineTest, AgendaPrintsTheDaysAheadThroughTheFileAndTheRunningProgr
 
     // Skipped and paused: marked.
     TaskOptions skip;
-    skip.skipped = DateTime::fromParts(2007, 12, 18, 9, 30, 0);
+    skip.skippedFiring = DateTime::fromParts(2007, 12, 18, 9, 30, 0);
     OptionsStore(TaskStore(db.directory(), clock)).write(1, skip);
     TaskOptions pause;
     pause.paused = true;
@@ -1155,7 +1155,7 @@ TEST_F(CommandLineTest, PauseResumeAndSkipThroughTheFileAndTheRunningProgram) {
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(step.says))) << r.err.toStdString();
         }
         TaskOptions expected;
-        expected.skipped = DateTime::fromParts(2007, 12, 17, 9, 30, 0);
+        expected.skippedFiring = DateTime::fromParts(2007, 12, 17, 9, 30, 0);
         expected.resumed = clock.now();
         EXPECT_EQ(options.read(1), expected);
         EXPECT_EQ(options.read(2), TaskOptions{});

@@ -56,9 +56,9 @@ TEST_F(CalendarImportTest, AddsWhatFiresAndSaysWhyTheRestIsLeftOut) {
     const std::vector<ImportOutcome> outcomes = import(store, file);
     ASSERT_EQ(outcomes.size(), 5u);
     EXPECT_TRUE(outcomes[0].id);
-    EXPECT_TRUE(outcomes[1].skipped.contains(QStringLiteral("время уже прошло")));
+    EXPECT_TRUE(outcomes[1].notImported.contains(QStringLiteral("время уже прошло")));
     EXPECT_TRUE(outcomes[2].id);
-    EXPECT_TRUE(outcomes[3].skipped.contains(QStringLiteral("нет времени начала")));
+    EXPECT_TRUE(outcomes[3].notImported.contains(QStringLiteral("нет времени начала")));
     EXPECT_TRUE(outcomes[4].id);
 
     const Tasks tasks = readTasks(store);
@@ -88,7 +88,8 @@ TEST_F(CalendarImportTest, AnEventIsNeverAddedTwice) {
     const std::int16_t first = readTasks(store).at(0)->ID;
     const std::vector<ImportOutcome> again = import(store, file);
     EXPECT_FALSE(again[0].id);
-    EXPECT_EQ(again[0].skipped, QStringLiteral("уже импортировано раньше (задача %1)").arg(first));
+    EXPECT_EQ(again[0].notImported,
+              QStringLiteral("уже импортировано раньше (задача %1)").arg(first));
     EXPECT_EQ(readTasks(store).size(), 1u);
 }
 
@@ -109,9 +110,9 @@ TEST_F(CalendarImportTest, ExportedTasksKeepTheirUidsAndComeBackOnlyElsewhere) {
     // Into the same file: both are there already.
     const std::vector<ImportOutcome> same = import(store, first.text);
     ASSERT_EQ(same.size(), 2u);
-    EXPECT_TRUE(same[0].skipped.startsWith(QStringLiteral("это задача")))
-        << same[0].skipped.toStdString();
-    EXPECT_TRUE(same[1].skipped.startsWith(QStringLiteral("уже импортировано раньше")));
+    EXPECT_TRUE(same[0].notImported.startsWith(QStringLiteral("это задача")))
+        << same[0].notImported.toStdString();
+    EXPECT_TRUE(same[1].notImported.startsWith(QStringLiteral("уже импортировано раньше")));
 
     // Into another: added, and written out from there with the same UIDs.
     TempDatabase otherDb;
@@ -130,9 +131,10 @@ TEST_F(CalendarImportTest, ARuleAndItsLeftOutDaysReachTheTaskFileAndComeBack) {
                        "RRULE:FREQ=MONTHLY;BYDAY=1MO\r\nEXDATE:20270301T093000\r\n"
                        "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n") +
                  event("bad@x", "20270104T093000", "Часы", "RRULE:FREQ=DAILY;BYHOUR=9,17\r\n")));
-    ASSERT_TRUE(outcomes[0].id) << outcomes[0].skipped.toStdString();
-    EXPECT_TRUE(outcomes[1].skipped.startsWith(QStringLiteral("правило повторения не принято: ")))
-        << outcomes[1].skipped.toStdString();
+    ASSERT_TRUE(outcomes[0].id) << outcomes[0].notImported.toStdString();
+    EXPECT_TRUE(
+        outcomes[1].notImported.startsWith(QStringLiteral("правило повторения не принято: ")))
+        << outcomes[1].notImported.toStdString();
     const Tasks tasks = readTasks(store);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]->RULE_(), QStringLiteral("FREQ=MONTHLY;BYDAY=1MO"));

@@ -47,7 +47,7 @@ struct Fixture {
     Fixture(const char* n, QByteArray b) : name(n), body(std::move(b)) {}
     const char* name;
     QByteArray body;
-    const char* skipped = nullptr;  // a part of the reason; nothing: a task
+    const char* notImported = nullptr;  // a part of the reason; nothing: a task
     std::int16_t type = TypeOnDate;
     const char* date = "";
     const char* time = "";
@@ -111,12 +111,12 @@ std::vector<Fixture> fixtures() {
         Fixture x{"a zone whose Monday evening is here Tuesday: weekdays cannot follow",
                   event("DTSTART;TZID=America/Los_Angeles:20270104T200000\r\n"
                         "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n")};
-        x.skipped = "приходится на другой день";
+        x.notImported = "приходится на другой день";
         f.push_back(x);
     }
     {
         Fixture x{"an unknown zone", event("DTSTART;TZID=Mars/Olympus:20270104T200000\r\n")};
-        x.skipped = "неизвестный часовой пояс «Mars/Olympus»";
+        x.notImported = "неизвестный часовой пояс «Mars/Olympus»";
         f.push_back(x);
     }
     {
@@ -187,14 +187,14 @@ std::vector<Fixture> fixtures() {
     }
     {
         Fixture x{"a to-do without one", "BEGIN:VTODO\r\nUID:t2\r\nSUMMARY:Дело\r\nEND:VTODO\r\n"};
-        x.skipped = "нет срока";
+        x.notImported = "нет срока";
         f.push_back(x);
     }
     {
         Fixture x{"a done to-do",
                   "BEGIN:VTODO\r\nUID:t3\r\nSUMMARY:Дело\r\nDUE:20270115T170000\r\n"
                   "STATUS:COMPLETED\r\nEND:VTODO\r\n"};
-        x.skipped = "выполнено";
+        x.notImported = "выполнено";
         f.push_back(x);
     }
     {
@@ -262,12 +262,12 @@ std::vector<Fixture> fixtures() {
     {
         Fixture x{"hourly on some days", event("DTSTART:20270201T090000\r\n"
                                                "RRULE:FREQ=HOURLY;BYDAY=MO\r\n")};
-        x.skipped = "с ограничениями";
+        x.notImported = "с ограничениями";
         f.push_back(x);
     }
     {
         Fixture x{"every second", event("DTSTART:20270201T090000\r\nRRULE:FREQ=SECONDLY\r\n")};
-        x.skipped = "секунд";
+        x.notImported = "секунд";
         f.push_back(x);
     }
     {
@@ -301,30 +301,30 @@ std::vector<Fixture> fixtures() {
     }
     {
         Fixture x{"cancelled", event("DTSTART:20270201T090000\r\nSTATUS:CANCELLED\r\n")};
-        x.skipped = "отменено";
+        x.notImported = "отменено";
         f.push_back(x);
     }
     {
         Fixture x{"no start", event("DTEND:20270201T090000\r\n")};
-        x.skipped = "нет времени начала";
+        x.notImported = "нет времени начала";
         f.push_back(x);
     }
     {
         Fixture x{"a start libical cannot read", event("DTSTART:2027-02-01 nine\r\n")};
-        x.skipped = "нет времени начала";
+        x.notImported = "нет времени начала";
         x.warning = "строка файла не прочитана";
         f.push_back(x);
     }
     {
         Fixture x{"no text", "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20270201T090000\r\nEND:VEVENT\r\n"};
-        x.skipped = "нет текста";
+        x.notImported = "нет текста";
         f.push_back(x);
     }
     {
         Fixture x{
             "a text too long for a task",
             event("DTSTART:20270201T090000\r\nDESCRIPTION:" + QByteArray(20000, 'a') + "\r\n")};
-        x.skipped = "длиннее 16000";
+        x.notImported = "длиннее 16000";
         f.push_back(x);
     }
     return f;
@@ -359,12 +359,12 @@ TEST_P(CalendarFiles, ReadAsCalendarsWriteThem) {
         ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
         ASSERT_EQ(file.entries.size(), 1u);
         const ImportEntry& e = file.entries[0];
-        if (x.skipped) {
+        if (x.notImported) {
             EXPECT_FALSE(e.task);
-            EXPECT_TRUE(e.skipped.contains(QString::fromUtf8(x.skipped)))
-                << e.skipped.toStdString();
+            EXPECT_TRUE(e.notImported.contains(QString::fromUtf8(x.notImported)))
+                << e.notImported.toStdString();
         } else {
-            ASSERT_TRUE(e.task) << e.skipped.toStdString();
+            ASSERT_TRUE(e.task) << e.notImported.toStdString();
             EXPECT_EQ(e.task->type, x.type);
             EXPECT_EQ(e.task->date, QString::fromUtf8(x.date));
             EXPECT_EQ(e.task->time, QString::fromUtf8(x.time));
@@ -408,7 +408,7 @@ TEST_P(ZonedEvents, KeepTheFirstOccurrenceAndNameTheFirstThatDiffers) {
     const CalendarFile file = readCalendar(calendar(event(row.lines)), {}, Today);
     ASSERT_EQ(file.entries.size(), 1u);
     const ImportEntry& e = file.entries[0];
-    ASSERT_TRUE(e.task) << e.skipped.toStdString();
+    ASSERT_TRUE(e.task) << e.notImported.toStdString();
     EXPECT_EQ(e.task->date, QString::fromUtf8(row.date));
     EXPECT_EQ(e.task->time, QString::fromUtf8(row.time));
     if (row.warning) {
@@ -467,7 +467,7 @@ TEST(CalendarReader, AUidSeenTwiceIsTakenOnce) {
     ASSERT_EQ(file.entries.size(), 2u);
     EXPECT_TRUE(file.entries[0].task);
     EXPECT_FALSE(file.entries[1].task);
-    EXPECT_TRUE(file.entries[1].skipped.contains(QStringLiteral("UID повторяется")));
+    EXPECT_TRUE(file.entries[1].notImported.contains(QStringLiteral("UID повторяется")));
 }
 
 TEST(CalendarReader, AMovedOccurrenceIsLeftOutOfItsEventAndATaskOfItsOwn) {
@@ -488,7 +488,7 @@ TEST(CalendarReader, AMovedOccurrenceIsLeftOutOfItsEventAndATaskOfItsOwn) {
     EXPECT_EQ(file.entries[1].task->time, QStringLiteral("14:00"));
     EXPECT_NE(file.entries[1].uid, file.entries[0].uid);
     EXPECT_FALSE(file.entries[2].task);
-    EXPECT_TRUE(file.entries[2].skipped.contains(QStringLiteral("исключено из задачи")));
+    EXPECT_TRUE(file.entries[2].notImported.contains(QStringLiteral("исключено из задачи")));
 }
 
 TEST(CalendarReader, ProgramsOnlyWhenAskedFor) {

@@ -110,7 +110,7 @@ TEST(CalendarRoundTrip, EveryKindOfTaskComesBackTheSame) {
         SCOPED_TRACE(all[i].name);
         const ImportEntry& e = file.entries[i];
         EXPECT_EQ(e.uid, tasks[i].uid);
-        ASSERT_TRUE(e.task) << e.skipped.toStdString();
+        ASSERT_TRUE(e.task) << e.notImported.toStdString();
         CalendarTask expected = all[i].task;
         if (expected.type == TypeDaily) expected.date.clear();
         EXPECT_EQ(e.task->type, expected.type);
@@ -156,7 +156,7 @@ TEST_P(CalendarRoundTripOutside, ReadsWhatComesBackAfterWriting) {
     options.importPrograms = true;
     const CalendarFile first = readCalendar(file, options, Today);
     ASSERT_EQ(first.entries.size(), 1u) << first.error.toStdString();
-    ASSERT_TRUE(first.entries[0].task) << first.entries[0].skipped.toStdString();
+    ASSERT_TRUE(first.entries[0].task) << first.entries[0].notImported.toStdString();
     const CalendarTask& task = *first.entries[0].task;
     EXPECT_EQ(task.message, QString::fromUtf8(c.message));
     EXPECT_EQ(task.program, QString::fromUtf8(c.program));
@@ -164,7 +164,7 @@ TEST_P(CalendarRoundTripOutside, ReadsWhatComesBackAfterWriting) {
     const WrittenCalendar written = writeCalendar({{1, QStringLiteral("u"), task}}, Today, Stamp);
     const CalendarFile back = readCalendar(written.text, options, Today);
     ASSERT_EQ(back.entries.size(), 1u) << back.error.toStdString();
-    ASSERT_TRUE(back.entries[0].task) << back.entries[0].skipped.toStdString();
+    ASSERT_TRUE(back.entries[0].task) << back.entries[0].notImported.toStdString();
     EXPECT_EQ(back.entries[0].task->message, task.message);
     EXPECT_EQ(back.entries[0].task->program, task.program);
 }
@@ -259,7 +259,7 @@ TEST(CalendarWriter, ImportantAndUntilDoneAsOtherCalendarsSayThem) {
                                 o.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
         const CalendarFile read = readCalendar(file, ReadOptions{}, Today);
         ASSERT_EQ(read.entries.size(), 1u);
-        ASSERT_TRUE(read.entries[0].task) << read.entries[0].skipped.toStdString();
+        ASSERT_TRUE(read.entries[0].task) << read.entries[0].notImported.toStdString();
         EXPECT_EQ(read.entries[0].task->important, o.important);
         EXPECT_EQ(read.entries[0].task->untilDone, o.untilDone);
     }

@@ -32,8 +32,8 @@ std::string minuteText(DateTime t) {
 std::string text(const std::optional<MinuteCheck>& c) {
     if (!c) return "";
     std::string out = minuteText(c->at);
-    if (c->skipped)
-        out += " [" + minuteText(c->skipped->first) + " - " + minuteText(c->skipped->last) + "]";
+    if (c->missed)
+        out += " [" + minuteText(c->missed->first) + " - " + minuteText(c->missed->last) + "]";
     return out;
 }
 
@@ -117,7 +117,7 @@ TEST(MinuteGateTest, WhichMinuteEachTickChecksAndWhatItCatchesUp) {
         const MinuteCheck startup = gate.startupCheck(c.startup);
         EXPECT_TRUE(startup.startup);
         EXPECT_EQ(startup.at, DateTime::fromSeconds(c.startup / 1000));
-        EXPECT_FALSE(startup.skipped);
+        EXPECT_FALSE(startup.missed);
         V out;
         // A tick without a check asks for a repeated minute, as the host
         // does; one is shown with " s".
@@ -145,7 +145,7 @@ TEST(MinuteGateTest, AJitteringTimerChecksEveryMinuteExactlyOnceAndSkipsNone) {
         if (const auto c = gate.tick(now)) {
             // Checked within the minute it names.
             EXPECT_EQ(c->at.seconds(), now / 60000 * 60);
-            EXPECT_FALSE(c->skipped);
+            EXPECT_FALSE(c->missed);
             ++checks[c->at.seconds()];
         }
     }

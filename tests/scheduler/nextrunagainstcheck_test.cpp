@@ -217,7 +217,7 @@ class NextRunAgainstCheck : public ::testing::Test {
             const std::optional<MinuteCheck> plan = gate.tick(reading(start + i * 60));
             if (!plan) continue;  // shown again after the clock went back
             clock.set(plan->at);
-            check.CheckTasks(plan->at, plan->skipped);
+            check.CheckTasks(plan->at, plan->missed);
             lastChecked = plan->at;
         }
         return first;
@@ -271,7 +271,7 @@ class NextRunAgainstCheck : public ::testing::Test {
         for (std::size_t i = 1; i < ticks.size(); ++i) {
             if (const std::optional<MinuteCheck> plan = gate.tick(ticks[i])) {
                 clock.set(plan->at);
-                check.CheckTasks(plan->at, plan->skipped);
+                check.CheckTasks(plan->at, plan->missed);
                 lastChecked = plan->at;
             }
             if (i != asked) continue;

@@ -83,7 +83,7 @@ class RuleCheckTest : public ::testing::Test {
             }
             if (const auto plan = gate.tick(clock.nowMsecs())) {
                 checked_ = plan->at;
-                check.CheckTasks(plan->at, plan->skipped);
+                check.CheckTasks(plan->at, plan->missed);
                 for (const AppError& e : check.failures()) failures << e.description();
             }
         }

@@ -210,7 +210,7 @@ Checks simulate(const std::vector<TaskPlan>& plans, clsTasks& tasks, std::int64_
          utc += 1000 + spread(jitter)) {
         setClock(utc);
         if (const auto plan = gate.tick(clock.nowMsecs())) {
-            check.CheckTasks(plan->at, plan->skipped);
+            check.CheckTasks(plan->at, plan->missed);
             EXPECT_TRUE(check.failures().empty());
             record({plan->at.days(), static_cast<int>(plan->at.timePart().seconds())});
         }

@@ -497,8 +497,8 @@ TEST_F(TaskCheckTest, CatchUpOfSkippedMinutes) {
         SCOPED_TRACE(c.what);
         starter.started.clear();
         random.reseeds.clear();
-        std::optional<SkippedMinutes> skipped;
-        if (c.first.day != DateTime()) skipped = SkippedMinutes{at(c.first), at(c.last)};
+        std::optional<MissedMinutes> skipped;
+        if (c.first.day != DateTime()) skipped = MissedMinutes{at(c.first), at(c.last)};
         clock.set(at(c.minute));
         check.CheckTasks(at(c.minute), skipped);
         EXPECT_EQ(check.balloonText(), QString::fromUtf8(c.expected));
@@ -530,8 +530,8 @@ TEST_F(TaskCheckTest, SnoozedLinesComeBackBetweenCaughtUpAndTheMinutesOwnLines) 
     const DateTime at1405 = DateTime::fromParts(2007, 12, 17, 14, 5, 0);
 
     clock.set(at1405);
-    check.CheckTasks(at1405, SkippedMinutes{DateTime::fromParts(2007, 12, 17, 13, 58, 0),
-                                            DateTime::fromParts(2007, 12, 17, 14, 4, 0)});
+    check.CheckTasks(at1405, MissedMinutes{DateTime::fromParts(2007, 12, 17, 13, 58, 0),
+                                           DateTime::fromParts(2007, 12, 17, 14, 4, 0)});
     EXPECT_EQ(
         check.balloonText(),
         QStringLiteral("B 14:00\r\nS1\r\nСтарт: /bin/s\r\nS2\r\nA 14:05\r\nСтарт: /bin/a\r\n"));
@@ -645,8 +645,8 @@ TEST_F(TaskCheckTest, JournalEntriesOfEachKindOfFiring) {
         if (c.at.startup)
             check.StartupCheck(moment);
         else if (c.skipped)
-            check.CheckTasks(moment, SkippedMinutes{DateTime::fromParts(2007, 12, 17, 8, 0, 0),
-                                                    DateTime::fromParts(2007, 12, 17, 8, 59, 0)});
+            check.CheckTasks(moment, MissedMinutes{DateTime::fromParts(2007, 12, 17, 8, 0, 0),
+                                                   DateTime::fromParts(2007, 12, 17, 8, 59, 0)});
         else
             check.CheckTasks(moment);
         std::vector<JournalEntry> want;
@@ -680,9 +680,9 @@ DateTime on(DateTime day, int h, int m) {
 // made up by a start-up check or a catch-up. The next run agrees.
 TEST_F(TaskCheckTest, SkippedAndPausedFirings) {
     TaskOptions skipMonday;
-    skipMonday.skipped = on(Monday, 9, 0);
+    skipMonday.skippedFiring = on(Monday, 9, 0);
     TaskOptions skip915;
-    skip915.skipped = on(Monday, 9, 15);
+    skip915.skippedFiring = on(Monday, 9, 15);
     TaskOptions paused;
     paused.paused = true;
     TaskOptions resumedAtNoon;
@@ -753,7 +753,7 @@ TEST_F(TaskCheckTest, SkippedAndPausedFirings) {
     // A once-only task still paused is not caught up at all.
     add({TypeDaily, "", "12:20", CycleOnce, 0, 0, "paused"}).OPTIONS(paused);
     clock.set(on(Monday, 12, 30));
-    check.CheckTasks(on(Monday, 12, 30), SkippedMinutes{on(Monday, 10, 0), on(Monday, 12, 29)});
+    check.CheckTasks(on(Monday, 12, 30), MissedMinutes{on(Monday, 10, 0), on(Monday, 12, 29)});
     EXPECT_EQ(check.balloonText(), QStringLiteral("after\r\n"));
 }
 
@@ -765,7 +765,7 @@ TEST_F(TaskCheckTest, WarningsAheadOfEachFiring) {
         TaskOptions o;
         o.aheadMinutes = n;
         o.paused = paused;
-        o.skipped = skipped;
+        o.skippedFiring = skipped;
         return o;
     };
     struct Case {

@@ -55,7 +55,7 @@ std::shared_ptr<clsTask> make(const Clock& clock, const Spec& s) {
     TaskOptions o;
     o.wake = s.wake;
     o.paused = s.paused;
-    o.skipped = s.skipped;
+    o.skippedFiring = s.skipped;
     t->OPTIONS(o);
     return t;
 }
@@ -137,7 +137,7 @@ TEST(WakePlanner, TheArmedMomentMovesAtEachChange) {
     EXPECT_EQ(alarm.armed.back(), at(18, 7, 59));
 
     TaskOptions o = tasks[1]->OPTIONS();
-    o.skipped = at(18, 8, 0);  // a skip
+    o.skippedFiring = at(18, 8, 0);  // a skip
     tasks[1]->OPTIONS(o);
     update(at(17, 9, 7));
     EXPECT_EQ(alarm.armed.back(), at(19, 7, 59));
@@ -151,7 +151,7 @@ TEST(WakePlanner, TheArmedMomentMovesAtEachChange) {
     EXPECT_EQ(alarm.armed.size(), disarmed) << "disarmed once";
 
     o.paused = false;
-    o.skipped.reset();
+    o.skippedFiring.reset();
     tasks[1]->OPTIONS(o);
     update(at(17, 9, 8));
     EXPECT_EQ(alarm.armed.back(), at(18, 7, 59));

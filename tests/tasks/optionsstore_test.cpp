@@ -26,7 +26,7 @@ DateTime at(int h, int m) {
 TaskOptions everyOption() {
     TaskOptions o;
     o.paused = true;
-    o.skipped = at(9, 15);
+    o.skippedFiring = at(9, 15);
     o.resumed = at(8, 0);
     o.aheadMinutes = 1440;
     o.sound = true;

@@ -452,13 +452,13 @@ TEST_F(EditorTest, OkClearsASkipTheChangedScheduleNoLongerHas) {
             t.CYCL_(CycleOnce);
             t.WDAY_(5);
             TaskOptions o;
-            o.skipped = skipped;
+            o.skippedFiring = skipped;
             t.OPTIONS(o);
         });
         r.change(*dlg);
         click(dlg->cmdOK);
         ASSERT_TRUE(dlg->OK);
-        EXPECT_EQ(savedFrom(*dlg).OPTIONS().skipped,
+        EXPECT_EQ(savedFrom(*dlg).OPTIONS().skippedFiring,
                   r.kept ? std::optional<DateTime>(skipped) : std::nullopt);
     }
 }

@@ -877,7 +877,7 @@ TEST_F(TaskListWindow, RowMenuSkipsPausesAndResumesTheTask) {
               QStringList({u"Пропустить следующий запуск"_qs, u"Приостановить"_qs,
                            u"Экспорт в iCalendar…"_qs}));
     EXPECT_EQ(list()->currentIndex().row(), 1);  // the row clicked becomes current
-    EXPECT_EQ(stored().skipped, DateTime::fromParts(2008, 5, 12, 9, 0, 0));
+    EXPECT_EQ(stored().skippedFiring, DateTime::fromParts(2008, 5, 12, 9, 0, 0));
     EXPECT_TRUE(toolTip(1, 0).contains(u"Следующий запуск: 13.05.2008 09:00"_qs))
         << toolTip(1, 0).toStdString();
 
@@ -886,7 +886,7 @@ TEST_F(TaskListWindow, RowMenuSkipsPausesAndResumesTheTask) {
     EXPECT_EQ(chooseInRowMenu(*list(), 1, true, "mnuRowSkip"),
               QStringList({u"[x] Пропустить следующий запуск"_qs, u"Приостановить"_qs,
                            u"Экспорт в iCalendar…"_qs}));
-    EXPECT_EQ(stored().skipped, std::nullopt);
+    EXPECT_EQ(stored().skippedFiring, std::nullopt);
 
     chooseInRowMenu(*list(), 1, true, "mnuRowPause");
     EXPECT_TRUE(stored().paused);
