@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Figures of the real program on the virtual desktop (Xvfb with trayer):
 
-    bench/desktop_figures.py startup [--runs 5]      start to icon docked, 1000 tasks; memory
+    bench/desktop_figures.py startup [--runs 5]      start to icon docked, 1000 tasks; memory,
+                                                     each against the bare Qt tray program
+                                                     (bench/baretray.cpp) in the same run
     bench/desktop_figures.py delay [--minutes 5]     minute start to the task program's start
     bench/desktop_figures.py idle [--seconds 600]    CPU used while idle, 1000 tasks
 
@@ -45,25 +47,63 @@ def resident_kib(pid):
     return 0
 
 
+class BareTray(desktop.Velmora):
+    """The bare Qt tray program (an icon, a menu of three items) run as the
+    real program is: from a folder of its own, under the same name, so that
+    its window is found the same way."""
+
+    def __enter__(self):
+        import shutil
+        import subprocess
+        import tempfile
+        self.folder = tempfile.mkdtemp(prefix="velmora-bare-")
+        self.log = open(os.path.join(self.folder, "bare.log"), "w+")
+        shutil.copy2(os.path.join(desktop.BUILD_DIR, "bench", "bench_baretray"),
+                     os.path.join(self.folder, "velmora"))
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([os.path.join(self.folder, "velmora")], cwd=self.folder,
+                                        env=self._env(), stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        return self
+
+
+def docked(desk, app):
+    """Seconds from the start to the icon docked in the tray, then the
+    resident memory (KiB) once the first check and the tray settled."""
+    icon = desktop.wait_for(
+        lambda: any(desk.has_property(w, "_XEMBED_INFO") and desk.embedded(w)
+                    for w in app.windows()),
+        timeout=20, interval=0.005)
+    took = time.monotonic() - app.started  # taken right before the start
+    if not icon:
+        sys.exit("the icon did not dock")
+    time.sleep(2)
+    return took, resident_kib(app.pid)
+
+
 def startup(args):
-    times, memory = [], []
+    real, bare = [], []
     with desktop.Desktop() as desk:
+        # Turn about, so that the machine's load falls on both alike.
         for _ in range(args.runs):
             with desk.velmora(sql=quiet_tasks(1000)) as app:
-                icon = desktop.wait_for(
-                    lambda: any(desk.has_property(w, "_XEMBED_INFO") and desk.embedded(w)
-                                for w in app.windows()),
-                    timeout=20, interval=0.005)
-                took = time.monotonic() - app.started  # taken right before the start
-                if not icon:
-                    sys.exit("the icon did not dock")
-                times.append(took)
-                time.sleep(2)  # let the first check and the tray settle
-                memory.append(resident_kib(app.pid))
-    print("start to icon docked, 1000 tasks, %d runs: median %.0f ms, min %.0f ms, max %.0f ms"
-          % (len(times), 1000 * statistics.median(times), 1000 * min(times), 1000 * max(times)))
-    print("resident memory with 1000 tasks: median %.1f MiB (max %.1f MiB)"
-          % (statistics.median(memory) / 1024, max(memory) / 1024))
+                real.append(docked(desk, app))
+            with BareTray(desk) as app:
+                bare.append(docked(desk, app))
+    for name, runs in (("velmora, 1000 tasks", real), ("bare Qt tray program", bare)):
+        times = [t for t, _ in runs]
+        print("start to icon docked, %s, %d runs: median %.0f ms, min %.0f ms, max %.0f ms"
+              % (name, len(times), 1000 * statistics.median(times), 1000 * min(times),
+                 1000 * max(times)))
+        print("resident memory, %s: median %.1f MiB (max %.1f MiB)"
+              % (name, statistics.median([m for _, m in runs]) / 1024,
+                 max(m for _, m in runs) / 1024))
+    rt = statistics.median([t for t, _ in real])
+    bt = statistics.median([t for t, _ in bare])
+    rm = statistics.median([m for _, m in real]) / 1024
+    bm = statistics.median([m for _, m in bare]) / 1024
+    print("start: %.2f x bare (goal <= 1.1); memory: bare + %.1f MiB (goal <= 3)"
+          % (rt / bt, rm - bm))
 
 
 def delay(args):

@@ -413,6 +413,9 @@ class Reader {
   private:
     ImportEntry convert(const Component& comp);
     void readStart(const Component& comp, ImportEntry& entry);
+    bool readText(icalcomponent* c, ImportEntry& entry, CalendarTask& task) const;
+    bool readZone(const LocalTime& start, const icalrecurrencetype& rule, ImportEntry& entry,
+                  DateTime& at, std::int64_t& shiftSeconds) const;
 
     const ReadOptions& options_;
     DateTime today_;
@@ -522,7 +525,9 @@ ImportEntry Reader::convert(const Component& comp) {
     return entry;
 }
 
-void Reader::readStart(const Component& comp, ImportEntry& entry) {
+// The start of an event (DTSTART) or the due time of a to-do (DUE), in
+// local time; nothing, with the reason in the entry, when there is none.
+std::optional<LocalTime> startOf(const Component& comp, ImportEntry& entry) {
     icalcomponent* c = comp.c;
     const bool todo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
     icalproperty* sp =
@@ -530,45 +535,23 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     if (!sp) {
         entry.notImported = todo ? QStringLiteral("у дела нет срока (DUE)")
                                  : QStringLiteral("у события нет времени начала (DTSTART)");
-        return;
+        return std::nullopt;
     }
     QString error;
-    const std::optional<LocalTime> start = localTime(
+    std::optional<LocalTime> start = localTime(
         sp, todo ? icalproperty_get_due(sp) : icalproperty_get_dtstart(sp), comp.calendar, error);
-    if (!start) {
-        entry.notImported = QStringLiteral("время начала не перенести: ") % error;
-        return;
-    }
+    if (!start) entry.notImported = QStringLiteral("время начала не перенести: ") % error;
+    return start;
+}
 
-    CalendarTask task;
-    task.message = messageOf(c);
-    if (task.message.size() > MaxImportedMessage) {
-        entry.notImported = QStringLiteral("текст длиннее %1 знаков").arg(MaxImportedMessage);
-        return;
-    }
-    const QString program = xValue(c, PropertyProgram);
-    if (!program.isEmpty()) {
-        if (options_.importPrograms) {
-            task.program = carriedText(eachLineBreakAs(program, QLatin1Char(' ')));
-            entry.warnings << QStringLiteral("будет запускать программу ") % quoted(program);
-        } else {
-            entry.warnings << QStringLiteral("программа ") % quoted(program) %
-                                  QStringLiteral(" не перенесена (перенести: --import-programs)");
-        }
-    }
-    if (task.message.isEmpty() && task.program.isEmpty()) {
-        entry.notImported = QStringLiteral("нет текста: задаче нечего показать");
-        return;
-    }
-
-    DateTime at = start->at;
-    if (start->date)
+// What differs from the calendar whatever the repeat: an all-day event, the
+// seconds, the rules and dates a task cannot keep.
+void startWarnings(icalcomponent* c, const LocalTime& start, ImportEntry& entry) {
+    if (start.date)
         entry.warnings << QStringLiteral("событие на весь день: задача сработает в 00:00");
-    else if (at.second() != 0)
+    else if (start.at.second() != 0)
         entry.warnings << QStringLiteral("секунды времени начала отброшены");
-
-    const int rules = count(c, ICAL_RRULE_PROPERTY);
-    if (rules > 1)
+    if (count(c, ICAL_RRULE_PROPERTY) > 1)
         entry.warnings << QStringLiteral(
             "второе правило повторения не перенесено: "
             "по его дням задача не сработает");
@@ -577,8 +560,11 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     if (count(c, ICAL_EXRULE_PROPERTY) > 0)
         entry.warnings << QStringLiteral(
             "правило исключений (EXRULE) не перенесено: в эти дни задача сработает");
+}
 
-    const QString hint = xValue(c, PropertyType);
+// Velmora's own properties of a task it wrote (every N minutes, paused,
+// wake, until marked done) and the event's priority.
+void readOwnProperties(icalcomponent* c, CalendarTask& task) {
     bool ok = false;
     const int every = xValue(c, PropertyEvery).toInt(&ok);
     if (ok && every >= 1 && every <= 1440) task.every = static_cast<std::int16_t>(every);
@@ -593,15 +579,162 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     const int untilDone = xValue(c, PropertyUntilDone).toInt(&ok);
     if (ok && untilDone >= 1 && untilDone <= TaskOptions::MaxUntilDoneMinutes)
         task.untilDone = static_cast<std::int16_t>(untilDone);
+}
+
+// The rule's UNTIL in the local clock, the one the task runs by: a UNTIL in
+// UTC, or in the event's own zone, as the local time it names.
+void untilAsLocal(icalrecurrencetype& rule, icaltimezone* zone) {
+    if (icaltime_is_null_time(rule.until) || rule.until.is_date) return;
+    if (!zone && !icaltime_is_utc(rule.until)) return;  // floating: as it is
+    icaltimezone* uz = icaltime_is_utc(rule.until) ? icaltimezone_get_utc_timezone() : zone;
+    rule.until = floatingMoment(localWallTime(icaltime_as_timet_with_zone(rule.until, uz)));
+}
+
+// The moments the rule leaves out, in local time, without seconds: its
+// EXDATEs (a date alone: that day's occurrence; one in the event's zone
+// shifted as the occurrences are) and the occurrences other events move.
+std::vector<DateTime> exceptionsOf(const Component& comp, const LocalTime& start, DateTime at,
+                                   std::int64_t shiftSeconds, const std::vector<DateTime>& moved,
+                                   ImportEntry& entry) {
+    std::vector<DateTime> exceptions;
+    icalcomponent* c = comp.c;
+    for (icalproperty* x = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); x;
+         x = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+        QString error;
+        const std::optional<LocalTime> lx =
+            localTime(x, icalproperty_get_exdate(x), comp.calendar, error);
+        if (!lx) {
+            entry.warnings << QStringLiteral("исключённая дата не перенесена: ") % error;
+            continue;
+        }
+        DateTime e =
+            lx->date ? DateTime::fromSeconds(lx->at.seconds() + at.timePart().seconds()) : lx->at;
+        if (lx->zone && lx->zone == start.zone && !start.date)
+            e = DateTime::fromSeconds(wallTimeOf(lx->value).seconds() + shiftSeconds);
+        exceptions.push_back(DateTime::fromSeconds(e.seconds() - e.second()));
+    }
+    for (const DateTime m : moved)
+        exceptions.push_back(DateTime::fromSeconds(m.seconds() - m.second()));
+    std::sort(exceptions.begin(), exceptions.end());
+    exceptions.erase(std::unique(exceptions.begin(), exceptions.end()), exceptions.end());
+    return exceptions;
+}
+
+// A rule every few minutes or hours: the task's own every-N-minutes from its
+// time each day, when nothing else limits it; false, with the reason, else.
+bool everyFewMinutes(const icalrecurrencetype& rule, const std::vector<DateTime>& exceptions,
+                     DateTime at, ImportEntry& entry, CalendarTask& task) {
+    const std::int64_t minutes = std::int64_t{rule.interval < 1 ? 1 : rule.interval} *
+                                 (rule.freq == ICAL_HOURLY_RECURRENCE ? 60 : 1);
+    if (hasParts(rule) || rule.count != 0 || !icaltime_is_null_time(rule.until) || minutes > 1440 ||
+        !exceptions.empty()) {
+        entry.notImported = QStringLiteral(
+            "повторение каждые несколько минут или часов с ограничениями (дни, часы, "
+            "число повторов, конец, исключения) не переносится");
+        return false;
+    }
+    task.type = TypeFromDate;
+    task.every = static_cast<std::int16_t>(minutes);
+    if (at.timePart().seconds() >= minutes * 60)
+        entry.warnings << QStringLiteral(
+                              "повторы каждые %1 каждый день начинаются в %2: "
+                              "повторы события между 00:00 и %2 не сработают")
+                              .arg(minutesText(static_cast<int>(minutes)), timeText(at));
+    return true;
+}
+
+// The task type that says a daily or weekly rule exactly (as Velmora's own
+// export hints), else a rule task.
+void chooseType(const icalrecurrencetype& rule, const QString& hint, DateTime at, DateTime today,
+                CalendarTask& task) {
+    const bool started = at.datePart() <= today.datePart();
+    if (hint.compare(QLatin1String("RULE"), Qt::CaseInsensitive) == 0) {
+        task.type = TypeFromDate;
+        task.rule = ruleText(rule);
+    } else if (task.exceptions.empty() && rule.freq == ICAL_DAILY_RECURRENCE && plain(rule) &&
+               !hasParts(rule)) {
+        task.type = hint.compare(QLatin1String("DAILY"), Qt::CaseInsensitive) == 0 && started
+                        ? TypeDaily
+                        : TypeFromDate;
+        if (task.type == TypeDaily) task.date.clear();
+    } else if (const std::optional<int> day = plainWeekday(rule, at);
+               task.exceptions.empty() && day && started) {
+        task.type = TypeOnWeekday;
+        task.weekday = static_cast<std::int16_t>(*day);
+        task.date.clear();
+    } else {
+        task.type = TypeFromDate;
+        task.rule = ruleText(rule);
+    }
+}
+
+// The event's text and program; false, with the reason, when there is
+// nothing to show or the text is too long.
+bool Reader::readText(icalcomponent* c, ImportEntry& entry, CalendarTask& task) const {
+    task.message = messageOf(c);
+    if (task.message.size() > MaxImportedMessage) {
+        entry.notImported = QStringLiteral("текст длиннее %1 знаков").arg(MaxImportedMessage);
+        return false;
+    }
+    const QString program = xValue(c, PropertyProgram);
+    if (!program.isEmpty()) {
+        if (options_.importPrograms) {
+            task.program = carriedText(eachLineBreakAs(program, QLatin1Char(' ')));
+            entry.warnings << QStringLiteral("будет запускать программу ") % quoted(program);
+        } else {
+            entry.warnings << QStringLiteral("программа ") % quoted(program) %
+                                  QStringLiteral(" не перенесена (перенести: --import-programs)");
+        }
+    }
+    if (task.message.isEmpty() && task.program.isEmpty()) {
+        entry.notImported = QStringLiteral("нет текста: задаче нечего показать");
+        return false;
+    }
+    return true;
+}
+
+// A repeating event in a zone of its own: the task keeps the local time of
+// its first occurrence, and the warning names the first occurrence whose
+// time here differs. False, with the reason, when the local day is another
+// and the rule names days. at: the local first time; shiftSeconds: the
+// shift kept.
+bool Reader::readZone(const LocalTime& start, const icalrecurrencetype& rule, ImportEntry& entry,
+                      DateTime& at, std::int64_t& shiftSeconds) const {
+    const ZoneShift shift = zoneShift(start, rule, today_);
+    shiftSeconds = shift.seconds;
+    at = DateTime::fromSeconds(wallTimeOf(start.value).seconds() + shift.seconds);
+    if (at.datePart() != wallTimeOf(start.value).datePart() && hasDayParts(rule)) {
+        entry.notImported = QStringLiteral(
+                                "в поясе %1 событие приходится на другой день, чем здесь: "
+                                "его дни недели и месяца не перенести")
+                                .arg(zoneName(start.zone));
+        return false;
+    }
+    if (shift.firstOther)
+        entry.warnings << QStringLiteral(
+                              "в поясе %1 часы переводятся не так, как здесь: "
+                              "повторы идут по местному времени, в %2, но с %3 "
+                              "событие там придётся здесь на %4")
+                              .arg(zoneName(start.zone), timeText(at), dateText(*shift.firstOther),
+                                   timeText(*shift.firstOther));
+    return true;
+}
+
+// An event or to-do as a task, one decision at a time: its start, its text,
+// what differs whatever the repeat, then once-only, or its rule: the zone,
+// UNTIL, the exceptions, every few minutes or the type.
+void Reader::readStart(const Component& comp, ImportEntry& entry) {
+    icalcomponent* c = comp.c;
+    const std::optional<LocalTime> start = startOf(comp, entry);
+    if (!start) return;
+    CalendarTask task;
+    if (!readText(c, entry, task)) return;
+    startWarnings(c, *start, entry);
+    readOwnProperties(c, task);
 
     icalproperty* rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
-    std::vector<DateTime> exceptions;
-    const auto localDate = [&](DateTime d) {
-        return DateTime::fromSeconds(d.datePart().seconds());
-    };
-
     if (!rp) {
-        const DateTime minute = DateTime::fromSeconds(at.seconds() - at.second());
+        const DateTime minute = DateTime::fromSeconds(start->at.seconds() - start->at.second());
         task.type = TypeOnDate;
         task.date = dateText(minute);
         task.time = timeText(minute);
@@ -609,7 +742,6 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
         entry.task = task;
         return;
     }
-
     icalrecurrencetype rule = icalproperty_get_rrule(rp);
     icalerror_clear_errno();
     if (rule.freq == ICAL_NO_RECURRENCE) {
@@ -622,106 +754,22 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
         return;
     }
 
-    // A repeating event in a zone of its own: its occurrences keep the local
-    // time of most of them; where the zones change their clocks on other days,
-    // the warning says from when it differs.
+    DateTime at = start->at;
     std::int64_t shiftSeconds = 0;
-    if (start->zone && !start->date) {
-        const ZoneShift shift = zoneShift(*start, rule, today_);
-        shiftSeconds = shift.seconds;
-        at = DateTime::fromSeconds(wallTimeOf(start->value).seconds() + shift.seconds);
-        if (localDate(at) != localDate(wallTimeOf(start->value)) && hasDayParts(rule)) {
-            entry.notImported = QStringLiteral(
-                                    "в поясе %1 событие приходится на другой день, чем здесь: "
-                                    "его дни недели и месяца не перенести")
-                                    .arg(zoneName(start->zone));
-            return;
-        }
-        if (shift.firstOther)
-            entry.warnings << QStringLiteral(
-                                  "в поясе %1 часы переводятся не так, как здесь: "
-                                  "повторы идут по местному времени, в %2, но с %3 "
-                                  "событие там придётся здесь на %4")
-                                  .arg(zoneName(start->zone), timeText(at),
-                                       dateText(*shift.firstOther), timeText(*shift.firstOther));
-        if (!icaltime_is_null_time(rule.until) && !rule.until.is_date) {
-            // The rule ends by the same clock as it runs: the local one.
-            icaltimetype until = rule.until;
-            icaltimezone* uz =
-                icaltime_is_utc(until) ? icaltimezone_get_utc_timezone() : start->zone;
-            rule.until = floatingMoment(localWallTime(icaltime_as_timet_with_zone(until, uz)));
-        }
-    } else if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until)) {
-        rule.until = floatingMoment(localWallTime(
-            icaltime_as_timet_with_zone(rule.until, icaltimezone_get_utc_timezone())));
-    }
+    const bool zoned = start->zone && !start->date;
+    if (zoned && !readZone(*start, rule, entry, at, shiftSeconds)) return;
+    untilAsLocal(rule, zoned ? start->zone : nullptr);
     at = DateTime::fromSeconds(at.seconds() - at.second());
     task.date = dateText(at);
     task.time = timeText(at);
 
-    for (icalproperty* x = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); x;
-         x = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
-        QString xerror;
-        const std::optional<LocalTime> lx =
-            localTime(x, icalproperty_get_exdate(x), comp.calendar, xerror);
-        if (!lx) {
-            entry.warnings << QStringLiteral("исключённая дата не перенесена: ") % xerror;
-            continue;
-        }
-        // A date alone leaves out that day's occurrence.
-        DateTime e =
-            lx->date ? DateTime::fromSeconds(lx->at.seconds() + at.timePart().seconds()) : lx->at;
-        if (lx->zone && lx->zone == start->zone && !start->date)
-            e = DateTime::fromSeconds(wallTimeOf(lx->value).seconds() + shiftSeconds);
-        exceptions.push_back(DateTime::fromSeconds(e.seconds() - e.second()));
-    }
-    for (const DateTime m : moved_.value(fromUtf8(icalcomponent_get_uid(c))))
-        exceptions.push_back(DateTime::fromSeconds(m.seconds() - m.second()));
-    std::sort(exceptions.begin(), exceptions.end());
-    exceptions.erase(std::unique(exceptions.begin(), exceptions.end()), exceptions.end());
-
+    const std::vector<DateTime> exceptions = exceptionsOf(
+        comp, *start, at, shiftSeconds, moved_.value(fromUtf8(icalcomponent_get_uid(c))), entry);
     if (rule.freq == ICAL_MINUTELY_RECURRENCE || rule.freq == ICAL_HOURLY_RECURRENCE) {
-        const std::int64_t minutes = std::int64_t{rule.interval < 1 ? 1 : rule.interval} *
-                                     (rule.freq == ICAL_HOURLY_RECURRENCE ? 60 : 1);
-        if (hasParts(rule) || rule.count != 0 || !icaltime_is_null_time(rule.until) ||
-            minutes > 1440 || !exceptions.empty()) {
-            entry.notImported = QStringLiteral(
-                "повторение каждые несколько минут или часов с ограничениями (дни, часы, "
-                "число повторов, конец, исключения) не переносится");
-            return;
-        }
-        task.type = TypeFromDate;
-        task.every = static_cast<std::int16_t>(minutes);
-        if (at.timePart().seconds() >= minutes * 60)
-            entry.warnings << QStringLiteral(
-                                  "повторы каждые %1 каждый день начинаются в %2: "
-                                  "повторы события между 00:00 и %2 не сработают")
-                                  .arg(minutesText(static_cast<int>(minutes)), timeText(at));
-        readAlarms(c, entry, task, *start, comp.calendar);
-        entry.task = task;
-        return;
-    }
-
-    task.exceptions = exceptions;
-    const bool started = at.datePart() <= today_.datePart();
-    const bool keepRule = hint.compare(QLatin1String("RULE"), Qt::CaseInsensitive) == 0;
-    if (keepRule) {
-        task.type = TypeFromDate;
-        task.rule = ruleText(rule);
-    } else if (exceptions.empty() && rule.freq == ICAL_DAILY_RECURRENCE && plain(rule) &&
-               !hasParts(rule)) {
-        task.type = hint.compare(QLatin1String("DAILY"), Qt::CaseInsensitive) == 0 && started
-                        ? TypeDaily
-                        : TypeFromDate;
-        if (task.type == TypeDaily) task.date.clear();
-    } else if (const std::optional<int> day = plainWeekday(rule, at);
-               exceptions.empty() && day && started) {
-        task.type = TypeOnWeekday;
-        task.weekday = static_cast<std::int16_t>(*day);
-        task.date.clear();
+        if (!everyFewMinutes(rule, exceptions, at, entry, task)) return;
     } else {
-        task.type = TypeFromDate;
-        task.rule = ruleText(rule);
+        task.exceptions = exceptions;
+        chooseType(rule, xValue(c, PropertyType), at, today_, task);
     }
     readAlarms(c, entry, task, *start, comp.calendar);
     entry.task = task;

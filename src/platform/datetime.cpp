@@ -6,6 +6,8 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace velmora {
@@ -286,7 +288,30 @@ QString clockText(DateTime moment) {
 }
 
 QString momentText(DateTime moment) {
-    return shortDateText(moment.datePart()) % QLatin1Char(' ') % clockText(moment);
+    // One text made at once: the command line writes one for every task.
+    const QString date = shortDateText(moment.datePart());
+    const int hour = moment.hour();
+    const int minute = moment.minute();
+    QString text(16, Qt::Uninitialized);
+    QChar* out = text.data();
+    std::copy(date.cbegin(), date.cend(), out);
+    out[10] = QLatin1Char(' ');
+    out[11] = QChar(u'0' + hour / 10 % 10);
+    out[12] = QChar(u'0' + hour % 10);
+    out[13] = QLatin1Char(':');
+    out[14] = QChar(u'0' + minute / 10);
+    out[15] = QChar(u'0' + minute % 10);
+    return text;
+}
+
+const QString& sharedClockText(int hour, int minute) {
+    static const std::array<QString, MinutesPerDay> texts = [] {
+        std::array<QString, MinutesPerDay> t;
+        for (int i = 0; i < MinutesPerDay; ++i)
+            t[static_cast<std::size_t>(i)] = clockText(i / 60, i % 60);
+        return t;
+    }();
+    return texts[static_cast<std::size_t>(hour * 60 + minute)];
 }
 
 QString momentTextWithSeconds(DateTime moment) {

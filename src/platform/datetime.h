@@ -106,6 +106,9 @@ QString twoDigits(int n);
 // A time of day as the program writes it: «HH:MM» (seconds dropped).
 QString clockText(int hour, int minute);
 QString clockText(DateTime moment);
+// The same text for hour and minute (0..23, 0..59), made once for the
+// program: a shared copy, which costs no allocation.
+const QString& sharedClockText(int hour, int minute);
 // A moment as the program shows it: «dd.MM.yyyy HH:mm» (seconds dropped),
 // and with the seconds, «dd.MM.yyyy HH:mm:ss».
 QString momentText(DateTime moment);

@@ -33,10 +33,6 @@ const QByteArray PropfindCollection =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
     "<d:prop><d:resourcetype/><d:sync-token/><cs:getctag/></d:prop></d:propfind>";
-const QByteArray PropfindEtags =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/><d:getetag/></d:prop></d:propfind>";
-
 QString xmlEscaped(const QString& s) {
     return s.toHtmlEscaped();
 }
@@ -168,6 +164,7 @@ struct CalDavSync::State {
     HttpClient& http;
     DateTime firstMinute;
     std::function<void(const SyncResult&)> done;
+    std::function<void()> changedHere;
     SyncResult result;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
@@ -200,6 +197,8 @@ struct CalDavSync::State {
     };
     std::vector<Write> writes;
     std::size_t writeAt = 0;
+    std::vector<std::pair<ImportEntry, SyncItem>> newEvents;
+    std::vector<SyncItem> changedItems;
 
     State(const TaskStore& s, HttpClient& h, DateTime m) : store(s), http(h), firstMinute(m) {}
 
@@ -358,16 +357,33 @@ struct CalDavSync::State {
         });
     }
 
+    // Every event's etag through a calendar-query (which servers answer far
+    // faster than a PROPFIND of the collection's members); on the first sync,
+    // with the events themselves, so that no multiget follows.
     void fullListing() {
-        send({"PROPFIND", calendar, {{"Depth", "1"}}, PropfindEtags}, [this](const HttpReply& r) {
+        const bool withData = items.empty();
+        const QByteArray body =
+            QByteArray(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><c:calendar-query "
+                "xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop>"
+                "<d:getetag/>") +
+            (withData ? "<c:calendar-data/>" : "") +
+            "</d:prop><c:filter><c:comp-filter name=\"VCALENDAR\"/></c:filter>"
+            "</c:calendar-query>";
+        send({"REPORT", calendar, {{"Depth", "1"}}, body}, [this, withData](const HttpReply& r) {
             if (r.status != 207) return finish(statusError(r));
             const Multistatus m = readMultistatus(r.body);
             if (!m.error.isEmpty()) return finish(m.error);
             QSet<QString> present;
             for (const DavResponse& d : m.responses) {
                 const QString path = pathOf(calendar, d.href);
-                if (path == calendarPath || d.isCollection) continue;
+                if (path == calendarPath || d.isCollection || path.endsWith(QLatin1Char('/')))
+                    continue;
                 present.insert(path);
+                if (withData && !d.calendarData.isEmpty()) {
+                    fetched.push_back({path, d.etag, d.calendarData});
+                    continue;
+                }
                 const auto it = items.find(path);
                 if (it == items.end() || d.etag.isEmpty() || it->second.etag != d.etag)
                     changedPaths.insert(path);
@@ -411,12 +427,17 @@ struct CalDavSync::State {
 
     // 3. Into the file.
     void applyAndPush() {
+        const int before = result.changedHere;
         if (!guarded([&] {
                 for (const Fetched& f : fetched) applyFetched(f);
+                addNewTasks();
+                SyncStore(store).putItems(changedItems);
+                changedItems.clear();
                 for (const QString& path : removedPaths) applyRemoved(path);
                 planWrites();
             }))
             return;
+        if (result.changedHere > before && changedHere) changedHere();
         writeAt = 0;
         writeNext();
     }
@@ -505,7 +526,7 @@ struct CalDavSync::State {
                 item.base.reset();
             }
             items[f.path] = item;
-            SyncStore(store).putItem(item);
+            changedItems.push_back(item);
             return;
         }
         const CalendarTask server = *entry->task;
@@ -537,13 +558,45 @@ struct CalDavSync::State {
             item.id = 0;
             item.base.reset();
         } else {
-            const std::optional<std::int16_t> id = addTask(*entry, item);
-            item.id = id.value_or(0);
-            item.base = id ? std::optional<CalendarTask>(server) : std::nullopt;
-            if (id) reload();
+            // New: added with the others in one transaction.
+            newEvents.push_back({*entry, item});
+            return;
         }
         items[f.path] = item;
-        SyncStore(store).putItem(item);
+        changedItems.push_back(item);
+    }
+
+    // The new events with an alarm become tasks as an import makes them, all
+    // at once; a program is held, never put in the task.
+    void addNewTasks() {
+        if (newEvents.empty()) return;
+        std::vector<ImportEntry> entries;
+        entries.reserve(newEvents.size());
+        for (auto& [entry, item] : newEvents) {
+            item.heldProgram = entry.task->program;
+            entries.push_back(entry);
+            entries.back().task->program.clear();
+        }
+        const std::vector<ImportOutcome> o = addImportedTasks(store, entries, firstMinute);
+        for (std::size_t i = 0; i < newEvents.size(); ++i) {
+            auto& [entry, item] = newEvents[i];
+            if (i < o.size() && o[i].id) {
+                item.id = *o[i].id;
+                item.base = entry.task;
+                ++result.changedHere;
+            } else {
+                item.id = 0;
+                item.base.reset();
+                item.heldProgram.clear();
+                note(item.href, entry.title,
+                     QStringLiteral("не стало задачей: ") %
+                         (i < o.size() ? o[i].notImported : QStringLiteral("?")));
+            }
+            items[item.href] = item;
+            changedItems.push_back(item);
+        }
+        newEvents.clear();
+        reload();
     }
 
     void reload() {
@@ -737,6 +790,10 @@ CalDavSync::CalDavSync(const TaskStore& store, HttpClient& http, DateTime firstM
     : s_(std::make_unique<State>(store, http, firstMinute)) {}
 
 CalDavSync::~CalDavSync() = default;
+
+void CalDavSync::setChangedHere(std::function<void()> changedHere) {
+    s_->changedHere = std::move(changedHere);
+}
 
 void CalDavSync::run(std::function<void(const SyncResult&)> done) {
     s_->done = std::move(done);

@@ -64,6 +64,10 @@ class CalDavSync {
 
     // Starts the sync; done runs once at the end, from the event loop.
     void run(std::function<void(const SyncResult&)> done);
+    // Runs as soon as the server's changes are in the file, before the
+    // writes go out: a running program reads its tasks again then, so that
+    // nothing it saves meanwhile brings back what the server replaced.
+    void setChangedHere(std::function<void()> changedHere);
 
   private:
     struct State;

@@ -96,6 +96,7 @@ void SyncService::begin() {
         }
         http_ = std::make_unique<QtHttpClient>(user, password);
         sync_ = std::make_unique<CalDavSync>(store_, *http_, firstMinute_());
+        sync_->setChangedHere(changedHere_);
         sync_->run([this](const SyncResult& r) {
             // Ended from inside the sync's own callback: let it return first.
             QTimer::singleShot(0, this, [this, r] { end(r); });

@@ -120,19 +120,29 @@ std::vector<SyncItem> SyncStore::items() const {
 }
 
 void SyncStore::putItem(const SyncItem& i) const {
+    putItems({i});
+}
+
+void SyncStore::putItems(const std::vector<SyncItem>& items) const {
+    if (items.empty()) return;
     describingFailures(WriteFailed, store_.databasePath(), [&] {
         SqliteDb db = store_.open();
+        SqliteTransaction transaction(db);
         db.execScript(CreateSql);
         SqliteStatement st(db,
                            "INSERT OR REPLACE INTO TBL_SYNC_ITEMS (HREF_, ID, UID_, ETAG_, BASE_, "
                            "HELDRUN_) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        st.bind(1, i.href);
-        st.bind(2, i.id);
-        st.bind(3, i.uid);
-        st.bind(4, i.etag);
-        st.bind(5, i.base ? baseText(*i.base) : QString());
-        st.bind(6, i.heldProgram);
-        st.run();
+        for (const SyncItem& i : items) {
+            st.bind(1, i.href);
+            st.bind(2, i.id);
+            st.bind(3, i.uid);
+            st.bind(4, i.etag);
+            st.bind(5, i.base ? baseText(*i.base) : QString());
+            st.bind(6, i.heldProgram);
+            st.run();
+            st.reset();
+        }
+        transaction.commit();
     });
 }
 

@@ -64,6 +64,8 @@ class SyncStore {
     std::vector<SyncItem> items() const;
     // Writes the item under its href (replacing the one there).
     void putItem(const SyncItem& item) const;
+    // The same for many, in one transaction.
+    void putItems(const std::vector<SyncItem>& items) const;
     void removeItem(const QString& href) const;
 
   private:

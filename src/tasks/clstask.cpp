@@ -8,37 +8,23 @@
 #include "tasks/taskstore.h"
 #include "tasks/weekdaynames.h"
 
-#include <array>
 #include <utility>
 
 namespace velmora {
 
-namespace {
-
-// "HH:MM" for each minute of the day, made once: the store creates a task for
-// every row it reads, and these shared copies allocate nothing.
-const QString& hourMinuteText(int hour, int minute) {
-    static const std::array<QString, MinutesPerDay> texts = [] {
-        std::array<QString, MinutesPerDay> t;
-        for (int i = 0; i < MinutesPerDay; ++i)
-            t[static_cast<std::size_t>(i)] =
-                twoDigits(i / 60) + QLatin1Char(':') + twoDigits(i % 60);
-        return t;
-    }();
-    return texts[static_cast<std::size_t>(hour * 60 + minute)];
-}
-
-}  // namespace
-
 clsTask::clsTask(const Clock& clock, std::shared_ptr<TaskStore> store, MessageBoxes* boxes)
+    : clsTask(clock, Creation::of(clock), std::move(store), boxes) {}
+
+clsTask::clsTask(const Clock& clock, const Creation& creation, std::shared_ptr<TaskStore> store,
+                 MessageBoxes* boxes)
     : clock_(&clock), store_(std::move(store)), boxes_(boxes) {
-    const DateTime now = clock.now();
+    const DateTime now = creation.now;
     TYPE_(TypeFromDate);
     // The writers' parse of these two texts is known: today, and the hour
     // and minute now (the store makes a task for every row it reads).
-    date_ = clock.todayText();
+    date_ = creation.todayText;
     dateValue_ = now.datePart();
-    time_ = hourMinuteText(now.hour(), now.minute());
+    time_ = sharedClockText(now.hour(), now.minute());
     timeValue_ = DateTime::fromTime(now.hour(), now.minute(), 0);
     CYCL_(CyclePeriodic);
     FREQ_(5);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/datetime.h"
 #include "tasks/repeatrule.h"
 #include "tasks/taskoptions.h"
@@ -13,7 +14,6 @@
 
 namespace velmora {
 
-class Clock;
 class MessageBoxes;
 class TaskStore;
 
@@ -45,6 +45,15 @@ class clsTask {
     // Save can reach them.
     explicit clsTask(const Clock& clock, std::shared_ptr<TaskStore> store = nullptr,
                      MessageBoxes* boxes = nullptr);
+    // The clock's moment and date text, read once for many tasks made at
+    // one moment (a load makes one for every row, whose values it then sets).
+    struct Creation {
+        DateTime now;
+        QString todayText;
+        static Creation of(const Clock& clock) { return {clock.now(), clock.todayText()}; }
+    };
+    clsTask(const Clock& clock, const Creation& creation,
+            std::shared_ptr<TaskStore> store = nullptr, MessageBoxes* boxes = nullptr);
 
     std::int16_t ID = 0;
 

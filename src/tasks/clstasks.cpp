@@ -68,8 +68,10 @@ void clsTasks::Load() {
 std::optional<AppError> clsTasks::reload() {
     tasks_.clear();
     try {
-        readTasks(*store_, tasks_,
-                  [this] { return std::make_shared<clsTask>(store_->clock(), store_, &boxes_); });
+        const clsTask::Creation made = clsTask::Creation::of(store_->clock());
+        readTasks(*store_, tasks_, [this, &made] {
+            return std::make_shared<clsTask>(store_->clock(), made, store_, &boxes_);
+        });
     } catch (const std::exception& e) {
         return AppError::fromException(e);
     }
@@ -88,7 +90,9 @@ void readTasks(const TaskStore& store, Tasks& tasks,
 
 Tasks readTasks(const TaskStore& store) {
     Tasks tasks;
-    readTasks(store, tasks, [&store] { return std::make_shared<clsTask>(store.clock()); });
+    const clsTask::Creation made = clsTask::Creation::of(store.clock());
+    readTasks(store, tasks,
+              [&store, &made] { return std::make_shared<clsTask>(store.clock(), made); });
     return tasks;
 }
 

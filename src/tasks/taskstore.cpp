@@ -2,6 +2,7 @@
 #include "tasks/taskstore.h"
 
 #include "platform/apperror.h"
+#include "platform/datetime.h"
 #include "platform/numbers.h"
 #include "platform/tasksplace.h"
 #include "tasks/clstask.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,44 @@ QString textColumn(const SqliteStatement& st, int column) {
             return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
         }
     }
+}
+
+// A text column whose value is often the same as the row before's (the date
+// of many tasks): a shared copy of that row's text then, no allocation.
+class RepeatedText {
+  public:
+    QString read(const SqliteStatement& st, int column) {
+        if (st.columnType(column) == SQLITE_TEXT) {
+            const std::string_view t = st.columnUtf8(column);
+            if (!last_.isNull() && t == bytes_) return last_;
+            last_ = textColumn(st, column);
+            bytes_.assign(t.data(), t.size());
+            return last_;
+        }
+        return textColumn(st, column);
+    }
+
+  private:
+    QString last_;
+    std::string bytes_;
+};
+
+// A time in the program's own form «HH:MM»: a shared copy of the program's
+// text for it, no allocation.
+QString timeColumn(const SqliteStatement& st, int column) {
+    if (st.columnType(column) == SQLITE_TEXT) {
+        const std::string_view t = st.columnUtf8(column);
+        const auto digit = [&t](std::size_t i) {
+            return t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : -100;
+        };
+        if (t.size() == 5 && t[2] == ':') {
+            const int hour = digit(0) * 10 + digit(1);
+            const int minute = digit(3) * 10 + digit(4);
+            if (hour >= 0 && hour < 24 && minute >= 0 && minute < 60)
+                return sharedClockText(hour, minute);
+        }
+    }
+    return textColumn(st, column);
 }
 
 // The columns of a task row, looked up by name once per result set. A column
@@ -208,13 +249,14 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     // The tasks read, for their rules (ID descending, as read).
     const bool rules = rulestore::present(db);
     std::vector<clsTask*> read;
+    RepeatedText dates;
     do {
         clsTask& t = newTask();
         if (rules) read.push_back(&t);
         t.ID = int16Column(st, present(c.id, "ID"));
         t.TYPE_(int16Column(st, present(c.type, "TYPE_")));
-        t.DATE_(textColumn(st, present(c.date, "DATE_")));
-        t.TIME_(textColumn(st, present(c.time, "TIME_")));
+        t.DATE_(dates.read(st, present(c.date, "DATE_")));
+        t.TIME_(timeColumn(st, present(c.time, "TIME_")));
         t.CYCL_(int16Column(st, present(c.cycl, "CYCL_")));
         t.FREQ_(int16Column(st, present(c.freq, "FREQ_")));
         t.WDAY_(int16Column(st, present(c.wday, "WDAY_")));

@@ -13,9 +13,11 @@
 #include "tasks/okrule.h"
 #include "tasks/repeatrule.h"
 #include "tasks/weekdaynames.h"
+#include "ui/frmreminder.h"
 #include "ui/frmrepeat.h"
 #include "ui/intervaltext.h"
 #include "ui/pictures.h"
+#include "words/tasktexts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -107,6 +109,7 @@ void frmChangeTask::connectHandlers() {
     connect(txtRuna, &QLineEdit::textChanged, this, &frmChangeTask::txtRuna_Change);
     connect(chkSound, &QCheckBox::clicked, this, &frmChangeTask::chkSound_Click);
     connect(chkWake, &QCheckBox::clicked, this, &frmChangeTask::chkWake_Click);
+    connect(cmdReminder, &QPushButton::clicked, this, &frmChangeTask::cmdReminder_Click);
     connect(txtAhead, &QSpinBox::valueChanged, this, &frmChangeTask::txtAhead_Change);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangeTask::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmChangeTask::cmdCancel_Click);
@@ -174,6 +177,7 @@ void frmChangeTask::Form_Load() {
     chkSound->setChecked(task_->OPTIONS().sound);
     txtAhead->setValue(task_->OPTIONS().aheadMinutes);
     chkWake->setChecked(task_->OPTIONS().wake);
+    cmdReminder->setToolTip(reminderOptionsText(*task_));
     refreshWakeNote();
     loading_ = false;
     RefreshControls();
@@ -265,6 +269,19 @@ void frmChangeTask::chkSound_Click() {
     TaskOptions options = task_->OPTIONS();
     options.sound = chkSound->isChecked();
     task_->OPTIONS(options);
+}
+
+void frmChangeTask::cmdReminder_Click() {
+    std::optional<TaskOptions> chosen;
+    if (askReminder) {
+        chosen = askReminder(task_->OPTIONS());
+    } else {
+        frmReminder dialog(task_->OPTIONS(), this);
+        if (dialog.exec() == QDialog::Accepted) chosen = dialog.options();
+    }
+    if (!chosen) return;
+    task_->OPTIONS(*chosen);
+    cmdReminder->setToolTip(reminderOptionsText(*task_));
 }
 
 void frmChangeTask::chkWake_Click() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tasks/taskoptions.h"
+
 #include <QDialog>
 
 #include <QStringList>
@@ -8,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -83,6 +86,8 @@ class frmChangeTask : public QDialog {
     // The warning ahead: «Напомнить заранее за N мин.», 0 (none) to 1440.
     QLabel* lblAhead;
     QSpinBox* txtAhead;
+    // Opens «Важное, повтор» (frmReminder); its caption names what is on.
+    QPushButton* cmdReminder;
     // «Разбудить компьютер»: the computer wakes from sleep for each firing.
     QCheckBox* chkWake;
     // Beside it, while it is on and no wake can work, what is missing.
@@ -102,6 +107,10 @@ class frmChangeTask : public QDialog {
     void txtRuna_Change();
     void chkSound_Click();
     void chkWake_Click();
+    void cmdReminder_Click();
+    // What a click on cmdReminder runs instead of the modal dialog (tests):
+    // given the task's options, the ones chosen, or nothing for Отмена.
+    std::function<std::optional<TaskOptions>(const TaskOptions&)> askReminder;
     void txtAhead_Change(int minutes);
     // Discards the typed character (sets it to the empty text).
     void cmbWday_KeyPress(QString& typed);
@@ -136,7 +145,7 @@ class frmChangeTask : public QDialog {
     void fitCaptions(double tpp);
     // The tab order, the one list of it: Tab and Backtab walk it and the
     // first enabled control in it has the focus when the dialog opens.
-    std::array<QWidget*, 19> tabOrder() const;
+    std::array<QWidget*, 20> tabOrder() const;
     void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);

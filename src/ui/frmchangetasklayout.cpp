@@ -93,6 +93,8 @@ void frmChangeTask::buildControls() {
     txtAhead->setObjectName(QStringLiteral("txtAhead"));
     txtAhead->setRange(0, TaskOptions::MaxAheadMinutes);
     txtAhead->setSuffix(QStringLiteral(" мин."));
+    // The frame has no room left for two more options: a small dialog holds them.
+    cmdReminder = button(fraActions, "cmdReminder", QStringLiteral("Ва&жное, повтор…"));
 
     chkWake = new QCheckBox(QStringLiteral("Разбудить компьютер"), this);
     chkWake->setObjectName(QStringLiteral("chkWake"));
@@ -158,12 +160,13 @@ void frmChangeTask::buildControls() {
         {lblText, 120, 240, 3732, 252},     {txtText, 120, 600, 3732, 852},
         {lblRuna, 120, 1560, 3732, 252},    {txtRuna, 120, 1920, 3732, 288},
         {lblAhead, 120, 2316, 2160, 252},   {txtAhead, 2280, 2280, 1092, 288},
-        {chkSound, 120, 2640, 3732, 252},   {fraType, 4200, 1080, 4000, 2052},
-        {optType[0], 120, 240, 3012, 252},  {optType[1], 120, 600, 3012, 252},
-        {optType[2], 120, 960, 3012, 252},  {optType[3], 120, 1320, 2892, 252},
-        {optType[4], 120, 1680, 1692, 252}, {cmdRule, 2280, 1620, 1572, 336},
-        {chkWake, 4320, 3180, 3880, 252},   {lblWake, 4320, 3420, 3880, 252},
-        {cmdOK, 5760, 3720, 1140, 360},     {cmdCancel, 7200, 3720, 1140, 360},
+        {chkSound, 120, 2640, 1572, 252},   {cmdReminder, 1812, 2592, 2040, 336},
+        {fraType, 4200, 1080, 4000, 2052},  {optType[0], 120, 240, 3012, 252},
+        {optType[1], 120, 600, 3012, 252},  {optType[2], 120, 960, 3012, 252},
+        {optType[3], 120, 1320, 2892, 252}, {optType[4], 120, 1680, 1692, 252},
+        {cmdRule, 2280, 1620, 1572, 336},   {chkWake, 4320, 3180, 3880, 252},
+        {lblWake, 4320, 3420, 3880, 252},   {cmdOK, 5760, 3720, 1140, 360},
+        {cmdCancel, 7200, 3720, 1140, 360},
     };
     const double tpp = twipsPerPixel(*this);
     setFixedSize(twipsRect(0, 0, 8424, 4188, tpp).size());
@@ -171,7 +174,7 @@ void frmChangeTask::buildControls() {
         p.control->setGeometry(twipsRect(p.left, p.top, p.width, p.height, tpp));
     fitCaptions(tpp);
 
-    const std::array<QWidget*, 19> order = tabOrder();
+    const std::array<QWidget*, 20> order = tabOrder();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -198,17 +201,17 @@ void frmChangeTask::fitCaptions(double tpp) {
     }
 }
 
-std::array<QWidget*, 19> frmChangeTask::tabOrder() const {
-    return {txtDate,    txtTime,    cmbWday,    txtFreq,    txtText,    txtRuna,    chkSound,
-            txtAhead,   optCycl[1], optCycl[0], optType[0], optType[1], optType[2], optType[3],
-            optType[4], cmdRule,    chkWake,    cmdOK,      cmdCancel};
+std::array<QWidget*, 20> frmChangeTask::tabOrder() const {
+    return {txtDate,    txtTime,     cmbWday,    txtFreq,    txtText,    txtRuna,    chkSound,
+            txtAhead,   cmdReminder, optCycl[1], optCycl[0], optType[0], optType[1], optType[2],
+            optType[3], optType[4],  cmdRule,    chkWake,    cmdOK,      cmdCancel};
 }
 
 // Tab and Backtab walk the tab order, skipping disabled controls. A group of
 // options is one stop: at its selected option, or at the first one met when
 // none is selected.
 bool frmChangeTask::focusNextPrevChild(bool next) {
-    const std::array<QWidget*, 19> order = tabOrder();
+    const std::array<QWidget*, 20> order = tabOrder();
     const QWidget* current = focusWidget();
     const int n = static_cast<int>(order.size());
     int at = -1;

@@ -161,16 +161,8 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
         if (QWidget* w = Toolbar->widgetForAction(a); w && w->focusPolicy() != Qt::NoFocus)
             lastButton = w;
     setTabOrder(lastButton, txtQuick);
-    // Then, while it shows, the calendar's days, the day's lines and «Все задачи».
-    buildCalendar();
-    QWidget* afterQuick = txtQuick;
-    for (QWidget* w : {static_cast<QWidget*>(calDays), static_cast<QWidget*>(lstDay),
-                       static_cast<QWidget*>(cmdAllTasks)}) {
-        if (!w) continue;
-        setTabOrder(afterQuick, w);
-        afterQuick = w;
-    }
-    setTabOrder(afterQuick, ListView);
+    // (The calendar, made when first shown, joins here: buildCalendar.)
+    setTabOrder(txtQuick, ListView);
 
     const float tpp = twipsPerPixel();
     resize(twipsToPixels(9456.0f, tpp), twipsToPixels(4392.0f, tpp));

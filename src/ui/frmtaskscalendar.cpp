@@ -11,7 +11,9 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -36,6 +38,8 @@ constexpr int TaskIdRole = Qt::UserRole + 1;
 
 }  // namespace
 
+// Made when first shown: a window that never shows its calendar has none,
+// for a screen reader too.
 void frmTasks::buildCalendar() {
     CalendarPane = new QWidget(this);
     CalendarPane->setObjectName(QStringLiteral("CalendarPane"));
@@ -54,6 +58,24 @@ void frmTasks::buildCalendar() {
         calDays->installEventFilter(this);
         calDays->viewport()->installEventFilter(this);
     }
+    // The month's navigation, named for a screen reader as the day table is.
+    const std::pair<const char*, const char*> parts[] = {
+        {"qt_calendar_navigationbar", "Выбор месяца"},
+        {"qt_calendar_prevmonth", "Предыдущий месяц"},
+        {"qt_calendar_nextmonth", "Следующий месяц"},
+        {"qt_calendar_monthbutton", "Месяц"},
+        {"qt_calendar_yearbutton", "Год"},
+        {"qt_calendar_yearedit", "Год"}};
+    for (const auto& [object, name] : parts)
+        if (QWidget* w = calMonth->findChild<QWidget*>(QString::fromLatin1(object)))
+            w->setAccessibleName(QString::fromUtf8(name));
+    CalendarPane->setAccessibleName(QStringLiteral("Календарь месяца"));
+    // Qt's own inner frames of the calendar (the table's viewport and
+    // corners) read as panels: they are the calendar too.
+    for (QWidget* w : calMonth->findChildren<QWidget*>())
+        if (w->accessibleName().isEmpty() && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QMenu*>(w))
+            w->setAccessibleName(QStringLiteral("Календарь"));
     // Tab goes from the table of days to the day's lines, not through the
     // month's navigation, which the keyboard reaches with Page Up and Down.
     for (QWidget* w : calMonth->findChildren<QWidget*>())
@@ -71,6 +93,7 @@ void frmTasks::buildCalendar() {
     cmdAllTasks->setObjectName(QStringLiteral("cmdAllTasks"));
     cmdAllTasks->setAccessibleName(QStringLiteral("Все задачи"));
     cmdAllTasks->setFocusPolicy(Qt::TabFocus);
+    lblDay->setAccessibleName(QStringLiteral("Запуски дня"));
 
     auto* layout = new QVBoxLayout(CalendarPane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +122,17 @@ void frmTasks::buildCalendar() {
     tmrCalendar = new QTimer(this);
     tmrCalendar->setInterval(1000);
     connect(tmrCalendar, &QTimer::timeout, this, &frmTasks::tmrCalendar_Timer);
+
+    // After the quick line, while it shows: the calendar's days, the day's
+    // lines and «Все задачи», then back to the list.
+    QWidget* previous = txtQuick;
+    for (QWidget* w : {static_cast<QWidget*>(calDays), static_cast<QWidget*>(lstDay),
+                       static_cast<QWidget*>(cmdAllTasks)}) {
+        if (!w) continue;
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    setTabOrder(previous, ListView);
 }
 
 bool frmTasks::calendarShown() const {
@@ -106,13 +140,14 @@ bool frmTasks::calendarShown() const {
 }
 
 bool frmTasks::dayShown() const {
-    return calendarShown() && !lstDay->isHidden();
+    return calendarShown() && lstDay && !lstDay->isHidden();
 }
 
 void frmTasks::setCalendarShown(bool shown) {
     if (QAction* b = button(QStringLiteral("btnCalendar"))) b->setChecked(shown);
     if (shown == calendarShown()) return;
     if (!shown) cmdAllTasks_Click();
+    if (!CalendarPane) buildCalendar();
     CalendarPane->setVisible(shown);
     if (shown) {
         // Opens on today by the program's clock.
@@ -199,7 +234,7 @@ void frmTasks::calMonth_Select(const QDate& date) {
 }
 
 void frmTasks::lstDay_Open(int line) {
-    QListWidgetItem* item = lstDay->item(line);
+    QListWidgetItem* item = lstDay ? lstDay->item(line) : nullptr;
     if (!item) return;
     const int index = tasks_.indexOfId(static_cast<std::int16_t>(item->data(TaskIdRole).toInt()));
     if (index < 0) return;

@@ -282,6 +282,20 @@ class Reader {
     int monthDay(int value, int from, int to);
     void addWeekday(int weekday, int from, int to);
     QuickReading resolve();
+    void checkWhatWasSaid();
+    void placeRelative();
+    void settleTime();
+    void placeDaySaid();
+    void placeOnce();
+    void placeEveryFewMinutes();
+    void placeRepeat();
+    void checkItFires();
+    QuickReading understood();
+    DateTime today() const { return now_.datePart(); }
+    int nowMinute() const { return minuteOfDay(now_); }
+    bool once() const { return freq_ == Freq::None && every_ == 0; }
+    // A day and the time of day that are after now.
+    bool later(DateTime d) const { return d > today() || timeOfDay_ > nowMinute(); }
     DateTime placeOnce(int timeOfDay);
     DateTime placeDay(const DaySaid& said) const;
     bool matches(DateTime day) const;
@@ -326,6 +340,11 @@ class Reader {
     int count_ = 0;
     QStringList notes_;
     DateTime first_;  // the task's first day
+    // The task as it is read into, and what is settled on the way.
+    QuickTask made_;
+    int timeOfDay_ = 0;
+    bool timeGiven_ = false;
+    std::optional<DateTime> placed_;  // the day said, placed
 };
 
 std::optional<Number> Reader::number(int i, int max) const {
@@ -1103,7 +1122,29 @@ QString dateTimeText(DateTime t) {
     return momentText(t);
 }
 
+// Reads what the clauses took into a task, deciding one thing at a time:
+// whether enough was said, then the relative time, the time of day, the day
+// said, the first day (once, every few minutes, by a repeat), whether it
+// ever fires, and the words that say what it understood.
 QuickReading Reader::resolve() {
+    checkWhatWasSaid();
+    timeOfDay_ = time_;
+    timeGiven_ = timeSaid_.given();
+    placed_.reset();
+    if (relativeSaid_.given()) placeRelative();
+    settleTime();
+    if (daySaid_.given() && !placed_) placeDaySaid();
+    if (once())
+        placeOnce();
+    else if (freq_ == Freq::None)
+        placeEveryFewMinutes();
+    if (freq_ != Freq::None) placeRepeat();
+    checkItFires();
+    return understood();
+}
+
+// Enough said for a task, and nothing said that contradicts itself.
+void Reader::checkWhatWasSaid() {
     const bool saidWhen = daySaid_.given() || timeSaid_.given() || relativeSaid_.given() ||
                           repeatSaid_.given() || everySaid_.given() || startSaid_.given() ||
                           monthDaySaid_.given();
@@ -1111,10 +1152,10 @@ QuickReading Reader::resolve() {
         if (end_ == 0) refuse(QStringLiteral("не сказано, когда запустить"));
         refuse(QStringLiteral("не понято, когда: ") % quoted(0, end_));
     }
-    QuickTask task;
-    task.message = message();
-    task.program = program_;
-    if (task.message.isEmpty() && task.program.isEmpty())
+    made_ = QuickTask{};
+    made_.message = message();
+    made_.program = program_;
+    if (made_.message.isEmpty() && made_.program.isEmpty())
         refuse(QStringLiteral("нет сообщения: что напомнить?"));
     if ((untilSaid_.given() || countSaid_.given()) && freq_ == Freq::None && every_ == 0)
         refuse((untilSaid_.given() ? untilSaid_.text : countSaid_.text) %
@@ -1135,236 +1176,241 @@ QuickReading Reader::resolve() {
                    QStringLiteral(" — неясно, какое это время суток"));
         if (timePart_ == DayPart::None) time_ = *h * 60 + time_ % 60;
     }
+}
 
-    const DateTime today = now_.datePart();
-    const int nowMinute = minuteOfDay(now_);
-    int timeOfDay = time_;
-    bool timeGiven = timeSaid_.given();
-    std::optional<DateTime> day;  // the day said, placed
-
-    if (relativeSaid_.given()) {
-        if (relMinutes_ > 0 && timeGiven)
-            refuse(QStringLiteral("не сочетаются ") % relativeSaid_.text % QStringLiteral(" и ") %
-                   timeSaid_.text);
-        if (daySaid_.given())
-            refuse(QStringLiteral("не сочетаются ") % relativeSaid_.text % QStringLiteral(" и ") %
-                   daySaid_.text);
-        DateTime base = now_.minuteStart();
-        if (relMonths_ > 0) {
-            const int months = base.month() - 1 + relMonths_;
-            const int y = base.year() + months / 12;
-            const int m = months % 12 + 1;
-            const int d = std::min(base.day(), daysInMonth(y, m));
-            if (d != base.day())
-                note(QStringLiteral("в этом месяце нет %1-го числа: %2")
-                         .arg(base.day())
-                         .arg(shortDateText(DateTime::fromDate(y, m, d))));
-            base = DateTime::fromSeconds(DateTime::fromDate(y, m, d).seconds() +
-                                         base.timePart().seconds());
-        }
-        base = addDays(base, relDays_);
-        if (relMinutes_ > 0) {
-            const DateTime wall = gaps_.wallAfter(base, relMinutes_ * 60);
-            const std::int64_t drift = wall.seconds() - (base.seconds() + relMinutes_ * 60);
-            if (drift != 0)
-                note((drift > 0 ? QStringLiteral("часы в пути переводятся вперёд: по часам это ")
-                                : QStringLiteral("часы в пути переводятся назад: по часам это ")) %
-                     dateTimeText(wall));
-            base = wall;
-            timeOfDay = minuteOfDay(base);
-            timeGiven = true;
-        } else if (!timeGiven) {
-            timeOfDay = nowMinute;
-            timeGiven = true;
-        }
-        day = base.datePart();
+// «через …»: the moment from now, in real minutes.
+void Reader::placeRelative() {
+    if (relMinutes_ > 0 && timeGiven_)
+        refuse(QStringLiteral("не сочетаются ") % relativeSaid_.text % QStringLiteral(" и ") %
+               timeSaid_.text);
+    if (daySaid_.given())
+        refuse(QStringLiteral("не сочетаются ") % relativeSaid_.text % QStringLiteral(" и ") %
+               daySaid_.text);
+    DateTime base = now_.minuteStart();
+    if (relMonths_ > 0) {
+        const int months = base.month() - 1 + relMonths_;
+        const int y = base.year() + months / 12;
+        const int m = months % 12 + 1;
+        const int d = std::min(base.day(), daysInMonth(y, m));
+        if (d != base.day())
+            note(QStringLiteral("в этом месяце нет %1-го числа: %2")
+                     .arg(base.day())
+                     .arg(shortDateText(DateTime::fromDate(y, m, d))));
+        base = DateTime::fromSeconds(DateTime::fromDate(y, m, d).seconds() +
+                                     base.timePart().seconds());
     }
+    base = addDays(base, relDays_);
+    if (relMinutes_ > 0) {
+        const DateTime wall = gaps_.wallAfter(base, relMinutes_ * 60);
+        const std::int64_t drift = wall.seconds() - (base.seconds() + relMinutes_ * 60);
+        if (drift != 0)
+            note((drift > 0 ? QStringLiteral("часы в пути переводятся вперёд: по часам это ")
+                            : QStringLiteral("часы в пути переводятся назад: по часам это ")) %
+                 dateTimeText(wall));
+        base = wall;
+        timeOfDay_ = minuteOfDay(base);
+        timeGiven_ = true;
+    } else if (!timeGiven_) {
+        timeOfDay_ = nowMinute();
+        timeGiven_ = true;
+    }
+    placed_ = base.datePart();
+}
+
+// The time of day: said, or now for what repeats within the day.
+void Reader::settleTime() {
     // «в пятницу каждую неделю»: the weekday belongs to the repeat.
     if (freq_ == Freq::Weekly && daySaid_.given() && day_.kind == DaySaid::Weekday &&
         std::none_of(weekdays_.begin(), weekdays_.end(), [](bool b) { return b; })) {
         weekdays_[static_cast<std::size_t>(day_.weekday)] = true;
         daySaid_ = Said{};
     }
-    if (!timeGiven) {
+    if (!timeGiven_) {
         if (every_ > 0 &&
             (!daySaid_.given() || (day_.kind == DaySaid::Offset && day_.offset == 0)) &&
             !startSaid_.given()) {
-            timeOfDay = nowMinute;
+            timeOfDay_ = nowMinute();
         } else {
             refuse(QStringLiteral("не сказано время: например, «в 9:00»"));
         }
     }
-    task.time = hhmm(timeOfDay);
-    task.every = static_cast<std::int16_t>(every_);
+    made_.time = hhmm(timeOfDay_);
+    made_.every = static_cast<std::int16_t>(every_);
+}
 
-    const bool once = freq_ == Freq::None && every_ == 0;
-    const auto later = [&](DateTime d) { return d > today || timeOfDay > nowMinute; };
-    if (daySaid_.given() && !day) {
-        switch (day_.kind) {
-            case DaySaid::Offset:
-                day = addDays(today, day_.offset);
-                if (day_.today && once && !later(*day))
-                    refuse(QStringLiteral("сегодня в ") % task.time %
-                           QStringLiteral(" — это время уже прошло"));
-                break;
-            case DaySaid::Weekday: {
-                DateTime d = addDays(today, floorMod(day_.weekday - today.weekdayFromMonday(), 7));
-                if (d == today) {
-                    if (once && !later(d)) {
-                        d = addDays(d, 7);
-                        note(QStringLiteral("сегодня ") %
-                             weekdayWords(day_.weekday).nominative.toString() %
-                             QStringLiteral(", но ") % task.time %
-                             QStringLiteral(" уже прошло: через неделю, ") % shortDateText(d));
-                    } else {
-                        note(daySaid_.text % QStringLiteral(" — это сегодня, ") % shortDateText(d));
-                    }
+// The day said («завтра», «в пятницу», «25 декабря»), placed on the calendar.
+void Reader::placeDaySaid() {
+    switch (day_.kind) {
+        case DaySaid::Offset:
+            placed_ = addDays(today(), day_.offset);
+            if (day_.today && once() && !later(*placed_))
+                refuse(QStringLiteral("сегодня в ") % made_.time %
+                       QStringLiteral(" — это время уже прошло"));
+            break;
+        case DaySaid::Weekday: {
+            DateTime d = addDays(today(), floorMod(day_.weekday - today().weekdayFromMonday(), 7));
+            if (d == today()) {
+                if (once() && !later(d)) {
+                    d = addDays(d, 7);
+                    note(QStringLiteral("сегодня ") %
+                         weekdayWords(day_.weekday).nominative.toString() %
+                         QStringLiteral(", но ") % made_.time %
+                         QStringLiteral(" уже прошло: через неделю, ") % shortDateText(d));
+                } else {
+                    note(daySaid_.text % QStringLiteral(" — это сегодня, ") % shortDateText(d));
                 }
-                day = d;
-                break;
             }
-            default: {
-                if (freq_ == Freq::Yearly) break;  // the rule's day, placed below
-                if (day_.year != 0) {
-                    const DateTime d = DateTime::fromDate(day_.year, day_.month, day_.day);
-                    if (once && !(d > today || (d == today && timeOfDay > nowMinute)))
-                        refuse(dateTimeText(atMinute(d, timeOfDay)) %
-                               QStringLiteral(" уже прошло"));
-                    if (day_.nextWeek)
-                        note(daySaid_.text % QStringLiteral(" — на следующей неделе, ") %
-                             shortDateText(d));
-                    day = d;
-                    break;
-                }
-                for (int y = today.year(); y <= today.year() + 8 && y <= LastYear; ++y) {
-                    if (!validDate(y, day_.month, day_.day)) continue;
-                    const DateTime d = DateTime::fromDate(y, day_.month, day_.day);
-                    if (d < today || (d == today && once && !later(d))) continue;
-                    // The day said has just passed: not the one in a week's time.
-                    if (d.days() - today.days() > 300)
-                        note(daySaid_.text % QStringLiteral(" в этом году уже прошло: ") %
-                             shortDateText(d));
-                    day = d;
-                    break;
-                }
-                if (!day) refuse(daySaid_.text % QStringLiteral(" — такой даты нет"));
-            }
-        }
-    }
-
-    if (once) {
-        DateTime d;
-        if (day) {
-            d = *day;
-        } else if (timeOfDay > nowMinute) {
-            d = today;
-        } else {
-            d = addDays(today, 1);
-            if (!midnight_)
-                note(timeSaid_.text % QStringLiteral(": ") % task.time %
-                     QStringLiteral(" сегодня уже прошло — завтра, ") % shortDateText(d));
-        }
-        if (midnight_)
-            note(QStringLiteral("полночь — начало суток ") % shortDateText(d) %
-                 QStringLiteral(", 00:00"));
-        task.type = TypeOnDate;
-        task.date = shortDateText(d);
-        first_ = d;
-    } else if (freq_ == Freq::None) {
-        // Every so many minutes, no other repeat: on the day said until its
-        // end, else from today (or the start said) on, around the clock.
-        if (startSaid_.given()) {
-            if (day)
-                refuse(QStringLiteral("не сочетаются ") % startSaid_.text % QStringLiteral(" и ") %
-                       daySaid_.text);
-            first_ = placeDay(start_);
-            task.type = TypeFromDate;
-        } else if (day) {
-            first_ = *day;
-            task.type = TypeOnDate;
-        } else {
-            first_ = today;
-            task.type = TypeFromDate;
-        }
-        task.date = shortDateText(first_);
-        if (untilSaid_.given()) {
-            freq_ = Freq::Daily;
-        }
-    }
-    if (freq_ != Freq::None) {
-        DateTime from = today;
-        if (startSaid_.given()) from = placeDay(start_);
-        if (day) {
-            if (startSaid_.given())
-                refuse(QStringLiteral("не сочетаются ") % startSaid_.text % QStringLiteral(" и ") %
-                       daySaid_.text);
-            from = *day;
-            if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ == 0 && day_.kind == DaySaid::Date)
-                monthDay_ = day_.day;
-        }
-        if (freq_ == Freq::Yearly && !(daySaid_.given() && day_.kind == DaySaid::Date)) {
-            day_.kind = DaySaid::Date;
-            day_.month = from.month();
-            day_.day = from.day();
-        }
-        if (freq_ == Freq::Yearly && day_.year != 0) {
-            from = std::max(from, DateTime::fromDate(day_.year, day_.month, day_.day));
-        }
-        if (freq_ == Freq::Weekly &&
-            std::none_of(weekdays_.begin(), weekdays_.end(), [](bool b) { return b; }))
-            weekdays_[static_cast<std::size_t>(from.weekdayFromMonday())] = true;
-        if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ == 0) monthDay_ = from.day();
-        const bool periodic = every_ > 0;
-        std::optional<DateTime> first;
-        for (int n = 0; n < 366 * 9; ++n) {
-            const DateTime d = addDays(from, n);
-            if (d.year() > LastYear) break;
-            if (!matches(d)) continue;
-            if (d == today && !periodic && timeOfDay <= nowMinute) continue;
-            first = d;
+            placed_ = d;
             break;
         }
-        if (!first) refuse(repeatSaid_.text % QStringLiteral(" — ни одного такого дня"));
-        first_ = *first;
-        if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ > 28)
-            note(QStringLiteral("в месяцах, где нет %1-го числа, не срабатывает").arg(monthDay_));
-        if (freq_ == Freq::Yearly && day_.month == 2 && day_.day == 29)
-            note(QStringLiteral("29 февраля бывает только в високосные годы"));
-        if (midnight_) note(QStringLiteral("полночь — начало суток, 00:00"));
-        if (untilSaid_.given()) {
-            untilDay_ = placeDay(until_);
-            if (until_.kind == DaySaid::Date && until_.year == 0)
-                while (untilDay_ < first_)
-                    untilDay_ = DateTime::fromDate(
-                        untilDay_.year() + 1, untilDay_.month(),
-                        std::min(until_.day, daysInMonth(untilDay_.year() + 1, untilDay_.month())));
-            if (untilDay_ < first_)
-                refuse(untilSaid_.text % QStringLiteral(" — раньше первого раза, ") %
-                       shortDateText(first_));
-        }
-        const bool plain = interval_ == 1 && !untilSaid_.given() && !countSaid_.given();
-        const int weekdayCount =
-            static_cast<int>(std::count(weekdays_.begin(), weekdays_.end(), true));
-        task.date = shortDateText(first_);
-        if (freq_ == Freq::Daily && plain && !startSaid_.given() && !day) {
-            task.type = TypeDaily;
-            task.date.clear();
-        } else if (freq_ == Freq::Daily && plain) {
-            task.type = TypeFromDate;
-        } else if (freq_ == Freq::Weekly && plain && weekdayCount == 1 && !startSaid_.given() &&
-                   !day) {
-            task.type = TypeOnWeekday;
-            task.weekday = static_cast<std::int16_t>(first_.weekdayFromMonday());
-            task.date.clear();
-        } else {
-            task.type = TypeFromDate;
-            task.rule = ruleText();
+        default: {
+            if (freq_ == Freq::Yearly) break;  // the rule's day, placed below
+            if (day_.year != 0) {
+                const DateTime d = DateTime::fromDate(day_.year, day_.month, day_.day);
+                if (once() && !(d > today() || (d == today() && timeOfDay_ > nowMinute())))
+                    refuse(dateTimeText(atMinute(d, timeOfDay_)) % QStringLiteral(" уже прошло"));
+                if (day_.nextWeek)
+                    note(daySaid_.text % QStringLiteral(" — на следующей неделе, ") %
+                         shortDateText(d));
+                placed_ = d;
+                break;
+            }
+            for (int y = today().year(); y <= today().year() + 8 && y <= LastYear; ++y) {
+                if (!validDate(y, day_.month, day_.day)) continue;
+                const DateTime d = DateTime::fromDate(y, day_.month, day_.day);
+                if (d < today() || (d == today() && once() && !later(d))) continue;
+                // The day said has just passed: not the one in a week's time.
+                if (d.days() - today().days() > 300)
+                    note(daySaid_.text % QStringLiteral(" в этом году уже прошло: ") %
+                         shortDateText(d));
+                placed_ = d;
+                break;
+            }
+            if (!placed_) refuse(daySaid_.text % QStringLiteral(" — такой даты нет"));
         }
     }
+}
 
+// A once-only task: its day.
+void Reader::placeOnce() {
+    DateTime d;
+    if (placed_) {
+        d = *placed_;
+    } else if (timeOfDay_ > nowMinute()) {
+        d = today();
+    } else {
+        d = addDays(today(), 1);
+        if (!midnight_)
+            note(timeSaid_.text % QStringLiteral(": ") % made_.time %
+                 QStringLiteral(" сегодня уже прошло — завтра, ") % shortDateText(d));
+    }
+    if (midnight_)
+        note(QStringLiteral("полночь — начало суток ") % shortDateText(d) %
+             QStringLiteral(", 00:00"));
+    made_.type = TypeOnDate;
+    made_.date = shortDateText(d);
+    first_ = d;
+}
+
+// Every so many minutes, no other repeat: on the day said until its end,
+// else from today (or the start said) on, around the clock.
+void Reader::placeEveryFewMinutes() {
+    if (startSaid_.given()) {
+        if (placed_)
+            refuse(QStringLiteral("не сочетаются ") % startSaid_.text % QStringLiteral(" и ") %
+                   daySaid_.text);
+        first_ = placeDay(start_);
+        made_.type = TypeFromDate;
+    } else if (placed_) {
+        first_ = *placed_;
+        made_.type = TypeOnDate;
+    } else {
+        first_ = today();
+        made_.type = TypeFromDate;
+    }
+    made_.date = shortDateText(first_);
+    if (untilSaid_.given()) {
+        freq_ = Freq::Daily;
+    }
+}
+
+// A repeat: its first day, the end, and the type that says it exactly.
+void Reader::placeRepeat() {
+    DateTime from = today();
+    if (startSaid_.given()) from = placeDay(start_);
+    if (placed_) {
+        if (startSaid_.given())
+            refuse(QStringLiteral("не сочетаются ") % startSaid_.text % QStringLiteral(" и ") %
+                   daySaid_.text);
+        from = *placed_;
+        if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ == 0 && day_.kind == DaySaid::Date)
+            monthDay_ = day_.day;
+    }
+    if (freq_ == Freq::Yearly && !(daySaid_.given() && day_.kind == DaySaid::Date)) {
+        day_.kind = DaySaid::Date;
+        day_.month = from.month();
+        day_.day = from.day();
+    }
+    if (freq_ == Freq::Yearly && day_.year != 0) {
+        from = std::max(from, DateTime::fromDate(day_.year, day_.month, day_.day));
+    }
+    if (freq_ == Freq::Weekly &&
+        std::none_of(weekdays_.begin(), weekdays_.end(), [](bool b) { return b; }))
+        weekdays_[static_cast<std::size_t>(from.weekdayFromMonday())] = true;
+    if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ == 0) monthDay_ = from.day();
+    const bool periodic = every_ > 0;
+    std::optional<DateTime> first;
+    for (int n = 0; n < 366 * 9; ++n) {
+        const DateTime d = addDays(from, n);
+        if (d.year() > LastYear) break;
+        if (!matches(d)) continue;
+        if (d == today() && !periodic && timeOfDay_ <= nowMinute()) continue;
+        first = d;
+        break;
+    }
+    if (!first) refuse(repeatSaid_.text % QStringLiteral(" — ни одного такого дня"));
+    first_ = *first;
+    if (freq_ == Freq::Monthly && nth_ == 0 && monthDay_ > 28)
+        note(QStringLiteral("в месяцах, где нет %1-го числа, не срабатывает").arg(monthDay_));
+    if (freq_ == Freq::Yearly && day_.month == 2 && day_.day == 29)
+        note(QStringLiteral("29 февраля бывает только в високосные годы"));
+    if (midnight_) note(QStringLiteral("полночь — начало суток, 00:00"));
+    if (untilSaid_.given()) {
+        untilDay_ = placeDay(until_);
+        if (until_.kind == DaySaid::Date && until_.year == 0)
+            while (untilDay_ < first_)
+                untilDay_ = DateTime::fromDate(
+                    untilDay_.year() + 1, untilDay_.month(),
+                    std::min(until_.day, daysInMonth(untilDay_.year() + 1, untilDay_.month())));
+        if (untilDay_ < first_)
+            refuse(untilSaid_.text % QStringLiteral(" — раньше первого раза, ") %
+                   shortDateText(first_));
+    }
+    const bool plain = interval_ == 1 && !untilSaid_.given() && !countSaid_.given();
+    const int weekdayCount = static_cast<int>(std::count(weekdays_.begin(), weekdays_.end(), true));
+    made_.date = shortDateText(first_);
+    if (freq_ == Freq::Daily && plain && !startSaid_.given() && !placed_) {
+        made_.type = TypeDaily;
+        made_.date.clear();
+    } else if (freq_ == Freq::Daily && plain) {
+        made_.type = TypeFromDate;
+    } else if (freq_ == Freq::Weekly && plain && weekdayCount == 1 && !startSaid_.given() &&
+               !placed_) {
+        made_.type = TypeOnWeekday;
+        made_.weekday = static_cast<std::int16_t>(first_.weekdayFromMonday());
+        made_.date.clear();
+    } else {
+        made_.type = TypeFromDate;
+        made_.rule = ruleText();
+    }
+}
+
+// A first time the clock jumps over is noted; a task that would never fire
+// is refused as any new task would be.
+void Reader::checkItFires() {
     // A time the clock jumps over on the first day.
-    const DateTime firstMoment = atMinute(first_, timeOfDay);
-    if (const auto gap = gaps_.gapAt(firstMoment); gap && task.type == TypeOnDate) {
+    const DateTime firstMoment = atMinute(first_, timeOfDay_);
+    if (const auto gap = gaps_.gapAt(firstMoment); gap && made_.type == TypeOnDate) {
         const DateTime after = DateTime::fromMinuteNumber(minuteFromSecond(gap->end.seconds()));
         note(dateTimeText(firstMoment) %
              QStringLiteral(" на часах не бывает: их переводят вперёд, напоминание придёт в ") %
@@ -1372,65 +1418,69 @@ QuickReading Reader::resolve() {
     }
 
     // Refused as any new task that would never fire.
-    if (task.rule.isEmpty()) {
+    if (made_.rule.isEmpty()) {
         StandingClock clock(now_);
         clsTask t(clock);
-        writeQuickTask(task, t);
+        writeQuickTask(made_, t);
         if (!nextRun(t, firstMinuteOfNewStart(now_), gaps_))
             refuse(QStringLiteral("задача больше не запустится: её время уже прошло"));
     }
+}
 
-    // What it understood.
-    const QString every = QStringLiteral("каждые %1 мин.").arg(task.every);
+// What it understood, with the notes.
+QuickReading Reader::understood() {
+    const DateTime firstMoment = atMinute(first_, timeOfDay_);
+    const QString every = QStringLiteral("каждые %1 мин.").arg(made_.every);
     const QString untilEnd = QStringLiteral(" до конца дня");
     QString when;
-    if (!task.rule.isEmpty()) {
-        when = ruleWords(task.rule, firstMoment) % QStringLiteral(", ") %
-               (task.every > 0 ? QString(every % QStringLiteral(" с ") % task.time % untilEnd)
-                               : task.time) %
-               QStringLiteral(", с ") % task.date;
+    if (!made_.rule.isEmpty()) {
+        when = ruleWords(made_.rule, firstMoment) % QStringLiteral(", ") %
+               (made_.every > 0 ? QString(every % QStringLiteral(" с ") % made_.time % untilEnd)
+                                : made_.time) %
+               QStringLiteral(", с ") % made_.date;
     } else {
-        const QString n = QString::number(task.every);
-        const bool periodic = task.every > 0;
-        switch (task.type) {
+        const QString n = QString::number(made_.every);
+        const bool periodic = made_.every > 0;
+        switch (made_.type) {
             case TypeOnDate:
                 when = periodic
                            ? QString(QStringLiteral("Каждые ") % n % QStringLiteral(" мин., ") %
-                                     task.date % QStringLiteral(" с ") % task.time % untilEnd)
-                           : QString(QStringLiteral("Один раз, ") % task.date % QLatin1Char(' ') %
-                                     task.time);
+                                     made_.date % QStringLiteral(" с ") % made_.time % untilEnd)
+                           : QString(QStringLiteral("Один раз, ") % made_.date % QLatin1Char(' ') %
+                                     made_.time);
                 break;
             case TypeOnWeekday:
-                when = periodic
-                           ? QString(QStringLiteral("Каждые ") % n % QStringLiteral(" мин. по ") %
-                                     weekdayWords(task.weekday).dativePlural.toString() %
-                                     QStringLiteral(" с ") % task.time % untilEnd)
-                           : QString(everyWeekday(task.weekday) % QStringLiteral(", ") % task.time);
+                when =
+                    periodic
+                        ? QString(QStringLiteral("Каждые ") % n % QStringLiteral(" мин. по ") %
+                                  weekdayWords(made_.weekday).dativePlural.toString() %
+                                  QStringLiteral(" с ") % made_.time % untilEnd)
+                        : QString(everyWeekday(made_.weekday) % QStringLiteral(", ") % made_.time);
                 break;
             case TypeDaily:
                 when = periodic
                            ? QString(QStringLiteral("Каждые ") % n %
-                                     QStringLiteral(" мин., ежедневно с ") % task.time % untilEnd)
-                           : QString(QStringLiteral("Ежедневно, ") % task.time);
+                                     QStringLiteral(" мин., ежедневно с ") % made_.time % untilEnd)
+                           : QString(QStringLiteral("Ежедневно, ") % made_.time);
                 break;
             default:
                 when = periodic
                            ? QString(QStringLiteral("Каждые ") % n % QStringLiteral(" мин. с ") %
-                                     task.date % QLatin1Char(' ') % task.time)
-                           : QString(QStringLiteral("Ежедневно, ") % task.time %
-                                     QStringLiteral(", с ") % task.date);
+                                     made_.date % QLatin1Char(' ') % made_.time)
+                           : QString(QStringLiteral("Ежедневно, ") % made_.time %
+                                     QStringLiteral(", с ") % made_.date);
                 break;
         }
     }
-    QString what = task.message;
-    if (!task.program.isEmpty())
+    QString what = made_.message;
+    if (!made_.program.isEmpty())
         what += (what.isEmpty() ? QString() : QStringLiteral("; ")) %
-                QStringLiteral("запустить: ") % task.program;
+                QStringLiteral("запустить: ") % made_.program;
     notes_.removeAll(QString());
     QuickReading reading;
     reading.understood = when % QStringLiteral(": ") % what;
     reading.note = notes_.join(QStringLiteral("; "));
-    reading.task = std::move(task);
+    reading.task = std::move(made_);
     return reading;
 }
 

@@ -232,8 +232,9 @@ class Desktop:
         self.run(IMPORT, "-window", "root", path)
         return path
 
-    def velmora(self, sql=None, faketime=None, database=True, env=None):
-        return Velmora(self, sql=sql, faketime=faketime, database=database, env=env)
+    def velmora(self, sql=None, faketime=None, database=True, env=None, wake_helper=False):
+        return Velmora(self, sql=sql, faketime=faketime, database=database, env=env,
+                       wake_helper=wake_helper)
 
 
 class Velmora:
@@ -242,9 +243,11 @@ class Velmora:
     faketime: libfaketime's FAKETIME, e.g. "@2024-03-14 10:29:57" (the clock
     starts there and runs) or "@2024-03-14 10:29:57 x10" (ten times as fast).
     The programs that tasks start inherit it. env: more variables for the
-    program (e.g. a screen density)."""
+    program (e.g. a screen density). wake_helper: velmora-wake beside it too."""
 
-    def __init__(self, desktop, sql=None, faketime=None, database=True, env=None):
+    def __init__(self, desktop, sql=None, faketime=None, database=True, env=None,
+                 wake_helper=False):
+        self.wake_helper = wake_helper
         self.desktop = desktop
         self.extra_env = dict(env or {})
         self.sql = sql
@@ -259,6 +262,8 @@ class Velmora:
         self.folder = tempfile.mkdtemp(prefix="velmora-app-")
         self.log = open(os.path.join(self.folder, "velmora.log"), "w+")
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.folder)
+        if self.wake_helper:
+            shutil.copy2(os.path.join(BUILD_DIR, "velmora-wake"), self.folder)
         if self.database:
             with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
                 schema = f.read()
@@ -273,6 +278,9 @@ class Velmora:
     def _env(self):
         env = self.desktop.env()
         env["XDG_RUNTIME_DIR"] = self.folder
+        # The program's settings (the calendar shown or not) of this run only,
+        # never the user's.
+        env["XDG_CONFIG_HOME"] = self.folder
         if self.faketime:
             env["LD_PRELOAD"] = FAKETIME_LIB
             env["FAKETIME"] = self.faketime

@@ -156,6 +156,10 @@ class FaketimeDayTest(unittest.TestCase):
             real_start = time.time()
             with desk.velmora(sql="\n".join(rows), faketime=faketime) as app:
                 self.assertIsNotNone(app.tray_icon(), "no tray icon; log: %s" % app.output)
+                # The start-up check has run once the icon is docked; on a
+                # loaded machine that may be several simulated minutes after
+                # the process began.
+                docked = time.time()
                 # Figures after the start has settled (5 simulated minutes),
                 # then at the end.
                 time.sleep(5 * 60 / SPEED)
@@ -182,12 +186,12 @@ class FaketimeDayTest(unittest.TestCase):
                 tid, real = line.split()
                 made.setdefault(local_minute(fake_at(float(real))), []).append(int(tid))
 
-        # Minute by minute, from 3 simulated minutes after the start to 2
+        # Minute by minute, from 3 simulated minutes after the icon docked to 2
         # before the end: every minute of the wall clock that exists, and in
         # each exactly the tasks the rules fire. The first minute after the
         # clocks skip also fires the once-only tasks of the skipped minutes;
         # a minute the clocks repeat (up to 3 hours back) fires nothing again.
-        first = fake_at(real_start) + datetime.timedelta(minutes=3)
+        first = fake_at(docked) + datetime.timedelta(minutes=3)
         last = fake_at(real_end) - datetime.timedelta(minutes=2)
         at = first.replace(second=0, microsecond=0)
         compared = fired = 0

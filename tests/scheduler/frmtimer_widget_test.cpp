@@ -12,6 +12,7 @@
 #include "tasks/taskchoice.h"
 #include "tray/trayiconandballoon.h"
 #include "ui/frmjournal.h"
+#include "ui/frmquickadd.h"
 #include "ui/frmtasks.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,10 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -274,6 +278,59 @@ TEST_F(HostTest, ExitRemovesTheIconThenEndsTheProgramWithTheTaskWindowOpen) {
     const auto before = seen.size();
     tickAt(14, 9, 0, 1);
     EXPECT_EQ(seen.size(), before);
+}
+
+// The task list's calendar opens as the user left it, in a later start too
+// (kept in the user's settings, here a folder of the test's).
+TEST_F(HostTest, TheCalendarChoiceIsKeptBetweenStarts) {
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto shownInANewStart = [this] {
+        ScriptedHost later{tasks, services};
+        later.mnuTrayOpen_Click();
+        return later.tasksWindow()->calendarShown();
+    };
+    host.mnuTrayOpen_Click();
+    frmTasks& list = *host.tasksWindow();
+    EXPECT_FALSE(list.calendarShown());  // at first
+    list.Toolbar_ButtonClick(list.button(QStringLiteral("btnCalendar")));
+    EXPECT_TRUE(list.calendarShown());
+    EXPECT_TRUE(shownInANewStart());
+    list.Toolbar_ButtonClick(list.button(QStringLiteral("btnCalendar")));
+    EXPECT_FALSE(shownInANewStart());
+    qputenv("XDG_CONFIG_HOME", before);
+}
+
+// --quick-window's window: a phrase and Enter add the task, which the open
+// task list shows at once; the window closes.
+TEST_F(HostTest, TheQuickWindowAddsATaskTheListShows) {
+    host.mnuTrayOpen_Click();
+    host.openQuickWindow();
+    frmQuickAdd* quick = host.quickWindow();
+    ASSERT_NE(quick, nullptr);
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(quick->windowTitle(), QStringLiteral("Быстро добавить"));
+    EXPECT_TRUE(quick->windowFlags() & Qt::WindowStaysOnTopHint);
+    QLineEdit* line = quick->findChild<QLineEdit*>(QStringLiteral("txtQuick"));
+    line->setText(QStringLiteral("через 20 минут проверить духовку"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_FALSE(quick->isVisible());
+    ASSERT_EQ(tasks.Count(), 1);
+    EXPECT_EQ(tasks.task(0)->TEXT_(), QStringLiteral("проверить духовку"));
+    const QAbstractItemModel* rows =
+        host.tasksWindow()->findChild<QTreeView*>(QStringLiteral("ListView"))->model();
+    EXPECT_EQ(rows->rowCount(), 1);
+
+    // Escape closes it; a phrase not understood stays, with its reason.
+    host.openQuickWindow();
+    EXPECT_TRUE(line->text().isEmpty());
+    line->setText(QStringLiteral("когда-нибудь"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(tasks.Count(), 1);
+    QTest::keyClick(line, Qt::Key_Escape);
+    EXPECT_FALSE(quick->isVisible());
 }
 
 TEST_F(HostTest, OpenCreatesTheTaskWindowOnceAndBringsItBackNormal) {

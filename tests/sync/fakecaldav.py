@@ -133,6 +133,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return self.reply(403, b'<?xml version="1.0"?><d:error xmlns:d="DAV:">'
                                       b"<d:valid-sync-token/></d:error>")
                 return self.reply(207, multistatus(token=s.token))
+            if "calendar-query" in body:
+                data = "calendar-data" in body
+                items = [response(h, "<d:getetag>%s</d:getetag>%s" % (e, (
+                    "<c:calendar-data>%s</c:calendar-data>" % d.replace("&", "&amp;")
+                    .replace("<", "&lt;")) if data else "")) for h, e, d in s.events()]
+                return self.reply(207, multistatus(*items))
             items = [response(h, "<d:getetag>%s</d:getetag><c:calendar-data>%s"
                               "</c:calendar-data>" % (e, d.replace("&", "&amp;")
                                                       .replace("<", "&lt;")))

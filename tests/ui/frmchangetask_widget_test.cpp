@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/frmchangetask.h"
+#include "ui/frmreminder.h"
 
 #include "ui/frmrepeat.h"
 
@@ -216,8 +217,16 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     EXPECT_EQ(dlg->txtText->geometry(), QRect(8, 40, 249, 57));
     EXPECT_EQ(dlg->cmdOK->geometry(), QRect(384, 248, 76, 24));
     EXPECT_EQ(dlg->chkSound->parentWidget(), dlg->fraActions);
-    EXPECT_EQ(dlg->chkSound->geometry(), QRect(8, 176, 249, 17));
+    EXPECT_EQ(dlg->chkSound->geometry(), QRect(8, 176, 105, 17));
     EXPECT_LE(dlg->chkSound->sizeHint().width(), dlg->chkSound->width());
+    // «Важное, повтор…» beside it opens the dialog of the two options the
+    // frame has no room for; it overlaps nothing and its caption reads whole.
+    EXPECT_EQ(dlg->cmdReminder->parentWidget(), dlg->fraActions);
+    EXPECT_LT(dlg->chkSound->geometry().right(), dlg->cmdReminder->x());
+    EXPECT_LE(dlg->cmdReminder->geometry().right(), dlg->fraActions->width() - 8);
+    EXPECT_LE(dlg->cmdReminder->geometry().bottom(), dlg->fraActions->height() - 1);
+    EXPECT_LT(dlg->txtAhead->geometry().bottom(), dlg->cmdReminder->y());
+    EXPECT_LE(dlg->cmdReminder->sizeHint().width(), dlg->cmdReminder->width());
     // «Напомнить заранее за N мин.» beside it, in the frame of the actions.
     EXPECT_EQ(dlg->txtAhead->parentWidget(), dlg->fraActions);
     EXPECT_EQ(dlg->lblAhead->geometry(), QRect(8, 154, 144, 17));
@@ -304,16 +313,16 @@ TEST_F(EditorTest, TabWalksTheControlsInOrder) {
         t.WDAY_(2);
     });
     std::vector<QWidget*> seen{focused()};
-    for (int i = 0; i < 13 && seen.size() < 13; ++i) {
+    for (int i = 0; i < 14 && seen.size() < 14; ++i) {
         key(Qt::Key_Tab);
         QWidget* w = focused();
         if (isIn(w, dlg->cmbWday)) w = dlg->cmbWday;
         seen.push_back(w);
     }
     const std::vector<QWidget*> expected = {
-        dlg->txtTime,  dlg->cmbWday,   dlg->txtFreq,    dlg->txtText,    dlg->txtRuna,
-        dlg->chkSound, dlg->txtAhead,  dlg->optCycl[0], dlg->optType[1], dlg->chkWake,
-        dlg->cmdOK,    dlg->cmdCancel, dlg->txtTime};
+        dlg->txtTime,  dlg->cmbWday,  dlg->txtFreq,     dlg->txtText,    dlg->txtRuna,
+        dlg->chkSound, dlg->txtAhead, dlg->cmdReminder, dlg->optCycl[0], dlg->optType[1],
+        dlg->chkWake,  dlg->cmdOK,    dlg->cmdCancel,   dlg->txtTime};
     EXPECT_EQ(seen, expected);
     // Backwards, the option groups are entered at their selected options too.
     key(Qt::Key_Backtab);
@@ -349,6 +358,64 @@ TEST_F(EditorTest, TheSoundBoxFollowsTheTaskAndWritesIt) {
         key(Qt::Key_Space);
         EXPECT_EQ(dlg->task().OPTIONS().sound, sound);
     }
+}
+
+// «Важное, повтор…» opens the small dialog with the task's two options; its OK
+// writes them into the task (the others stay), Отмена leaves the task as it
+// was, and the button's tooltip names what is on.
+TEST_F(EditorTest, TheReminderDialogShowsAndWritesImportantAndUntilDone) {
+    auto dlg = open([](clsTask& t) {
+        TaskOptions o;
+        o.sound = true;
+        o.aheadMinutes = 10;
+        t.OPTIONS(o);
+    });
+    const struct {
+        const char* name;
+        bool important, untilDone;
+        int minutes;  // typed into the box
+        bool ok;
+        std::int16_t kept;  // the task's interval afterwards
+    } rows[] = {
+        {"both, every 15 minutes", true, true, 15, true, 15},
+        {"cancelled: the task keeps them", false, false, 5, false, 15},
+        {"repeat off, box value left", false, false, 30, true, 0},
+        {"the proposed 5 minutes", false, true, 0, true, 5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TaskOptions before = dlg->task().OPTIONS();
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<frmReminder*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->chkImportant->isChecked(), before.important);
+            EXPECT_EQ(d->chkUntilDone->isChecked(), before.untilDoneMinutes > 0);
+            EXPECT_EQ(d->txtUntilDone->isEnabled(), before.untilDoneMinutes > 0);
+            EXPECT_EQ(d->txtUntilDone->value(), before.untilDoneMinutes > 0
+                                                    ? before.untilDoneMinutes
+                                                    : TaskOptions::DefaultUntilDoneMinutes);
+            d->chkImportant->setChecked(r.important);
+            if (d->chkUntilDone->isChecked() != r.untilDone)
+                QTest::mouseClick(d->chkUntilDone, Qt::LeftButton, {},
+                                  QPoint(5, d->chkUntilDone->height() / 2));
+            EXPECT_EQ(d->txtUntilDone->isEnabled(), r.untilDone);
+            if (r.minutes > 0) d->txtUntilDone->setValue(r.minutes);
+            QTest::mouseClick(r.ok ? d->cmdOK : d->cmdCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(dlg->cmdReminder, Qt::LeftButton);
+        const TaskOptions after = dlg->task().OPTIONS();
+        EXPECT_EQ(after.important, r.ok ? r.important : before.important);
+        EXPECT_EQ(after.untilDoneMinutes, r.kept);
+        EXPECT_TRUE(after.sound);
+        EXPECT_EQ(after.aheadMinutes, 10);
+    }
+    TaskOptions o = dlg->task().OPTIONS();
+    o.important = true;
+    dlg->askReminder = [&](const TaskOptions&) { return std::optional<TaskOptions>(o); };
+    QTest::mouseClick(dlg->cmdReminder, Qt::LeftButton);
+    EXPECT_EQ(dlg->cmdReminder->toolTip(),
+              QStringLiteral("Важное; Повторять, пока не отмечу, каждые 5 мин."));
+    EXPECT_TRUE(savedFrom(*dlg).OPTIONS().important);
 }
 
 // «Разбудить компьютер» shows the task's option and writes it; while it is
@@ -905,7 +972,12 @@ TEST_F(EditorTest, ScreenReaderNamesAndLabels) {
 // letter leads to its box, an option's presses it, a frame's goes to its
 // selected option or its first box. Each step moves the focus elsewhere.
 TEST_F(EditorTest, MnemonicsMoveTheFocus) {
-    auto dlg = open();  // on a date, every 15 minutes
+    auto dlg = open();      // on a date, every 15 minutes
+    int reminderAsked = 0;  // Alt+Ж presses «Важное, повтор…»
+    dlg->askReminder = [&](const TaskOptions&) {
+        ++reminderAsked;
+        return std::optional<TaskOptions>();
+    };
     const struct {
         char16_t letter;
         QWidget* target;
@@ -933,6 +1005,10 @@ TEST_F(EditorTest, MnemonicsMoveTheFocus) {
     }
     // The options were pressed: the last one made the weekday box available.
     EXPECT_EQ(dlg->task().TYPE_(), TypeOnWeekday);
+    // A button's letter presses it where the focus is.
+    QTest::sendKeyEvent(QTest::Click, focused(), static_cast<Qt::Key>(QChar(u'Ж').unicode()),
+                        QString(QChar(u'ж')), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reminderAsked == 1; }));
     EXPECT_EQ(dlg->task().CYCL_(), CyclePeriodic);
 }
 
@@ -963,6 +1039,7 @@ TEST_F(EditorTest, MnemonicsDoNotClash) {
     take(dlg->cmdOK->text(), false);
     take(dlg->cmdCancel->text(), false);
     take(dlg->cmdRule->text(), false);  // reached by Tab after its option
+    take(dlg->cmdReminder->text(), true);
 }
 
 // The rule option: a task with a rule opens on it; the rule dialog's OK makes
