@@ -87,8 +87,7 @@ std::optional<QString> fillTask(const AddRequest& request, clsTask& task, DateTi
         if (const auto d = parseDateText(*request.date)) task.DATE_(shortDateText(*d));
     }
     if (request.time) {
-        if (const auto t = parseDateText(*request.time))
-            task.TIME_(twoDigits(t->hour()) + QLatin1Char(':') + twoDigits(t->minute()));
+        if (const auto t = parseDateText(*request.time)) task.TIME_(clockText(*t));
     }
     const OkVerdict verdict = editorOkVerdict(task);
     if (verdict.dateMissing) {
