@@ -100,6 +100,7 @@ AppError outOfMemory(const QString& line) {
             QStringLiteral("Недостаточно памяти для разбора командной строки ") + quotedLine(line)};
 }
 
+#ifndef VELMORA_ADDRESS_SANITIZER
 // The address space this process maps now, from /proc/self/statm.
 std::int64_t mappedBytes() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -110,6 +111,7 @@ std::int64_t mappedBytes() {
     if (read != 1 || pages < 0) return -1;
     return static_cast<std::int64_t>(pages) * ::sysconf(_SC_PAGESIZE);
 }
+#endif
 
 // After fork, in the child: only system calls and what wordexp itself does.
 void report(int fd, Report kind, std::int32_t value, const char* name = nullptr) {

@@ -485,8 +485,13 @@ def unprivileged_user():
     """uid, gid and the command prefix that runs a program as WAYLAND_USER,
     made when missing (needs root)."""
     if subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True).returncode != 0:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                        "/usr/sbin/nologin", WAYLAND_USER], check=True)
+        made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                               "/usr/sbin/nologin", WAYLAND_USER], capture_output=True, text=True)
+        # Desktop tests run side by side: another may have made the user
+        # meanwhile (useradd then fails, or waits for the lock it holds).
+        if made.returncode != 0 and subprocess.run(["id", "-u", WAYLAND_USER],
+                                                   capture_output=True).returncode != 0:
+            raise RuntimeError("useradd %s: %s" % (WAYLAND_USER, made.stderr))
     uid = int(subprocess.run(["id", "-u", WAYLAND_USER], capture_output=True, text=True,
                              check=True).stdout)
     gid = int(subprocess.run(["id", "-g", WAYLAND_USER], capture_output=True, text=True,

@@ -47,7 +47,9 @@ TEST(ShellSyntaxRefusal, RefusesWhatOnlyAShellDoesOutsideItsQuotes) {
         SCOPED_TRACE(c.line);
         const std::optional<AppError> r = shellSyntaxRefusal(QString::fromUtf8(c.line));
         EXPECT_EQ(r.has_value(), c.refused) << (r ? r->description().toStdString() : "");
-        if (r) EXPECT_EQ(r->number(), errnum::RefusedCommandLine);
+        if (r) {
+            EXPECT_EQ(r->number(), errnum::RefusedCommandLine);
+        }
     }
 }
 

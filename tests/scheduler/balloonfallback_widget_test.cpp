@@ -16,10 +16,13 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QTest>
 #include <QThread>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -47,6 +50,52 @@ QString balloonWindowText() {
 const PrivateBus& sessionBus() {
     static const PrivateBus bus;
     return bus;
+}
+
+// Without a notification service our own window shows the balloon; a click
+// on a balloon whose reminders come back until marked done marks them (its
+// lines reach the done sink), a click on any other balloon marks nothing.
+TEST(BalloonFallbackTest, AClickOnOurWindowMarksItsRemindersDone) {
+    const PrivateBus& bus = sessionBus();
+    if (bus.address().isEmpty()) GTEST_SKIP() << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    QtNotificationArea area;
+    TrayIconAndBalloon tray(area, [] { return 15.0f; });
+    tray.hwnd(area.registerWindow([](std::int16_t, std::int16_t, float, float) {}));
+    std::vector<std::pair<QString, bool>> done;
+    area.doneTo(tray.hwnd(),
+                [&](const QString& lines, bool window) { done.emplace_back(lines, window); });
+    tray.ToolTipText(QStringLiteral("Velmora"));
+    tray.Add();
+    const auto clickWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("velmoraBalloon") && w->isVisible())
+                QTest::mouseClick(w, Qt::LeftButton);
+    };
+    const struct {
+        const char* text;
+        std::int32_t flags;
+        bool marks;
+    } cases[] = {
+        {"Таблетка", nid::NIIF_INFO | nid::NIIF_DONE_ACTION, true},
+        {"Важное", nid::NIIF_INFO | nid::NIIF_IMPORTANT, false},
+        {"Просто", nid::NIIF_INFO, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        done.clear();
+        tray.DisplayBalloon(QStringLiteral("Velmora"), QString::fromUtf8(c.text), c.flags);
+        ASSERT_TRUE(eventually([] { return !balloonWindowText().isEmpty(); }));
+        clickWindow();
+        settle();
+        EXPECT_EQ(balloonWindowText(), QString());  // a click takes it away
+        ASSERT_EQ(done.size(), c.marks ? 1u : 0u);
+        if (c.marks) {
+            EXPECT_EQ(done[0].first, QString::fromUtf8(c.text));
+            EXPECT_TRUE(done[0].second);
+        }
+    }
+    tray.Delete();
 }
 
 TEST(BalloonFallbackTest, ARefusedOrUnservedBalloonIsShownInOurWindowUntilTheServiceIsBack) {

@@ -178,7 +178,7 @@ TEST_F(TaskCalendar, TheDaysLinesOpenTheirTasksAndEscapeGoesBack) {
     EXPECT_EQ(dayLines(), (QStringList{QStringLiteral("каждые 30 мин. 09:00–23:30 размяться"),
                                        QStringLiteral("12:30 обед")}));
 
-    const auto editedText = [this](const std::function<void()>& command) {
+    const auto editedText = [](const std::function<void()>& command) {
         QString shown;
         const int opened = testing::withModal<frmChangeTask>(
             command, [&shown](frmChangeTask& e) { shown = e.task().TEXT_(); });
