@@ -60,6 +60,9 @@ QString firingText(DateTime t) {
 // The positions of the n-th weekday choice, in the box's order.
 constexpr int positions[] = {1, 2, 3, 4, 5, -1};
 
+const char* const fullWeekdayNames[] = {"Понедельник", "Вторник", "Среда",      "Четверг",
+                                        "Пятница",     "Суббота", "Воскресенье"};
+
 }  // namespace
 
 frmRepeat::frmRepeat(const Clock& clock, const ClockGaps& gaps, QWidget* parent)
@@ -74,8 +77,20 @@ frmRepeat::frmRepeat(const Clock& clock, const ClockGaps& gaps, QWidget* parent)
 
 void frmRepeat::buildControls() {
     auto* top = new QVBoxLayout(this);
+    buildRhythm(top);
+    buildWeekdays(top);
+    buildMonthDay(top);
+    buildEnd(top);
+    buildExceptions(top);
+    buildRuleText(top);
+    buildButtons(top);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(460);
+    setReadingTabOrder();
+}
 
-    // The rhythm: "Повторять [по неделям]  Каждые [2] недели".
+// The rhythm: "Повторять [по неделям]  Каждые [2] недели".
+void frmRepeat::buildRhythm(QVBoxLayout* top) {
     auto* rhythm = new QHBoxLayout;
     lblFreq = new QLabel(QStringLiteral("Повто&рять:"), this);
     cmbFreq = new QComboBox(this);
@@ -98,20 +113,22 @@ void frmRepeat::buildControls() {
     rhythm->addWidget(lblUnit);
     rhythm->addStretch();
     top->addLayout(rhythm);
+}
 
+void frmRepeat::buildWeekdays(QVBoxLayout* top) {
     fraWeekdays = new QGroupBox(QStringLiteral("Дни &недели"), this);
     auto* days = new QHBoxLayout(fraWeekdays);
     static const char* const shortNames[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
-    static const char* const fullNames[] = {"Понедельник", "Вторник", "Среда",      "Четверг",
-                                            "Пятница",     "Суббота", "Воскресенье"};
     for (std::size_t i = 0; i < 7; ++i) {
         chkWeekday[i] = new QCheckBox(QString::fromUtf8(shortNames[i]), fraWeekdays);
         chkWeekday[i]->setObjectName(QStringLiteral("chkWeekday%1").arg(i));
-        chkWeekday[i]->setAccessibleName(QString::fromUtf8(fullNames[i]));
+        chkWeekday[i]->setAccessibleName(QString::fromUtf8(fullWeekdayNames[i]));
         days->addWidget(chkWeekday[i]);
     }
     top->addWidget(fraWeekdays);
+}
 
+void frmRepeat::buildMonthDay(QVBoxLayout* top) {
     fraMonthDay = new QGroupBox(QStringLiteral("День &месяца"), this);
     auto* monthDay = new QGridLayout(fraMonthDay);
     optMonthDay[0] = new QRadioButton(QStringLiteral("&числа"), fraMonthDay);
@@ -129,11 +146,13 @@ void frmRepeat::buildControls() {
     cmbPosition->setAccessibleName(QStringLiteral("Который по счёту"));
     cmbPositionWeekday = new QComboBox(fraMonthDay);
     cmbPositionWeekday->setObjectName(QStringLiteral("cmbPositionWeekday"));
-    for (const char* name : fullNames)
+    for (const char* name : fullWeekdayNames)
         cmbPositionWeekday->addItem(QString::fromUtf8(name).toLower());
     cmbPositionWeekday->setAccessibleName(QStringLiteral("День недели"));
     for (std::size_t i = 0; i < 3; ++i)
         optMonthDay[i]->setObjectName(QStringLiteral("optMonthDay%1").arg(i));
+    // The number box stands before its option ("[15] числа"): the option
+    // still comes first for Tab.
     monthDay->addWidget(spnDayNumber, 0, 0);
     monthDay->addWidget(optMonthDay[0], 0, 1);
     monthDay->addWidget(optMonthDay[1], 1, 0, 1, 2);
@@ -144,8 +163,12 @@ void frmRepeat::buildControls() {
     nth->addStretch();
     monthDay->addLayout(nth, 2, 0, 1, 3);
     monthDay->setColumnStretch(2, 1);
-    // The number box stands before its option ("[15] числа"): the option
-    // still comes first for Tab.
+    buildMonth(monthDay);
+    top->addWidget(fraMonthDay);
+}
+
+// The month of a yearly rule, in the last row of the day-of-month box.
+void frmRepeat::buildMonth(QGridLayout* monthDay) {
     auto* months = new QHBoxLayout;
     lblMonth = new QLabel(QStringLiteral("Месяц &года:"), fraMonthDay);
     cmbMonth = new QComboBox(fraMonthDay);
@@ -156,8 +179,9 @@ void frmRepeat::buildControls() {
     months->addWidget(cmbMonth);
     months->addStretch();
     monthDay->addLayout(months, 3, 0, 1, 3);
-    top->addWidget(fraMonthDay);
+}
 
+void frmRepeat::buildEnd(QVBoxLayout* top) {
     fraEnd = new QGroupBox(QStringLiteral("&Окончание"), this);
     auto* end = new QGridLayout(fraEnd);
     optEnd[0] = new QRadioButton(QStringLiteral("н&икогда"), fraEnd);
@@ -178,7 +202,9 @@ void frmRepeat::buildControls() {
     end->addWidget(spnCount, 2, 1);
     end->setColumnStretch(2, 1);
     top->addWidget(fraEnd);
+}
 
+void frmRepeat::buildExceptions(QVBoxLayout* top) {
     auto* exceptions = new QGridLayout;
     lblExceptions = new QLabel(QStringLiteral("Искл&ючения:"), this);
     lstExceptions = new QListWidget(this);
@@ -208,7 +234,10 @@ void frmRepeat::buildControls() {
     lblExceptionsNote->setTextFormat(Qt::PlainText);
     lblExceptionsNote->hide();
     top->addWidget(lblExceptionsNote);
+}
 
+// The rule's text, its words and the next firings with their warnings.
+void frmRepeat::buildRuleText(QVBoxLayout* top) {
     auto* rule = new QHBoxLayout;
     lblRule = new QLabel(QStringLiteral("&Текст правила:"), this);
     txtRule = new QLineEdit(this);
@@ -239,7 +268,9 @@ void frmRepeat::buildControls() {
     top->addWidget(lblWords);
     top->addWidget(lblNext);
     top->addWidget(lblWarnings);
+}
 
+void frmRepeat::buildButtons(QVBoxLayout* top) {
     auto* buttons = new QHBoxLayout;
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -251,9 +282,9 @@ void frmRepeat::buildControls() {
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(460);
+}
 
+void frmRepeat::setReadingTabOrder() {
     // The tab order follows the reading order; the number box of "[15]
     // числа" comes after its option.
     QWidget* order[] = {

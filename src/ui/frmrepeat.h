@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace velmora {
 
@@ -102,6 +104,15 @@ class frmRepeat : public QDialog {
 
   private:
     void buildControls();
+    void buildRhythm(QVBoxLayout* top);
+    void buildWeekdays(QVBoxLayout* top);
+    void buildMonthDay(QVBoxLayout* top);
+    void buildMonth(QGridLayout* monthDay);
+    void buildEnd(QVBoxLayout* top);
+    void buildExceptions(QVBoxLayout* top);
+    void buildRuleText(QVBoxLayout* top);
+    void buildButtons(QVBoxLayout* top);
+    void setReadingTabOrder();
     void connectHandlers();
     // Shows the form in the controls, without running their handlers.
     void showForm();
