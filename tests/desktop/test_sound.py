@@ -5,6 +5,7 @@ program's own window, a balloon plays one stream when a task of it asks for
 the sound, and a balloon whose tasks are all silent plays none."""
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -24,6 +25,17 @@ CREATE TABLE TBL_OPTIONS (ID INTEGER PRIMARY KEY, PAUS_ INTEGER NOT NULL DEFAULT
 INSERT INTO TBL_OPTIONS (ID, SOUN_) VALUES (2, 1);
 """
 BEFORE_MINUTE = "@2024-03-14 10:29:57"
+# Both ask for the sound; the second is important.
+QUIET_TASKS = """
+INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
+  (1, 2, '', '10:30', 1, 0, 0, 'Обычное', ''),
+  (2, 2, '', '10:31', 1, 0, 0, 'Важное', '');
+CREATE TABLE TBL_OPTIONS (ID INTEGER PRIMARY KEY, PAUS_ INTEGER NOT NULL DEFAULT 0,
+  SKIP_ INTEGER, RESU_ INTEGER, AHEA_ INTEGER NOT NULL DEFAULT 0,
+  SOUN_ INTEGER NOT NULL DEFAULT 0, IMPO_ INTEGER NOT NULL DEFAULT 0,
+  UNTI_ INTEGER NOT NULL DEFAULT 0, WAKE_ INTEGER NOT NULL DEFAULT 0);
+INSERT INTO TBL_OPTIONS (ID, SOUN_, IMPO_) VALUES (1, 1, 0), (2, 1, 1);
+"""
 
 
 class SoundTest(unittest.TestCase):
@@ -48,6 +60,36 @@ class SoundTest(unittest.TestCase):
                              "streams, each with the backend that played it: %s\n%s" % (
                                  sound.stream_sources(), sound.events()))
             self.assertIn("libcanberra's PulseAudio backend", sound.stream_sources()[0])
+
+    def test_while_quiet_only_the_important_reminder_sounds(self):
+        """XFCE's «Не беспокоить» (xfconfd on the desktop's bus, no notification
+        service: our own window shows the balloons): the plain reminder with a
+        sound plays none, the important one a minute later plays its stream."""
+        with desktop.SoundServer() as sound, desktop.Desktop() as desk:
+            desk._start_bus()
+            xfconfd = subprocess.Popen([desktop.XFCONFD], env=desk.env(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                self.assertTrue(desktop.wait_for(lambda: subprocess.run(
+                    ["xfconf-query", "-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-n", "-t",
+                     "bool", "-s", "true"], env=desk.env()).returncode == 0, 10))
+                # Ten times as fast: the important one comes six seconds later.
+                with desk.velmora(sql=QUIET_TASKS, faketime=BEFORE_MINUTE + " x10",
+                                  env={"PULSE_SERVER": sound.address}) as app:
+                    icon = app.tray_icon()
+                    self.assertIsNotNone(icon, "no icon; log: %s" % app.output_so_far())
+                    plain = app.new_visible_window([icon], timeout=8)
+                    self.assertIsNotNone(plain, "no balloon at 10:30")
+                    time.sleep(1.5)
+                    self.assertEqual(sound.streams_played(), 0,
+                                     "the held-back reminder played: %s" % sound.stream_sources())
+                    self.assertTrue(desktop.wait_for(lambda: sound.streams_played() > 0, 15),
+                                    "no stream for the important one; log: %s\n%s"
+                                    % (app.output_so_far(), sound.log()))
+                    time.sleep(1)
+                    self.assertEqual(sound.streams_played(), 1, sound.stream_sources())
+            finally:
+                desktop.stop_process(xfconfd)
 
 
 if __name__ == "__main__":
