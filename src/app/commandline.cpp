@@ -82,71 +82,78 @@ CommandLineResult commandFailure(const QString& message) {
     return {1, {}, QStringLiteral("velmora: ") % message % QLatin1Char('\n')};
 }
 
-std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments) {
-    if (arguments.isEmpty() || isToolkitOption(arguments.first())) return Command{};
+namespace {
 
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption list(QStringLiteral("list"));
-    const QCommandLineOption next(QStringLiteral("next"));
-    const QCommandLineOption history(QStringLiteral("history"));
-    const QCommandLineOption add(QStringLiteral("add"));
-    const QCommandLineOption remove(QStringLiteral("remove"), QString(), QStringLiteral("ID"));
-    const QCommandLineOption pause(QStringLiteral("pause"), QString(), QStringLiteral("ID"));
-    const QCommandLineOption resume(QStringLiteral("resume"), QString(), QStringLiteral("ID"));
-    const QCommandLineOption skip(QStringLiteral("skip"), QString(), QStringLiteral("ID"));
-    const QCommandLineOption ahead(QStringLiteral("ahead"), QString(), QStringLiteral("minutes"));
-    const QCommandLineOption onDate(QStringLiteral("on-date"));
-    const QCommandLineOption onWeekday(QStringLiteral("on-weekday"));
-    const QCommandLineOption daily(QStringLiteral("daily"));
-    const QCommandLineOption fromDate(QStringLiteral("from-date"));
-    const QCommandLineOption date(QStringLiteral("date"), QString(), QStringLiteral("date"));
-    const QCommandLineOption time(QStringLiteral("time"), QString(), QStringLiteral("time"));
-    const QCommandLineOption weekday(QStringLiteral("weekday"), QString(), QStringLiteral("day"));
-    const QCommandLineOption every(QStringLiteral("every"), QString(), QStringLiteral("minutes"));
-    const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("text"));
-    const QCommandLineOption run(QStringLiteral("run"), QString(), QStringLiteral("command"));
-    const QCommandLineOption sound(QStringLiteral("sound"));
-    const QCommandLineOption important(QStringLiteral("important"));
-    const QCommandLineOption untilDone(QStringLiteral("until-done"), QString(),
-                                       QStringLiteral("minutes"));
-    const QCommandLineOption done(QStringLiteral("done"));
-    const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
-    const QCommandLineOption importFrom(QStringLiteral("import"), QString(),
-                                        QStringLiteral("file"));
-    const QCommandLineOption importPrograms(QStringLiteral("import-programs"));
-    const QCommandLineOption rule(QStringLiteral("rule"), QString(), QStringLiteral("rule"));
-    const QCommandLineOption except(QStringLiteral("except"), QString(), QStringLiteral("dates"));
-    const QCommandLineOption quick(QStringLiteral("quick"), QString(), QStringLiteral("phrase"));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    const QCommandLineOption snooze(QStringLiteral("snooze"), QString(), QStringLiteral("minutes"));
-    const QCommandLineOption agenda(QStringLiteral("agenda"));
-    const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption quickWindow(QStringLiteral("quick-window"));
-    const QCommandLineOption wake(QStringLiteral("wake"));
-    const QCommandLineOption wakeStatus(QStringLiteral("wake-status"));
-    const QCommandLineOption syncSetup(QStringLiteral("sync-setup"), QString(),
-                                       QStringLiteral("URL"));
-    const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("name"));
-    const QCommandLineOption passwordFile(QStringLiteral("sync-password-file"), QString(),
-                                          QStringLiteral("file"));
-    const QCommandLineOption noAlarms(QStringLiteral("no-alarms"));
-    const QCommandLineOption sync(QStringLiteral("sync"));
-    const QCommandLineOption syncOff(QStringLiteral("sync-off"));
+// Every option of the command line, made once for each parse.
+struct Options {
+    const QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    const QCommandLineOption version{QStringLiteral("version")};
+    const QCommandLineOption list{QStringLiteral("list")};
+    const QCommandLineOption next{QStringLiteral("next")};
+    const QCommandLineOption history{QStringLiteral("history")};
+    const QCommandLineOption add{QStringLiteral("add")};
+    const QCommandLineOption remove{QStringLiteral("remove"), QString(), QStringLiteral("ID")};
+    const QCommandLineOption pause{QStringLiteral("pause"), QString(), QStringLiteral("ID")};
+    const QCommandLineOption resume{QStringLiteral("resume"), QString(), QStringLiteral("ID")};
+    const QCommandLineOption skip{QStringLiteral("skip"), QString(), QStringLiteral("ID")};
+    const QCommandLineOption ahead{QStringLiteral("ahead"), QString(), QStringLiteral("minutes")};
+    const QCommandLineOption onDate{QStringLiteral("on-date")};
+    const QCommandLineOption onWeekday{QStringLiteral("on-weekday")};
+    const QCommandLineOption daily{QStringLiteral("daily")};
+    const QCommandLineOption fromDate{QStringLiteral("from-date")};
+    const QCommandLineOption date{QStringLiteral("date"), QString(), QStringLiteral("date")};
+    const QCommandLineOption time{QStringLiteral("time"), QString(), QStringLiteral("time")};
+    const QCommandLineOption weekday{QStringLiteral("weekday"), QString(), QStringLiteral("day")};
+    const QCommandLineOption every{QStringLiteral("every"), QString(), QStringLiteral("minutes")};
+    const QCommandLineOption message{QStringLiteral("message"), QString(), QStringLiteral("text")};
+    const QCommandLineOption run{QStringLiteral("run"), QString(), QStringLiteral("command")};
+    const QCommandLineOption sound{QStringLiteral("sound")};
+    const QCommandLineOption important{QStringLiteral("important")};
+    const QCommandLineOption untilDone{QStringLiteral("until-done"), QString(),
+                                       QStringLiteral("minutes")};
+    const QCommandLineOption done{QStringLiteral("done")};
+    const QCommandLineOption exportTo{QStringLiteral("export"), QString(), QStringLiteral("file")};
+    const QCommandLineOption importFrom{QStringLiteral("import"), QString(),
+                                        QStringLiteral("file")};
+    const QCommandLineOption importPrograms{QStringLiteral("import-programs")};
+    const QCommandLineOption rule{QStringLiteral("rule"), QString(), QStringLiteral("rule")};
+    const QCommandLineOption except{QStringLiteral("except"), QString(), QStringLiteral("dates")};
+    const QCommandLineOption quick{QStringLiteral("quick"), QString(), QStringLiteral("phrase")};
+    const QCommandLineOption dryRun{QStringLiteral("dry-run")};
+    const QCommandLineOption snooze{QStringLiteral("snooze"), QString(), QStringLiteral("minutes")};
+    const QCommandLineOption agenda{QStringLiteral("agenda")};
+    const QCommandLineOption json{QStringLiteral("json")};
+    const QCommandLineOption quickWindow{QStringLiteral("quick-window")};
+    const QCommandLineOption wake{QStringLiteral("wake")};
+    const QCommandLineOption wakeStatus{QStringLiteral("wake-status")};
+    const QCommandLineOption syncSetup{QStringLiteral("sync-setup"), QString(),
+                                       QStringLiteral("URL")};
+    const QCommandLineOption user{QStringLiteral("user"), QString(), QStringLiteral("name")};
+    const QCommandLineOption passwordFile{QStringLiteral("sync-password-file"), QString(),
+                                          QStringLiteral("file")};
+    const QCommandLineOption noAlarms{QStringLiteral("no-alarms")};
+    const QCommandLineOption sync{QStringLiteral("sync")};
+    const QCommandLineOption syncOff{QStringLiteral("sync-off")};
 
-    QCommandLineParser parser;
-    parser.addOptions({help,      version,  list,        next,      history,    add,
-                       remove,    pause,    resume,      skip,      onDate,     onWeekday,
-                       daily,     fromDate, date,        time,      weekday,    every,
-                       message,   run,      ahead,       exportTo,  importFrom, importPrograms,
-                       quick,     dryRun,   rule,        except,    sound,      snooze,
-                       agenda,    json,     quickWindow, syncSetup, user,       passwordFile,
-                       noAlarms,  sync,     syncOff,     wake,      wakeStatus, important,
-                       untilDone, done});
-    parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
+    void addTo(QCommandLineParser& parser) const {
+        parser.addOptions({help,      version,  list,        next,      history,    add,
+                           remove,    pause,    resume,      skip,      onDate,     onWeekday,
+                           daily,     fromDate, date,        time,      weekday,    every,
+                           message,   run,      ahead,       exportTo,  importFrom, importPrograms,
+                           quick,     dryRun,   rule,        except,    sound,      snooze,
+                           agenda,    json,     quickWindow, syncSetup, user,       passwordFile,
+                           noAlarms,  sync,     syncOff,     wake,      wakeStatus, important,
+                           untilDone, done});
+        parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
+    }
+};
+
+using Refusal = std::optional<CommandLineResult>;
+
+// The arguments put into the shape the parser reads.
+QStringList normalised(QStringList given) {
     // "--quick --dry-run PHRASE" is how the help reads: the parser would take
     // --dry-run for the phrase, so the two are read as "--dry-run --quick PHRASE".
-    QStringList given = arguments;
     for (qsizetype i = 0; i + 1 < given.size(); ++i) {
         if (given[i] == QLatin1String("--quick") && given[i + 1] == QLatin1String("--dry-run"))
             given.swapItemsAt(i, i + 1);
@@ -165,37 +172,34 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
             given[i] += QStringLiteral("=%1").arg(TaskOptions::DefaultUntilDoneMinutes);
         }
     }
-    if (!parser.parse(QStringList{QStringLiteral("velmora")} + given))
-        return usageError(parserError(parser));
+    return given;
+}
 
+Refusal repeatedOption(const QCommandLineParser& parser) {
     for (const QString& name : parser.optionNames()) {
         if (parser.optionNames().count(name) > 1)
             return usageError(QStringLiteral("параметр ") % dashed(name) %
                               QStringLiteral(" указан больше одного раза"));
     }
-    // The help names the task file, which only the folder given to runCommand knows.
-    if (parser.isSet(help)) {
-        Command command;
-        command.kind = Kind::Help;
-        return command;
-    }
-    if (parser.isSet(version)) return CommandLineResult{0, versionTitle() % QLatin1Char('\n'), {}};
+    return std::nullopt;
+}
 
-    Command command;
+// Which command the options name: at most one.
+Refusal readKind(const QCommandLineParser& parser, const Options& o, Kind& kind) {
     int actions = 0;
-    for (const auto& [option, kind] :
-         {std::pair{&list, Kind::List}, std::pair{&next, Kind::Next},
-          std::pair{&history, Kind::History}, std::pair{&add, Kind::Add},
-          std::pair{&remove, Kind::Remove}, std::pair{&exportTo, Kind::Export},
-          std::pair{&importFrom, Kind::Import}, std::pair{&quick, Kind::Quick},
-          std::pair{&pause, Kind::Choice}, std::pair{&resume, Kind::Choice},
-          std::pair{&skip, Kind::Choice}, std::pair{&snooze, Kind::Snooze},
-          std::pair{&agenda, Kind::Agenda}, std::pair{&quickWindow, Kind::QuickWindow},
-          std::pair{&syncSetup, Kind::SyncSetup}, std::pair{&sync, Kind::Sync},
-          std::pair{&syncOff, Kind::SyncOff}, std::pair{&wakeStatus, Kind::WakeStatus},
-          std::pair{&done, Kind::Done}}) {
+    for (const auto& [option, named] :
+         {std::pair{&o.list, Kind::List}, std::pair{&o.next, Kind::Next},
+          std::pair{&o.history, Kind::History}, std::pair{&o.add, Kind::Add},
+          std::pair{&o.remove, Kind::Remove}, std::pair{&o.exportTo, Kind::Export},
+          std::pair{&o.importFrom, Kind::Import}, std::pair{&o.quick, Kind::Quick},
+          std::pair{&o.pause, Kind::Choice}, std::pair{&o.resume, Kind::Choice},
+          std::pair{&o.skip, Kind::Choice}, std::pair{&o.snooze, Kind::Snooze},
+          std::pair{&o.agenda, Kind::Agenda}, std::pair{&o.quickWindow, Kind::QuickWindow},
+          std::pair{&o.syncSetup, Kind::SyncSetup}, std::pair{&o.sync, Kind::Sync},
+          std::pair{&o.syncOff, Kind::SyncOff}, std::pair{&o.wakeStatus, Kind::WakeStatus},
+          std::pair{&o.done, Kind::Done}}) {
         if (!parser.isSet(*option)) continue;
-        command.kind = kind;
+        kind = named;
         ++actions;
     }
     if (actions > 1)
@@ -204,34 +208,65 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
                            "--remove, --export, --import, --quick, --quick-window, --pause, "
                            "--resume, --skip, --snooze, --done, --sync-setup, --sync, --sync-off "
                            "или --wake-status"));
-    if (parser.isSet(dryRun) && command.kind != Kind::Quick)
-        return usageError(QStringLiteral("параметр --dry-run нужен только вместе с --quick"));
+    return std::nullopt;
+}
 
-    if (parser.isSet(json) && command.kind != Kind::Agenda)
-        return usageError(QStringLiteral("параметр --json нужен только вместе с --agenda"));
-    command.json = parser.isSet(json);
-
-    for (const QCommandLineOption* o : {&user, &passwordFile, &noAlarms}) {
-        if (parser.isSet(*o) && command.kind != Kind::SyncSetup)
-            return usageError(QStringLiteral("параметр ") % dashed(o->names().first()) %
-                              QStringLiteral(" нужен только вместе с --sync-setup"));
+// An option given without the command it belongs to; owners lists the
+// commands whose options are checked, in the order their refusals come.
+Refusal optionOfAnotherCommand(const QCommandLineParser& parser, const Options& o, Kind kind,
+                               std::initializer_list<Kind> owners) {
+    struct Belonging {
+        const QCommandLineOption* option;
+        Kind owner;
+    };
+    const Belonging belongings[] = {
+        {&o.dryRun, Kind::Quick},       {&o.json, Kind::Agenda},
+        {&o.user, Kind::SyncSetup},     {&o.passwordFile, Kind::SyncSetup},
+        {&o.noAlarms, Kind::SyncSetup}, {&o.importPrograms, Kind::Import},
+        {&o.onDate, Kind::Add},         {&o.onWeekday, Kind::Add},
+        {&o.daily, Kind::Add},          {&o.fromDate, Kind::Add},
+        {&o.date, Kind::Add},           {&o.time, Kind::Add},
+        {&o.weekday, Kind::Add},        {&o.every, Kind::Add},
+        {&o.message, Kind::Add},        {&o.run, Kind::Add},
+        {&o.rule, Kind::Add},           {&o.except, Kind::Add},
+        {&o.ahead, Kind::Add},          {&o.sound, Kind::Add},
+        {&o.wake, Kind::Add},           {&o.important, Kind::Add},
+        {&o.untilDone, Kind::Add}};
+    const std::pair<Kind, const QCommandLineOption*> ownerOptions[] = {
+        {Kind::Quick, &o.quick},
+        {Kind::Agenda, &o.agenda},
+        {Kind::SyncSetup, &o.syncSetup},
+        {Kind::Import, &o.importFrom},
+        {Kind::Add, &o.add}};
+    for (const Kind owner : owners) {
+        if (kind == owner) continue;
+        QString ownerName;
+        for (const auto& [k, option] : ownerOptions)
+            if (k == owner) ownerName = dashed(option->names().first());
+        for (const Belonging& b : belongings) {
+            if (b.owner == owner && parser.isSet(*b.option))
+                return usageError(QStringLiteral("параметр ") % dashed(b.option->names().first()) %
+                                  QStringLiteral(" нужен только вместе с ") % ownerName);
+        }
     }
-    if (command.kind == Kind::SyncSetup) {
-        command.server = parser.value(syncSetup);
-        command.user = parser.value(user);
-        command.passwordFile = parser.value(passwordFile);
-        command.noAlarms = parser.isSet(noAlarms);
-        if (command.user.isEmpty())
-            return usageError(QStringLiteral("для --sync-setup нужно имя пользователя: --user"));
-    }
+    return std::nullopt;
+}
 
-    const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(importPrograms) && command.kind != Kind::Import)
-        return usageError(
-            QStringLiteral("параметр --import-programs нужен только вместе с --import"));
+Refusal readSyncSetup(const QCommandLineParser& parser, const Options& o, Command& command) {
+    command.server = parser.value(o.syncSetup);
+    command.user = parser.value(o.user);
+    command.passwordFile = parser.value(o.passwordFile);
+    command.noAlarms = parser.isSet(o.noAlarms);
+    if (command.user.isEmpty())
+        return usageError(QStringLiteral("для --sync-setup нужно имя пользователя: --user"));
+    return std::nullopt;
+}
+
+// The file of --export or --import, and the tasks --export is limited to.
+Refusal readTransfer(const QCommandLineParser& parser, const Options& o, Command& command) {
     if (command.kind == Kind::Export) {
-        command.file = parser.value(exportTo);
-        for (const QString& text : positional) {
+        command.file = parser.value(o.exportTo);
+        for (const QString& text : parser.positionalArguments()) {
             const std::optional<std::int16_t> id = parseTaskId(text.toUtf8());
             if (!id)
                 return usageError(QStringLiteral("«") % text %
@@ -239,9 +274,15 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
             command.ids.push_back(*id);
         }
     } else if (command.kind == Kind::Import) {
-        command.file = parser.value(importFrom);
-        command.importPrograms = parser.isSet(importPrograms);
+        command.file = parser.value(o.importFrom);
+        command.importPrograms = parser.isSet(o.importPrograms);
     }
+    return std::nullopt;
+}
+
+// The count of --next, --history and --agenda; other words are refused.
+Refusal readCount(const QCommandLineParser& parser, Command& command) {
+    const QStringList positional = parser.positionalArguments();
     if (command.kind == Kind::History) command.count = 20;
     if (command.kind == Kind::Agenda) command.count = 7;
     if ((command.kind == Kind::Next || command.kind == Kind::History ||
@@ -262,63 +303,56 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(QStringLiteral("лишний аргумент «") % positional.last() %
                           QStringLiteral("»"));
     }
+    return std::nullopt;
+}
 
-    const std::pair<const QCommandLineOption*, std::int16_t> types[] = {{&onDate, TypeOnDate},
-                                                                        {&onWeekday, TypeOnWeekday},
-                                                                        {&daily, TypeDaily},
-                                                                        {&fromDate, TypeFromDate},
-                                                                        {&rule, TypeFromDate}};
-    const QCommandLineOption* addOnly[] = {
-        &onDate, &onWeekday, &daily,  &fromDate, &date,  &time, &weekday,   &every,    &message,
-        &run,    &rule,      &except, &ahead,    &sound, &wake, &important, &untilDone};
-    if (command.kind != Kind::Add) {
-        for (const QCommandLineOption* o : addOnly) {
-            if (parser.isSet(*o))
-                return usageError(QStringLiteral("параметр ") % dashed(o->names().first()) %
-                                  QStringLiteral(" нужен только вместе с --add"));
-        }
+// The task of --remove, --pause, --resume or --skip, and which of them.
+Refusal readTaskChoice(const QCommandLineParser& parser, const Options& o, Command& command) {
+    const QCommandLineOption* given = &o.remove;
+    for (const auto& [option, choice] :
+         {std::pair{&o.pause, TaskChoice::Pause}, std::pair{&o.resume, TaskChoice::Resume},
+          std::pair{&o.skip, TaskChoice::Skip}}) {
+        if (!parser.isSet(*option)) continue;
+        given = option;
+        command.choice = choice;
     }
+    const std::optional<std::int16_t> id = parseTaskId(parser.value(*given).toUtf8());
+    command.id = id.value_or(0);
+    if (!id)
+        return usageError(QStringLiteral("«") % parser.value(*given) %
+                          QStringLiteral("» - не номер задачи"));
+    return std::nullopt;
+}
 
-    switch (command.kind) {
-        case Kind::Run:
-            return usageError(QStringLiteral("не указано действие"));
-        case Kind::Remove:
-        case Kind::Choice: {
-            const QCommandLineOption* given = &remove;
-            for (const auto& [option, choice] :
-                 {std::pair{&pause, TaskChoice::Pause}, std::pair{&resume, TaskChoice::Resume},
-                  std::pair{&skip, TaskChoice::Skip}}) {
-                if (!parser.isSet(*option)) continue;
-                given = option;
-                command.choice = choice;
-            }
-            const std::optional<std::int16_t> id = parseTaskId(parser.value(*given).toUtf8());
-            command.id = id.value_or(0);
-            if (!id)
-                return usageError(QStringLiteral("«") % parser.value(*given) %
-                                  QStringLiteral("» - не номер задачи"));
-            return command;
-        }
-        case Kind::Add:
-            break;
-        case Kind::Snooze: {
-            bool ok = false;
-            command.count = parser.value(snooze).toInt(&ok);
-            if (!ok || command.count < 1 || command.count > MaxSnoozeMinutes)
-                return usageError(
-                    QStringLiteral("«") % parser.value(snooze) %
-                    QStringLiteral("» - не число минут (от 1 до %1)").arg(MaxSnoozeMinutes));
-            return command;
-        }
-        case Kind::Quick:
-            command.phrase = parser.value(quick);
-            command.dryRun = parser.isSet(dryRun);
-            return command;
-        default:
-            return command;
-    }
+Refusal readSnooze(const QCommandLineParser& parser, const Options& o, Command& command) {
+    bool ok = false;
+    command.count = parser.value(o.snooze).toInt(&ok);
+    if (!ok || command.count < 1 || command.count > MaxSnoozeMinutes)
+        return usageError(QStringLiteral("«") % parser.value(o.snooze) %
+                          QStringLiteral("» - не число минут (от 1 до %1)").arg(MaxSnoozeMinutes));
+    return std::nullopt;
+}
 
-    AddRequest& r = command.add;
+// A number of minutes as the task's fields hold it.
+template <typename Field>
+Refusal readMinutes(const QCommandLineParser& parser, const QCommandLineOption& option,
+                    Field& minutes) {
+    bool ok = false;
+    minutes = parser.value(option).toShort(&ok);
+    if (!ok)
+        return usageError(QStringLiteral("«") % parser.value(option) %
+                          QStringLiteral("» - не число минут"));
+    return std::nullopt;
+}
+
+// Exactly one type of the task of --add; --rule is a task from a date.
+Refusal readTaskType(const QCommandLineParser& parser, const Options& o, AddRequest& r) {
+    const std::pair<const QCommandLineOption*, std::int16_t> types[] = {
+        {&o.onDate, TypeOnDate},
+        {&o.onWeekday, TypeOnWeekday},
+        {&o.daily, TypeDaily},
+        {&o.fromDate, TypeFromDate},
+        {&o.rule, TypeFromDate}};
     int typesGiven = 0;
     for (const auto& [option, type] : types) {
         if (!parser.isSet(*option)) continue;
@@ -329,18 +363,23 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         return usageError(
             QStringLiteral("для --add нужен ровно один тип: --on-date, --on-weekday, --daily, "
                            "--from-date или --rule"));
-    if (parser.isSet(rule)) {
+    return std::nullopt;
+}
+
+// The repeat rule of --add and the dates it skips.
+Refusal readRule(const QCommandLineParser& parser, const Options& o, AddRequest& r) {
+    if (parser.isSet(o.rule)) {
         // What libical cannot read is bad usage, in its words.
-        const RepeatRule read = RepeatRule::read(parser.value(rule));
+        const RepeatRule read = RepeatRule::read(parser.value(o.rule));
         if (!read.ok())
-            return usageError(QStringLiteral("правило повторения «") % parser.value(rule) %
+            return usageError(QStringLiteral("правило повторения «") % parser.value(o.rule) %
                               QStringLiteral("» не читается: ") % read.error());
-        r.rule = parser.value(rule);
+        r.rule = parser.value(o.rule);
     }
-    if (parser.isSet(except)) {
+    if (parser.isSet(o.except)) {
         if (r.rule.isEmpty()) return usageError(QStringLiteral("--except нужен только с --rule"));
         std::vector<DateTime> dates;
-        for (const QString& item : parser.value(except).split(QLatin1Char(','))) {
+        for (const QString& item : parser.value(o.except).split(QLatin1Char(','))) {
             const std::optional<DateTime> d = parseDateText(item);
             // A text with a colon is a time of day, or a date with one.
             if (!d || item.contains(QLatin1Char(':')))
@@ -350,47 +389,105 @@ std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arg
         }
         r.exceptions = exceptionDatesText(dates);
     }
-    if (parser.isSet(date)) {
+    return std::nullopt;
+}
+
+// When the task of --add fires: its date or weekday, time and repetition.
+Refusal readWhen(const QCommandLineParser& parser, const Options& o, AddRequest& r) {
+    if (parser.isSet(o.date)) {
         if (r.type != TypeOnDate && r.type != TypeFromDate)
             return usageError(
                 QStringLiteral("--date нужен только с --on-date, --from-date или --rule"));
-        r.date = parser.value(date);
+        r.date = parser.value(o.date);
     }
-    if (parser.isSet(weekday)) {
+    if (parser.isSet(o.weekday)) {
         if (r.type != TypeOnWeekday)
             return usageError(QStringLiteral("--weekday нужен только с --on-weekday"));
-        r.weekday = weekdayOf(parser.value(weekday));
+        r.weekday = weekdayOf(parser.value(o.weekday));
         if (!r.weekday)
-            return usageError(QStringLiteral("«") % parser.value(weekday) %
+            return usageError(QStringLiteral("«") % parser.value(o.weekday) %
                               QStringLiteral("» - не день недели (1-7 или название)"));
     }
-    if (parser.isSet(time)) r.time = parser.value(time);
-    if (parser.isSet(every)) {
-        bool ok = false;
-        r.every = parser.value(every).toShort(&ok);
-        if (!ok)
-            return usageError(QStringLiteral("«") % parser.value(every) %
-                              QStringLiteral("» - не число минут"));
+    if (parser.isSet(o.time)) r.time = parser.value(o.time);
+    if (parser.isSet(o.every))
+        if (Refusal refusal = readMinutes(parser, o.every, r.every)) return refusal;
+    if (parser.isSet(o.ahead))
+        if (Refusal refusal = readMinutes(parser, o.ahead, r.ahead)) return refusal;
+    return std::nullopt;
+}
+
+// The task's fields of --add.
+Refusal readAddRequest(const QCommandLineParser& parser, const Options& o, AddRequest& r) {
+    if (Refusal refusal = readTaskType(parser, o, r)) return refusal;
+    if (Refusal refusal = readRule(parser, o, r)) return refusal;
+    if (Refusal refusal = readWhen(parser, o, r)) return refusal;
+    r.message = parser.value(o.message);
+    r.run = parser.value(o.run);
+    r.sound = parser.isSet(o.sound);
+    r.wake = parser.isSet(o.wake);
+    r.important = parser.isSet(o.important);
+    if (parser.isSet(o.untilDone))
+        if (Refusal refusal = readMinutes(parser, o.untilDone, r.untilDone)) return refusal;
+    return std::nullopt;
+}
+
+// What the command itself takes.
+Refusal readCommandValues(const QCommandLineParser& parser, const Options& o, Command& command) {
+    switch (command.kind) {
+        case Kind::Run:
+            return usageError(QStringLiteral("не указано действие"));
+        case Kind::Remove:
+        case Kind::Choice:
+            return readTaskChoice(parser, o, command);
+        case Kind::Add:
+            return readAddRequest(parser, o, command.add);
+        case Kind::Snooze:
+            return readSnooze(parser, o, command);
+        case Kind::Quick:
+            command.phrase = parser.value(o.quick);
+            command.dryRun = parser.isSet(o.dryRun);
+            return std::nullopt;
+        default:
+            return std::nullopt;
     }
-    if (parser.isSet(ahead)) {
-        bool ok = false;
-        r.ahead = parser.value(ahead).toShort(&ok);
-        if (!ok)
-            return usageError(QStringLiteral("«") % parser.value(ahead) %
-                              QStringLiteral("» - не число минут"));
+}
+
+}  // namespace
+
+std::variant<Command, CommandLineResult> parseCommandLine(const QStringList& arguments) {
+    if (arguments.isEmpty() || isToolkitOption(arguments.first())) return Command{};
+
+    const Options o;
+    QCommandLineParser parser;
+    o.addTo(parser);
+    if (!parser.parse(QStringList{QStringLiteral("velmora")} + normalised(arguments)))
+        return usageError(parserError(parser));
+    if (Refusal refusal = repeatedOption(parser)) return *refusal;
+    // The help names the task file, which only the folder given to runCommand knows.
+    if (parser.isSet(o.help)) {
+        Command command;
+        command.kind = Kind::Help;
+        return command;
     }
-    r.message = parser.value(message);
-    r.run = parser.value(run);
-    r.sound = parser.isSet(sound);
-    r.wake = parser.isSet(wake);
-    r.important = parser.isSet(important);
-    if (parser.isSet(untilDone)) {
-        bool ok = false;
-        r.untilDone = parser.value(untilDone).toShort(&ok);
-        if (!ok)
-            return usageError(QStringLiteral("«") % parser.value(untilDone) %
-                              QStringLiteral("» - не число минут"));
-    }
+    if (parser.isSet(o.version))
+        return CommandLineResult{0, versionTitle() % QLatin1Char('\n'), {}};
+
+    Command command;
+    // The refusals come in this order: the first that applies is said.
+    if (Refusal refusal = readKind(parser, o, command.kind)) return *refusal;
+    if (Refusal refusal = optionOfAnotherCommand(parser, o, command.kind,
+                                                 {Kind::Quick, Kind::Agenda, Kind::SyncSetup}))
+        return *refusal;
+    command.json = parser.isSet(o.json);
+    if (command.kind == Kind::SyncSetup)
+        if (Refusal refusal = readSyncSetup(parser, o, command)) return *refusal;
+    if (Refusal refusal = optionOfAnotherCommand(parser, o, command.kind, {Kind::Import}))
+        return *refusal;
+    if (Refusal refusal = readTransfer(parser, o, command)) return *refusal;
+    if (Refusal refusal = readCount(parser, command)) return *refusal;
+    if (Refusal refusal = optionOfAnotherCommand(parser, o, command.kind, {Kind::Add}))
+        return *refusal;
+    if (Refusal refusal = readCommandValues(parser, o, command)) return *refusal;
     return command;
 }
 

@@ -569,8 +569,18 @@ TEST(CalendarReader, BadFilesAreRefusedAsAWhole) {
 // The bound on a calendar file holds before its bytes are read: a file far
 // larger than it, or a device without end, is refused within a memory
 // limit that reading it whole would break.
-TEST(CalendarReader, AFileTooLargeIsRefusedBeforeItIsRead) {
+// gcc says it builds with the address sanitizer by a macro, clang by a
+// feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(CalendarReader, AFileTooLargeIsRefusedBeforeItIsRead) {
+#if defined(VELMORA_TEST_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
 #endif
     QTemporaryDir dir;

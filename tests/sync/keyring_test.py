@@ -18,6 +18,44 @@ import syncsupport  # noqa: E402
 from syncsupport import Folder, PASSWORD  # noqa: E402
 
 
+# A session bus of the test's own that starts no service by itself: the
+# system's service files would let the first question for the Secret Service
+# start a second gnome-keyring-daemon, without the unlock password, racing
+# ours for the new keyring (and asking for a password through a prompter
+# that has no display).
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={dir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def private_bus(test, env=None):
+    """Starts a private session bus; its address."""
+    folder = tempfile.mkdtemp(prefix="velmora-bus-")
+    test.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+    config = os.path.join(folder, "bus.conf")
+    with open(config, "w") as f:
+        f.write(BUS_CONFIG.format(dir=folder))
+    bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                            "--print-address=1"], stdout=subprocess.PIPE, env=env, text=True)
+
+    def stop():
+        bus.terminate()
+        bus.wait(10)
+        bus.stdout.close()
+    test.addCleanup(stop)
+    return bus.stdout.readline().strip()
+
+
 class PrivateKeyring:
     def __init__(self, test):
         self.home = tempfile.mkdtemp(prefix="velmora-keyring-")
@@ -26,10 +64,8 @@ class PrivateKeyring:
         self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY",)}
         self.env.update(HOME=self.home, XDG_RUNTIME_DIR=self.home,
                         XDG_DATA_HOME=os.path.join(self.home, ".local", "share"))
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                    stdout=subprocess.PIPE, env=self.env, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = private_bus(test, self.env)
         test.addCleanup(self.stop)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
         self.keyring = subprocess.Popen(
             ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -37,11 +73,7 @@ class PrivateKeyring:
         self.keyring.stdin.write(b"keyring-unlock")
         self.keyring.stdin.close()
         # Ready once the Secret Service's name is on the bus.
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                        "/", "org.freedesktop.DBus.StartServiceByName",
-                        "string:org.freedesktop.secrets", "uint32:0"],
-                       env=self.env, capture_output=True, timeout=20)
-        for _ in range(200):
+        for _ in range(400):
             r = subprocess.run(["dbus-send", "--session", "--print-reply",
                                 "--dest=org.freedesktop.DBus", "/",
                                 "org.freedesktop.DBus.NameHasOwner",
@@ -53,9 +85,8 @@ class PrivateKeyring:
         raise AssertionError("no Secret Service on the private bus")
 
     def stop(self):
-        for p in (self.keyring, self.bus):
-            p.terminate()
-            p.wait(10)
+        self.keyring.terminate()
+        self.keyring.wait(10)
 
 
 class KeyringTest(unittest.TestCase):
@@ -95,11 +126,8 @@ class KeyringTest(unittest.TestCase):
     def test_without_a_keyring_set_up_names_the_password_file(self):
         server = syncsupport.Radicale(self)
         folder = Folder(self)
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                               stdout=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: (bus.terminate(), bus.wait(10)))
         # A session bus where no keyring answers.
-        folder.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        folder.env["DBUS_SESSION_BUS_ADDRESS"] = private_bus(self)
         r = folder.call("--sync-setup", server.url, "--user", syncsupport.USER,
                         stdin=PASSWORD + "\n")
         self.assertEqual(r.returncode, 1)
