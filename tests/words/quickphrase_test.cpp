@@ -206,75 +206,120 @@ const Reads reads[] = {
      0, "", "Бэкап", "~/bin/backup --to \"$HOME/Копии\""},
 };
 
-TEST(QuickPhrase, ReadsEachFormIntoTheTaskItSays) {
-    for (const Reads& c : reads) {
-        SCOPED_TRACE(std::string(c.at) + " «" + c.phrase + "»");
-        const QuickReading r = readQuickPhrase(QString::fromUtf8(c.phrase), at(c.at));
-        ASSERT_TRUE(r.task) << r.reason.toStdString();
-        const QuickTask& t = *r.task;
-        EXPECT_EQ(t.type, c.type);
-        EXPECT_EQ(t.date.toStdString(), c.date);
-        EXPECT_EQ(t.time.toStdString(), c.time);
-        EXPECT_EQ(t.every, c.every);
-        EXPECT_EQ(t.weekday, c.weekday);
-        EXPECT_EQ(t.rule.toStdString(), c.rule);
-        EXPECT_EQ(t.message.toStdString(), c.message);
-        EXPECT_EQ(t.program.toStdString(), c.program);
-        if (*c.noteHas)
-            EXPECT_TRUE(r.note.contains(QString::fromUtf8(c.noteHas))) << r.note.toStdString();
-        else
-            EXPECT_TRUE(r.note.isEmpty()) << r.note.toStdString();
-        EXPECT_TRUE(r.reason.isEmpty());
+// A row's name for the test's output and --gtest_filter: its number and its
+// phrase in Latin letters («завтра в 9 врач» → 12_zavtra_v_9_vrach).
+std::string rowName(std::size_t index, const char* phrase) {
+    static const char* const latin[] = {"a", "b",  "v",  "g",   "d", "e", "zh", "z", "i",  "j", "k",
+                                        "l", "m",  "n",  "o",   "p", "r", "s",  "t", "u",  "f", "h",
+                                        "c", "ch", "sh", "sch", "",  "y", "",   "e", "yu", "ya"};
+    std::string name = std::to_string(index);
+    bool blank = true;
+    for (const QChar ch : QString::fromUtf8(phrase).toLower()) {
+        std::string piece;
+        if (ch >= QChar(u'а') && ch <= QChar(u'я'))
+            piece = latin[ch.unicode() - u'а'];
+        else if (ch == QChar(u'ё'))
+            piece = "e";
+        else if ((ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+                 (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')))
+            piece = std::string(1, ch.toLatin1());
+        if (piece.empty()) {
+            if (!blank) name += '_';
+            blank = true;
+            continue;
+        }
+        if (blank && name.back() != '_') name += '_';
+        name += piece;
+        blank = false;
     }
+    while (name.back() == '_') name.pop_back();
+    return name;
 }
 
-TEST(QuickPhrase, RefusesNamingTheWords) {
-    const struct {
-        const char* at;
-        const char* phrase;
-        const char* reasonHas;
-    } cases[] = {
-        {Sat, "через -5 минут x", "«через -5 минут»"},
-        {Sat, "через 0 минут x", "больше нуля"},
-        {Sat, "31 февраля в 9 x", "«31 февраля» — такой даты нет"},
-        {Sat, "30.02 в 9 x", "«30.02»"},
-        {Sat, "в 25:00 x", "«в 25:00» — такого времени нет"},
-        {Sat, "в 25 x", "такого часа нет"},
-        {Sat, "в 9:60 x", "такого времени нет"},
-        {Sat, "", "пустая фраза"},
-        {Sat, "   ", "пустая фраза"},
-        {Sat, "завтра в 9", "нет сообщения"},
-        {Sat, "через 15 минут", "нет сообщения"},
-        {Sat, "позвонить маме", "«позвонить маме»"},
-        {Sat, "завтра позвонить маме", "не сказано время"},
-        {Sat, "сегодня в 9 x", "уже прошло"},
-        {Sat, "25.12.2026 в 9 x", "уже прошло"},
-        {Sat, "завтра в 9 в 10 x", "дважды сказано время: «в 9» и «в 10»"},
-        {Sat, "через 15 минут в 9 x", "не сочетаются"},
-        {Sat, "в 12 вечера x", "«в 12 вечера»"},
-        {Sat, "каждый день с 9 до 18 x", "«до 18»"},
-        {Sat, "завтра в 9 x до 30 мая", "не сказано, как повторять"},
-        {Sat, "в 9 запустить", "нет командной строки"},
-        {Sat, "в 9 отчёт запустить ls ~ | wc -l", "«|»"},
-        {Sat, "в 9 отчёт запустить echo 'открыта", "не закрыта кавычка"},
-        {Sat, "каждый четверг в 18 до 30.12.2026 x", "раньше первого раза"},
-        {Sat, "через 1234567890 минут чай", "«через 1234567890 минут» — слишком далеко"},
-        {Sat, "через 99999999999 минут чай", "слишком далеко"},
-        // A start says from when a repeat goes; without one it is not read.
-        {Sat, "со среды в 10 отчёт", "«со среды» — но не сказано, как повторять"},
-        {Sat, "каждый вечер в 9 утра чай", "не сочетаются «каждый вечер» и «в 9 утра»"},
-        {Sat, "каждый вечер в 3 чай", "«каждый вечер» и «в 3» — неясно"},
-        {Sat, "каждое утро зарядка", "не сказано время"},
-        {"30.12.2026 10:00", "в этот понедельник в 10 x",
-         "«этот понедельник» — на этой неделе уже прошло (28.12.2026)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.at) + " «" + c.phrase + "»");
-        const QuickReading r = readQuickPhrase(QString::fromUtf8(c.phrase), at(c.at));
-        EXPECT_FALSE(r.task);
-        EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.reasonHas))) << r.reason.toStdString();
-    }
+class QuickPhraseReads : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(QuickPhraseReads, EachFormIntoTheTaskItSays) {
+    const Reads& c = reads[GetParam()];
+    const QuickReading r = readQuickPhrase(QString::fromUtf8(c.phrase), at(c.at));
+    ASSERT_TRUE(r.task) << r.reason.toStdString();
+    const QuickTask& t = *r.task;
+    EXPECT_EQ(t.type, c.type);
+    EXPECT_EQ(t.date.toStdString(), c.date);
+    EXPECT_EQ(t.time.toStdString(), c.time);
+    EXPECT_EQ(t.every, c.every);
+    EXPECT_EQ(t.weekday, c.weekday);
+    EXPECT_EQ(t.rule.toStdString(), c.rule);
+    EXPECT_EQ(t.message.toStdString(), c.message);
+    EXPECT_EQ(t.program.toStdString(), c.program);
+    if (*c.noteHas)
+        EXPECT_TRUE(r.note.contains(QString::fromUtf8(c.noteHas))) << r.note.toStdString();
+    else
+        EXPECT_TRUE(r.note.isEmpty()) << r.note.toStdString();
+    EXPECT_TRUE(r.reason.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, QuickPhraseReads,
+                         ::testing::Range(std::size_t{0}, std::size(reads)),
+                         [](const ::testing::TestParamInfo<std::size_t>& row) {
+                             return rowName(row.param, reads[row.param].phrase);
+                         });
+
+struct Refused {
+    const char* at;
+    const char* phrase;
+    const char* reasonHas;
+};
+
+const Refused refused[] = {
+    {Sat, "через -5 минут x", "«через -5 минут»"},
+    {Sat, "через 0 минут x", "больше нуля"},
+    {Sat, "31 февраля в 9 x", "«31 февраля» — такой даты нет"},
+    {Sat, "30.02 в 9 x", "«30.02»"},
+    {Sat, "в 25:00 x", "«в 25:00» — такого времени нет"},
+    {Sat, "в 25 x", "такого часа нет"},
+    {Sat, "в 9:60 x", "такого времени нет"},
+    {Sat, "", "пустая фраза"},
+    {Sat, "   ", "пустая фраза"},
+    {Sat, "завтра в 9", "нет сообщения"},
+    {Sat, "через 15 минут", "нет сообщения"},
+    {Sat, "позвонить маме", "«позвонить маме»"},
+    {Sat, "завтра позвонить маме", "не сказано время"},
+    {Sat, "сегодня в 9 x", "уже прошло"},
+    {Sat, "25.12.2026 в 9 x", "уже прошло"},
+    {Sat, "завтра в 9 в 10 x", "дважды сказано время: «в 9» и «в 10»"},
+    {Sat, "через 15 минут в 9 x", "не сочетаются"},
+    {Sat, "в 12 вечера x", "«в 12 вечера»"},
+    {Sat, "каждый день с 9 до 18 x", "«до 18»"},
+    {Sat, "завтра в 9 x до 30 мая", "не сказано, как повторять"},
+    {Sat, "в 9 запустить", "нет командной строки"},
+    {Sat, "в 9 отчёт запустить ls ~ | wc -l", "«|»"},
+    {Sat, "в 9 отчёт запустить echo 'открыта", "не закрыта кавычка"},
+    {Sat, "каждый четверг в 18 до 30.12.2026 x", "раньше первого раза"},
+    {Sat, "через 1234567890 минут чай", "«через 1234567890 минут» — слишком далеко"},
+    {Sat, "через 99999999999 минут чай", "слишком далеко"},
+    // A start says from when a repeat goes; without one it is not read.
+    {Sat, "со среды в 10 отчёт", "«со среды» — но не сказано, как повторять"},
+    {Sat, "каждый вечер в 9 утра чай", "не сочетаются «каждый вечер» и «в 9 утра»"},
+    {Sat, "каждый вечер в 3 чай", "«каждый вечер» и «в 3» — неясно"},
+    {Sat, "каждое утро зарядка", "не сказано время"},
+    {"30.12.2026 10:00", "в этот понедельник в 10 x",
+     "«этот понедельник» — на этой неделе уже прошло (28.12.2026)"},
+};
+
+class QuickPhraseRefuses : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(QuickPhraseRefuses, NamingTheWords) {
+    const Refused& c = refused[GetParam()];
+    const QuickReading r = readQuickPhrase(QString::fromUtf8(c.phrase), at(c.at));
+    EXPECT_FALSE(r.task);
+    EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.reasonHas))) << r.reason.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuickPhraseRefuses,
+                         ::testing::Range(std::size_t{0}, std::size(refused)),
+                         [](const ::testing::TestParamInfo<std::size_t>& row) {
+                             return rowName(row.param, refused[row.param].phrase);
+                         });
 
 TEST(QuickPhrase, SaysWhatItUnderstood) {
     const struct {
