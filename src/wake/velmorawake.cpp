@@ -74,9 +74,9 @@ Answer arm(std::int64_t at) {
         timerFd = fresh;
         return {"disarmed", {}};
     }
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(at);
-    if (::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(at);
+    if (::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
         if (errno == EPERM)
             return refused("capability", "нет права CAP_WAKE_ALARM: будильник не заведён");
         return refused("timer", std::string("будильник не заведён: ") + std::strerror(errno));

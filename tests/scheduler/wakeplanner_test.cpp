@@ -32,7 +32,7 @@ DateTime at(int day, int h, int m, int s = 0) {
 
 // A task in a row of a table names only what it sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-struct Spec {
+struct TaskGiven {
     std::int16_t type = TypeDaily;
     const char* date = "";
     const char* time = "07:00";
@@ -44,7 +44,7 @@ struct Spec {
     std::optional<DateTime> skipped;
 };
 
-std::shared_ptr<clsTask> make(const Clock& clock, const Spec& s) {
+std::shared_ptr<clsTask> make(const Clock& clock, const TaskGiven& s) {
     auto t = std::make_shared<clsTask>(clock);
     t->TYPE_(s.type);
     t->DATE_(QString::fromUtf8(s.date));
@@ -67,7 +67,7 @@ TEST(WakeMoment, AMinuteBeforeTheEarliestFiringOfAWakeTask) {
     const DateTime from = at(17, 9, 6);
     struct Case {
         const char* name;
-        std::vector<Spec> tasks;
+        std::vector<TaskGiven> tasks;
         std::optional<DateTime> moment;
         DateTime now;
     };
@@ -109,7 +109,7 @@ TEST(WakeMoment, AMinuteBeforeTheEarliestFiringOfAWakeTask) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Tasks tasks;
-        for (const Spec& s : c.tasks) tasks.push_back(make(clock, s));
+        for (const TaskGiven& s : c.tasks) tasks.push_back(make(clock, s));
         EXPECT_EQ(wakeMoment(tasks, from, c.now), c.moment);
     }
 }
