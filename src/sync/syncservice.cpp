@@ -124,9 +124,11 @@ void SyncService::end(const SyncResult& r) {
         ++failures_;
     }
     if (again_) return begin();
-    const int retry = std::min<qint64>(MaxRetryMs, static_cast<qint64>(FirstRetryMs)
-                                                       << std::min(failures_ - 1, 10));
-    planNext(r.ok ? PeriodMs : retry);
+    if (r.ok) return planNext(PeriodMs);
+    // The wait after a failure doubles with each failure in a row, up to its
+    // bound (failures_ is at least 1 here: no shift by a negative count).
+    planNext(std::min<qint64>(MaxRetryMs, static_cast<qint64>(FirstRetryMs)
+                                              << std::clamp(failures_ - 1, 0, 10)));
 }
 
 }  // namespace velmora
