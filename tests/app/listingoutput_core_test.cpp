@@ -208,6 +208,28 @@ TEST_F(ListingOutputTest, AllKindsTogetherGiveTheSameTables) {
     }
 }
 
+// Firings of tasks in scattered order, two tasks to a minute, some repeating:
+// every count gives the lines of the task objects' table.
+TEST_F(ListingOutputTest, NextKeepsTheTasksOfTheEarliestFirings) {
+    TempDatabase db;
+    for (int i = 1; i <= 40; ++i) {
+        const int minute = i * 7 % 20;
+        const bool periodic = i % 4 == 0;
+        db.exec(insertRow(QStringLiteral("%1, 0, '17.12.2007', '10:%2', %3, %4, 0, 'задача %1', ''")
+                              .arg(i)
+                              .arg(minute, 2, 10, QLatin1Char('0'))
+                              .arg(periodic ? 0 : 1)
+                              .arg(periodic ? 13 : 0)));
+    }
+    const TaskStore store(db.directory(), clock);
+    OptionsStore(store).write(5, pausedOptions());
+    SnoozeStore(store).add(DateTime::fromParts(2007, 12, 17, 10, 3, 0), QStringLiteral("отложено"));
+    for (int count = 1; count <= 45; ++count) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(rowsNext(store, count), objectsNext(store, count));
+    }
+}
+
 // A failure is the one the task objects' table ends on: a load error of a
 // later row before a weekday out of range, which fails as the table does.
 TEST_F(ListingOutputTest, FailsAsTheTaskObjectsTableFails) {
