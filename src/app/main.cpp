@@ -83,6 +83,10 @@ velmora::TasksPlace programTasksPlace() {
 // key binding's runner holds no pipe of it.
 const char* const QuickWindowVariable = "VELMORA_OPEN_QUICK_WINDOW";
 
+// How long the start-up check waits at most for the desktop to say whether
+// it is quiet: a reminder caught up at start is then held back while quiet.
+constexpr int QuietAnswerWaitMs = 1000;
+
 bool startWithQuickWindow(QString& why) {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
@@ -331,10 +335,21 @@ int main(int argc, char** argv) {
     if (QDBusConnection::sessionBus().isConnected())
         quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
                                                       velmora::QuietWatch::gsettingsReader());
-    const velmora::HostServices services{
-        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX, [&quiet] {
-            return quiet && quiet->quiet();
-        }};
+    const velmora::HostServices services{clock,
+                                         boxes,
+                                         area,
+                                         starter,
+                                         random,
+                                         programEnd,
+                                         &velmora::twipsPerPixelX,
+                                         [&quiet] { return quiet && quiet->quiet(); },
+                                         [&quiet](std::function<void()> known) {
+                                             if (quiet)
+                                                 quiet->whenKnown(std::move(known),
+                                                                  QuietAnswerWaitMs);
+                                             else
+                                                 known();
+                                         }};
 
     velmora::Startup startup(folder, services);
 
