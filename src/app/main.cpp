@@ -331,10 +331,17 @@ int main(int argc, char** argv) {
     if (QDBusConnection::sessionBus().isConnected())
         quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
                                                       velmora::QuietWatch::gsettingsReader());
-    const velmora::HostServices services{
-        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX, [&quiet] {
-            return quiet && quiet->quiet();
-        }};
+    // A machine set up with --no-alarms syncs and fires nothing.
+    const velmora::SyncService* syncing = nullptr;
+    const velmora::HostServices services{clock,
+                                         boxes,
+                                         area,
+                                         starter,
+                                         random,
+                                         programEnd,
+                                         &velmora::twipsPerPixelX,
+                                         [&quiet] { return quiet && quiet->quiet(); },
+                                         [&syncing] { return syncing && syncing->noAlarms(); }};
 
     velmora::Startup startup(folder, services);
 
@@ -369,6 +376,7 @@ int main(int argc, char** argv) {
             if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
             if (host) host->wakeChanged();
         });
+    syncing = &sync;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
         if (line == "sync" || line.startsWith("sync-result "))
             return velmora::answerSyncRequest(sync, line);

@@ -161,6 +161,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void reportingFailures(F&& handler);
     void startupFailed(const AppError& error);
     std::vector<AppError> checkOnce(const MinuteCheck& plan);
+    // This machine only syncs (HostServices::noAlarms): no check fires.
+    bool firesNothing() const;
+    QString toolTip() const;
     // A minute the clock shows again after it went back: the snoozed
     // reminders due by it come back, no task is checked.
     std::vector<AppError> snoozedOnce(DateTime minute);
@@ -189,6 +192,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
     bool ending_ = false;
+    // The tray's tooltip says that this machine fires nothing.
+    bool silentShown_ = false;
 };
 
 }  // namespace velmora
