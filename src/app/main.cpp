@@ -335,6 +335,8 @@ int main(int argc, char** argv) {
     if (QDBusConnection::sessionBus().isConnected())
         quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
                                                       velmora::QuietWatch::gsettingsReader());
+    // A machine set up with --no-alarms syncs and fires nothing.
+    const velmora::SyncService* syncing = nullptr;
     const velmora::HostServices services{clock,
                                          boxes,
                                          area,
@@ -343,6 +345,7 @@ int main(int argc, char** argv) {
                                          programEnd,
                                          &velmora::twipsPerPixelX,
                                          [&quiet] { return quiet && quiet->quiet(); },
+                                         [&syncing] { return syncing && syncing->noAlarms(); },
                                          [&quiet](std::function<void()> known) {
                                              if (quiet)
                                                  quiet->whenKnown(std::move(known),
@@ -384,6 +387,7 @@ int main(int argc, char** argv) {
             if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
             if (host) host->wakeChanged();
         });
+    syncing = &sync;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
         if (line == "sync" || line.startsWith("sync-result "))
             return velmora::answerSyncRequest(sync, line);

@@ -133,13 +133,12 @@ void frmTimer::armTimer() {
 }
 
 void frmTimer::Form_Load() {
-    std::vector<AppError> failures;
     try {
         cTray_ = std::make_unique<TrayIconAndBalloon>(services_.area, services_.twipsPerPixelX);
         cTray_->OnIcon = [this](std::int16_t& MouseButton) { cTray_OnIcon(MouseButton); };
         cTray_->hwnd(hwnd_);
         cTray_->Icon(services_.area.registerIcon(windowIcon()));
-        cTray_->ToolTipText(QStringLiteral("Velmora"));
+        cTray_->ToolTipText(toolTip());
         cTray_->Add();
 
         armTimer();
@@ -207,7 +206,27 @@ void frmTimer::tmrTimer_Timer() {
     for (const AppError& f : failures) reportError(f);
 }
 
+bool frmTimer::firesNothing() const {
+    return services_.noAlarms && services_.noAlarms();
+}
+
+QString frmTimer::toolTip() const {
+    return firesNothing() ? QStringLiteral(
+                                "Velmora: только синхронизация, напоминания на этом компьютере "
+                                "выключены")
+                          : QStringLiteral("Velmora");
+}
+
 std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
+    // A machine that only syncs: the gate has taken the minute, nothing fires.
+    if (firesNothing() != silentShown_) {
+        silentShown_ = !silentShown_;
+        if (cTray_) {
+            cTray_->ToolTipText(toolTip());
+            cTray_->Modify();
+        }
+    }
+    if (silentShown_) return {};
     checking_ = true;
     try {
         std::vector<AppError> failures = runCheck(plan);
@@ -230,6 +249,7 @@ void frmTimer::writeJournal() {
 }
 
 std::vector<AppError> frmTimer::snoozedOnce(DateTime minute) {
+    if (firesNothing()) return {};
     checking_ = true;
     check_.CheckSnoozed(minute);
     checking_ = false;

@@ -163,6 +163,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     void startupFailed(const AppError& error);
     void startupCheck();
     std::vector<AppError> checkOnce(const MinuteCheck& plan);
+    // This machine only syncs (HostServices::noAlarms): no check fires.
+    bool firesNothing() const;
+    QString toolTip() const;
     // A minute the clock shows again after it went back: the snoozed
     // reminders due by it come back, no task is checked.
     std::vector<AppError> snoozedOnce(DateTime minute);
@@ -193,6 +196,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     bool ending_ = false;
     // The start-up check waits for the desktop's quiet to be known.
     bool startupPending_ = false;
+    // The tray's tooltip says that this machine fires nothing.
+    bool silentShown_ = false;
 };
 
 }  // namespace velmora

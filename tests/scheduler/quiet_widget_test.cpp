@@ -81,6 +81,7 @@ class QuietHost : public ::testing::Test {
                           programEnd,
                           [] { return 15.0f; },
                           [this] { return quiet; },
+                          {},
                           [this](std::function<void()> known) {
                               if (answersPending)
                                   whenKnown = std::move(known);
