@@ -49,6 +49,15 @@ class SyncService : public QObject {
     // A change made here: a sync follows in a few seconds.
     void localChange();
     bool running() const { return running_; }
+    // The password for this run of the program, where no keyring keeps it
+    // and no password file is named: held in memory only, taken before the
+    // keyring; empty: forgotten.
+    void setPasswordForThisRun(const QString& password);
+    bool hasPasswordForThisRun() const { return !runPassword_.isEmpty(); }
+
+  signals:
+    // A sync ended; result(ticket) tells how.
+    void ended(int ticket);
 
   private:
     void begin();
@@ -65,6 +74,7 @@ class SyncService : public QObject {
     int started_ = 0;
     int failures_ = 0;
     QHash<int, SyncResult> results_;
+    QString runPassword_;
     std::unique_ptr<QtHttpClient> http_;
     std::unique_ptr<CalDavSync> sync_;
 };
