@@ -85,6 +85,10 @@ velmora::TasksPlace programTasksPlace() {
 // key binding's runner holds no pipe of it.
 const char* const QuickWindowVariable = "VELMORA_OPEN_QUICK_WINDOW";
 
+// How long the start-up check waits at most for the desktop to say whether
+// it is quiet: a reminder caught up at start is then held back while quiet.
+constexpr int QuietAnswerWaitMs = 1000;
+
 bool startWithQuickWindow(QString& why) {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
@@ -333,10 +337,24 @@ int main(int argc, char** argv) {
     if (QDBusConnection::sessionBus().isConnected())
         quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
                                                       velmora::QuietWatch::gsettingsReader());
-    const velmora::HostServices services{
-        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX, [&quiet] {
-            return quiet && quiet->quiet();
-        }};
+    // A machine set up with --no-alarms syncs and fires nothing.
+    const velmora::SyncService* syncing = nullptr;
+    const velmora::HostServices services{clock,
+                                         boxes,
+                                         area,
+                                         starter,
+                                         random,
+                                         programEnd,
+                                         &velmora::twipsPerPixelX,
+                                         [&quiet] { return quiet && quiet->quiet(); },
+                                         [&syncing] { return syncing && syncing->noAlarms(); },
+                                         [&quiet](std::function<void()> known) {
+                                             if (quiet)
+                                                 quiet->whenKnown(std::move(known),
+                                                                  QuietAnswerWaitMs);
+                                             else
+                                                 known();
+                                         }};
 
     velmora::Startup startup(folder, services);
 
@@ -371,6 +389,7 @@ int main(int argc, char** argv) {
             if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
             if (host) host->wakeChanged();
         });
+    syncing = &sync;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
         if (line == "sync" || line.startsWith("sync-result "))
             return velmora::answerSyncRequest(sync, line);

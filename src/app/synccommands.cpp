@@ -89,11 +89,26 @@ CommandLineResult syncByProgram(RunningProgram& program) {
     const QByteArray ticket = started.line.mid(3);
     QElapsedTimer waited;
     waited.start();
+    int unanswered = 0;
     while (waited.elapsed() < MaxProgramSyncMs) {
         QThread::msleep(200);
         const InstanceReply r =
             program.ask("sync-result " + ticket, SingleInstance::QuestionTimeoutMs);
-        if (!r.answered() || r.line == "wait") continue;
+        if (!r.answered()) {
+            // Gone (its folder no longer held, nobody on the socket): no
+            // result will ever come. Alive but silent: a few questions more.
+            if (r.outcome != InstanceReply::Outcome::NoAnswer || !program.running())
+                return commandFailure(QStringLiteral(
+                    "запущенная Velmora завершилась во время синхронизации; её результат "
+                    "неизвестен"));
+            if (++unanswered >= MaxUnansweredQuestions)
+                return commandFailure(
+                    QStringLiteral("запущенная Velmora перестала отвечать во время "
+                                   "синхронизации; её результат неизвестен"));
+            continue;
+        }
+        unanswered = 0;
+        if (r.line == "wait") continue;
         const QString text =
             QString::fromUtf8(QByteArray::fromBase64(r.line.mid(r.line.indexOf(' ') + 1)));
         if (r.line.startsWith("ok ")) return {0, text, {}};

@@ -27,6 +27,11 @@ SyncService::SyncService(const TaskStore& store, QString folder,
       changedHere_(std::move(changedHere)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { begin(); });
+    try {
+        const std::optional<SyncAccount> account = SyncStore(store_).account();
+        noAlarms_ = account && account->noAlarms;
+    } catch (const AppError&) {
+    }
 }
 
 SyncService::~SyncService() = default;
@@ -84,6 +89,7 @@ void SyncService::begin() {
         account = SyncStore(store_).account();
     } catch (const AppError&) {
     }
+    noAlarms_ = account && account->noAlarms;
     if (!account) {
         // Not set up (or no longer): look again at the next period.
         planNext(PeriodMs);

@@ -49,6 +49,10 @@ class SyncService : public QObject {
     // A change made here: a sync follows in a few seconds.
     void localChange();
     bool running() const { return running_; }
+    // The account says this machine syncs but fires nothing (--no-alarms);
+    // read at the start and again at each sync, so a set-up made while the
+    // program runs counts from its next sync.
+    bool noAlarms() const { return noAlarms_; }
     // The password for this run of the program, where no keyring keeps it
     // and no password file is named: held in memory only, taken before the
     // keyring; empty: forgotten.
@@ -71,6 +75,7 @@ class SyncService : public QObject {
     QTimer timer_;
     bool running_ = false;
     bool again_ = false;
+    bool noAlarms_ = false;
     int started_ = 0;
     int failures_ = 0;
     QHash<int, SyncResult> results_;
