@@ -39,6 +39,10 @@ class DisplaylessStartTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="velmora-nodisplay-")
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.folder)
+        # The tray program's module (and the others), beside it.
+        for module in os.listdir(BUILD_DIR):
+            if module.startswith("velmora-") and module.endswith(".so"):
+                shutil.copy2(os.path.join(BUILD_DIR, module), self.folder)
         with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
             subprocess.run(["sqlite3", os.path.join(self.folder, "tasks.mdb")], input=f.read(),
                            text=True, check=True)
@@ -82,7 +86,9 @@ class DisplaylessStartTest(unittest.TestCase):
         server = subprocess.Popen(["Xvfb", display, "-auth", server_auth, "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(server.wait, 10)
-        self.addCleanup(server.kill)
+        # Ended, not killed: the server takes its socket and lock file with
+        # it, which would otherwise stay and take up the display numbers.
+        self.addCleanup(server.terminate)
         deadline = time.monotonic() + 15
         while not os.path.exists("/tmp/.X11-unix/X%d" % number):
             if time.monotonic() > deadline or server.poll() is not None:
