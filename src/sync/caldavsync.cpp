@@ -468,13 +468,19 @@ struct CalDavSync::State {
     void writeTask(clsTask& task, const CalendarTask& values, SyncItem& item) {
         CalendarTask v = values;
         const QString allowed = task.RUNA_();
+        const QString heldBefore = item.heldProgram;
         if (v.program != allowed) {
             item.heldProgram = v.program;
             v.program.clear();
         } else {
             item.heldProgram.clear();
         }
-        if (calendarTaskOf(task) == v) return;
+        if (calendarTaskOf(task) == v) {
+            // Another program held is a change of the file too: a running
+            // program reads its tasks again and shows the one now held.
+            if (item.heldProgram != heldBefore) ++result.changedHere;
+            return;
+        }
         // A task's rule is replaced whole, and its options with it.
         if (v.rule.isEmpty() && task.hasRule()) task.setRule(QString(), QString());
         // The calendar carries the warning, the sound and the pause; the
