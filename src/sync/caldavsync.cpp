@@ -457,6 +457,12 @@ struct CalDavSync::State {
         return f.entries.front();
     }
 
+    void noteConflict(std::int16_t id, const QStringList& fields) {
+        const QString kept = fields.join(QStringLiteral(", "));
+        result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2").arg(id).arg(kept);
+        result.conflicted.push_back({id, kept});
+    }
+
     void note(const QString& path, const QString& title, const QString& why) {
         result.notes << QStringLiteral("«%1» (%2): %3")
                             .arg(title.isEmpty() ? path.section(QLatin1Char('/'), -1) : title,
@@ -548,10 +554,7 @@ struct CalDavSync::State {
             const CalendarTask base = item.base.value_or(local.value_or(server));
             QStringList fields;
             const CalendarTask merged = mergeTask(base, local.value_or(server), server, fields);
-            if (!fields.isEmpty())
-                result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2")
-                                        .arg(task->ID)
-                                        .arg(fields.join(QStringLiteral(", ")));
+            if (!fields.isEmpty()) noteConflict(task->ID, fields);
             writeTask(*task, merged, item);
             item.base = server;
         } else if (item.id > 0) {
@@ -770,10 +773,7 @@ struct CalDavSync::State {
             const CalendarTask base = item.base.value_or(server);
             QStringList fields;
             const CalendarTask merged = mergeTask(base, w.task, server, fields);
-            if (!fields.isEmpty())
-                result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2")
-                                        .arg(w.id)
-                                        .arg(fields.join(QStringLiteral(", ")));
+            if (!fields.isEmpty()) noteConflict(w.id, fields);
             if (!guarded([&] {
                     if (clsTask* task = taskById(w.id)) writeTask(*task, merged, item);
                     item.base = server;

@@ -87,11 +87,17 @@ void SyncService::begin() {
     running_ = true;
     again_ = false;
     ++started_;
+    previousError_ = account->lastError;
     const auto withPassword = [this, user = account->user](const QString& password,
                                                            const QString& error) {
         if (!error.isEmpty()) {
             SyncResult failed;
             failed.error = error;
+            // Kept as the sync's own failures are, so that it is noted once.
+            try {
+                SyncStore(store_).saveLastError(error);
+            } catch (const AppError&) {
+            }
             return end(failed);
         }
         http_ = std::make_unique<QtHttpClient>(user, password);
@@ -118,6 +124,7 @@ void SyncService::end(const SyncResult& r) {
     results_.insert(started_, r);
     results_.remove(started_ - KeptResults);
     if (r.changedHere > 0 && changedHere_) changedHere_();
+    if (ended) ended(previousError_, r);
     if (r.ok) {
         failures_ = 0;
     } else {

@@ -48,6 +48,9 @@ class SyncService : public QObject {
     std::optional<SyncResult> result(int ticket) const;
     // A change made here: a sync follows in a few seconds.
     void localChange();
+    // Told of each sync as it ends, with the reason the one before it failed
+    // (empty when it went through): the journal's notes (syncjournal.h).
+    std::function<void(const QString& previousError, const SyncResult& result)> ended;
     bool running() const { return running_; }
 
   private:
@@ -64,6 +67,7 @@ class SyncService : public QObject {
     bool again_ = false;
     int started_ = 0;
     int failures_ = 0;
+    QString previousError_;
     QHash<int, SyncResult> results_;
     std::unique_ptr<QtHttpClient> http_;
     std::unique_ptr<CalDavSync> sync_;
