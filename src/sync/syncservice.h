@@ -50,8 +50,21 @@ class SyncService : public QObject {
     void localChange();
     // Told of each sync as it ends, with the reason the one before it failed
     // (empty when it went through): the journal's notes (syncjournal.h).
-    std::function<void(const QString& previousError, const SyncResult& result)> ended;
+    std::function<void(const QString& previousError, const SyncResult& result)> toJournal;
     bool running() const { return running_; }
+    // The account says this machine syncs but fires nothing (--no-alarms);
+    // read at the start and again at each sync, so a set-up made while the
+    // program runs counts from its next sync.
+    bool noAlarms() const { return noAlarms_; }
+    // The password for this run of the program, where no keyring keeps it
+    // and no password file is named: held in memory only, taken before the
+    // keyring; empty: forgotten.
+    void setPasswordForThisRun(const QString& password);
+    bool hasPasswordForThisRun() const { return !runPassword_.isEmpty(); }
+
+  signals:
+    // A sync ended; result(ticket) tells how.
+    void ended(int ticket);
 
   private:
     void begin();
@@ -65,10 +78,12 @@ class SyncService : public QObject {
     QTimer timer_;
     bool running_ = false;
     bool again_ = false;
+    bool noAlarms_ = false;
     int started_ = 0;
     int failures_ = 0;
     QString previousError_;
     QHash<int, SyncResult> results_;
+    QString runPassword_;
     std::unique_ptr<QtHttpClient> http_;
     std::unique_ptr<CalDavSync> sync_;
 };

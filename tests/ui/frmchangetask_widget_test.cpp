@@ -1211,10 +1211,11 @@ TEST_F(EditorTest, TheHeldProgramsStripFitsUnderTheFrames) {
                        static_cast<QWidget*>(dlg->cmdOK), static_cast<QWidget*>(dlg->cmdCancel)}) {
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_TRUE(dlg->rect().contains(w->geometry()));
-        for (QWidget* other : shown)
-            if (other != w)
-                EXPECT_FALSE(w->geometry().intersects(other->geometry()))
-                    << other->metaObject()->className() << " " << other->objectName().toStdString();
+        for (QWidget* other : shown) {
+            if (other == w) continue;
+            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                << other->metaObject()->className() << " " << other->objectName().toStdString();
+        }
     }
     EXPECT_TRUE(std::find(shown.begin(), shown.end(), dlg->lblHeld) != shown.end());
     EXPECT_LE(dlg->cmdAllow->sizeHint().width(), dlg->cmdAllow->width());
