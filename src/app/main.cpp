@@ -83,6 +83,10 @@ velmora::TasksPlace programTasksPlace() {
 // key binding's runner holds no pipe of it.
 const char* const QuickWindowVariable = "VELMORA_OPEN_QUICK_WINDOW";
 
+// How long the start-up check waits at most for the desktop to say whether
+// it is quiet: a reminder caught up at start is then held back while quiet.
+constexpr int QuietAnswerWaitMs = 1000;
+
 bool startWithQuickWindow(QString& why) {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
@@ -341,7 +345,14 @@ int main(int argc, char** argv) {
                                          programEnd,
                                          &velmora::twipsPerPixelX,
                                          [&quiet] { return quiet && quiet->quiet(); },
-                                         [&syncing] { return syncing && syncing->noAlarms(); }};
+                                         [&syncing] { return syncing && syncing->noAlarms(); },
+                                         [&quiet](std::function<void()> known) {
+                                             if (quiet)
+                                                 quiet->whenKnown(std::move(known),
+                                                                  QuietAnswerWaitMs);
+                                             else
+                                                 known();
+                                         }};
 
     velmora::Startup startup(folder, services);
 

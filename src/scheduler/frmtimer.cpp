@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QStringBuilder>
 #include <QTimer>
@@ -107,6 +108,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
         reportingFailures(
             [&] { markDone(lines, window ? DoneRoad::BalloonWindow : DoneRoad::Notification); });
     });
+    // The summary of what was held back while quiet opens the journal.
+    services_.area.journalTo(hwnd_, [this] { reportingFailures([this] { openJournal(); }); });
 
     // A single-shot timer re-armed at every tick to the clock's next whole
     // second, so that a check starts right at the start of its minute.
@@ -123,6 +126,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 frmTimer::~frmTimer() {
     services_.area.snoozeTo(hwnd_, {});
     services_.area.doneTo(hwnd_, {});
+    services_.area.journalTo(hwnd_, {});
     services_.area.exportMenu(hwnd_, nullptr);
     services_.area.unregisterWindow(hwnd_);
 }
@@ -133,7 +137,6 @@ void frmTimer::armTimer() {
 }
 
 void frmTimer::Form_Load() {
-    std::vector<AppError> failures;
     try {
         cTray_ = std::make_unique<TrayIconAndBalloon>(services_.area, services_.twipsPerPixelX);
         cTray_->OnIcon = [this](std::int16_t& MouseButton) { cTray_OnIcon(MouseButton); };
@@ -143,6 +146,28 @@ void frmTimer::Form_Load() {
         cTray_->Add();
 
         armTimer();
+    } catch (const std::exception& e) {
+        startupFailed(AppError::fromException(e));
+        return;
+    }
+    if (!services_.whenQuietKnown) {
+        startupCheck();
+        return;
+    }
+    // A reminder caught up at start while the desktop is quiet is held back
+    // like any other: the check waits (briefly, never blocking) for the
+    // desktop's first answers.
+    startupPending_ = true;
+    services_.whenQuietKnown([self = QPointer<frmTimer>(this)] {
+        if (self && self->startupPending_) self->startupCheck();
+    });
+}
+
+void frmTimer::startupCheck() {
+    startupPending_ = false;
+    if (ending_) return;
+    std::vector<AppError> failures;
+    try {
         failures = checkOnce(gate_.startupCheck(services_.clock.nowMsecs()));
     } catch (const std::exception& e) {
         startupFailed(AppError::fromException(e));
@@ -164,7 +189,7 @@ void frmTimer::startupFailed(const AppError& error) {
 
 void frmTimer::tmrTimer_Timer() {
     armTimer();
-    if (ending_ || checking_) return;
+    if (ending_ || checking_ || startupPending_) return;
 
     const std::int64_t now = services_.clock.nowMsecs();
     const std::optional<MinuteCheck> plan = gate_.tick(now);
@@ -464,7 +489,8 @@ void frmTimer::quietChanged(bool quiet) {
     const QString text = quietSummary(heldBack_);
     heldBack_.clear();
     if (cTray_)
-        cTray_->DisplayBalloon(QStringLiteral("Velmora"), text, nid::NIIF_INFO | nid::NIIF_NOSOUND);
+        cTray_->DisplayBalloon(QStringLiteral("Velmora"), text,
+                               nid::NIIF_INFO | nid::NIIF_NOSOUND | nid::NIIF_OPENS_JOURNAL);
 }
 
 std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) {

@@ -52,8 +52,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     frmTimer(clsTasks& tasks, const HostServices& services, QWidget* parent = nullptr);
     ~frmTimer() override;
 
-    // Tray set-up, then the start-up check. Any error on the way ends the
-    // program after the error box.
+    // Tray set-up, then the start-up check (once the desktop's quiet is
+    // known, HostServices::whenQuietKnown; the minute checks wait for it).
+    // Any error on the way ends the program after the error box.
     void Form_Load();
     void tmrTimer_Timer();
     void mnuTrayOpen_Click();
@@ -160,6 +161,7 @@ class frmTimer : public QWidget, public PopupMenuHost {
     template <typename F>
     void reportingFailures(F&& handler);
     void startupFailed(const AppError& error);
+    void startupCheck();
     std::vector<AppError> checkOnce(const MinuteCheck& plan);
     // This machine only syncs (HostServices::noAlarms): no check fires.
     bool firesNothing() const;
@@ -192,6 +194,8 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
     bool ending_ = false;
+    // The start-up check waits for the desktop's quiet to be known.
+    bool startupPending_ = false;
     // The tray's tooltip says that this machine fires nothing.
     bool silentShown_ = false;
 };
