@@ -291,6 +291,9 @@ void frmTimer::mnuTrayOpen_Click() {
         auto made = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
         made->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
         made->openJournal = [this] { openJournal(); };
+        made->openSync = [this] {
+            if (openSyncWindow) openSyncWindow(tasksWindow_.get());
+        };
         made->tasksChanged = [this] {
             wakeChanged();
             if (tasksEdited) tasksEdited();
