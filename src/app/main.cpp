@@ -127,6 +127,7 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     velmora::CommandLineContext context{folder, clock, program};
     context.startWithQuickWindow = [](QString& why) { return startWithQuickWindow(why); };
     const velmora::CommandLineResult result = velmora::runCommand(command, context);
+    std::fwrite(result.outUtf8.data(), 1, result.outUtf8.size(), stdout);
     print(stdout, result.out);
     print(stderr, result.err);
     return result.exitCode;

@@ -3,6 +3,7 @@
 
 #include "app/calendarcommands.h"
 #include "app/commandoutput.h"
+#include "app/listingoutput.h"
 #include "app/synccommands.h"
 #include "app/taskrequests.h"
 #include "platform/apperror.h"
@@ -59,20 +60,19 @@ DateTime firstMinute(const CommandLineContext& c, QString& warning) {
 // The helper asked at most once per command.
 constexpr int WakeProbeMs = 2000;
 
-CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
+CommandLineResult listTasks(const TaskStore& store, const CommandLineContext& c) {
     QString warning;
     const DateTime from = firstMinute(c, warning);
-    std::optional<QStringList> wakeProblems;
-    for (const auto& t : tasks) {
-        if (!t->OPTIONS().wake) continue;
-        wakeProblems = velmora::wakeProblems(c.wakeHelper,
-                                             c.wakeHelper.isEmpty()
-                                                 ? WakeCapability::Unknown
-                                                 : probeWakeHelper(c.wakeHelper, WakeProbeMs),
-                                             c.wakeRtcFile);
-        break;
-    }
-    return {0, taskListText(tasks, from, c.nextRun, wakeProblems.value_or(QStringList{})), warning};
+    TaskListWriter list(from, c.nextRun, [&c] {
+        return velmora::wakeProblems(c.wakeHelper,
+                                     c.wakeHelper.isEmpty()
+                                         ? WakeCapability::Unknown
+                                         : probeWakeHelper(c.wakeHelper, WakeProbeMs),
+                                     c.wakeRtcFile);
+    });
+    clsTask row(c.clock);
+    store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
+    return {0, {}, warning, std::move(list.text())};
 }
 
 CommandLineResult wakeStatus(const CommandLineContext& c) {
@@ -103,11 +103,12 @@ CommandLineResult wakeStatus(const CommandLineContext& c) {
 }
 
 CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
-    const Tasks tasks = readTasks(store);
     QString warning;
     const DateTime from = firstMinute(c, warning);
-    return {0, nextFiringsText(tasks, count, from, c.nextRun, SnoozeStore(store).readAll()),
-            warning};
+    NextFiringsWriter next(c.clock, count, from, c.nextRun);
+    clsTask row(c.clock);
+    store.readEach(row, [&next](clsTask& t, const TaskRowTexts& texts) { next.add(t, texts); });
+    return {0, {}, warning, next.finish(SnoozeStore(store).readAll())};
 }
 
 CommandLineResult agenda(const TaskStore& store, const Command& command,
@@ -292,7 +293,7 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
     try {
         switch (command.kind) {
             case Kind::List:
-                return listTasks(readTasks(store), c);
+                return listTasks(store, c);
             case Kind::Next:
                 return nextFirings(store, command.count, c);
             case Kind::Agenda:
