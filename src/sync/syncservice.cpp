@@ -65,6 +65,12 @@ std::optional<SyncResult> SyncService::result(int ticket) const {
     return *it;
 }
 
+std::optional<SyncResult> SyncService::lastResult() const {
+    for (int ticket = started_; ticket > 0 && ticket > started_ - 2; --ticket)
+        if (const std::optional<SyncResult> r = result(ticket)) return r;
+    return std::nullopt;
+}
+
 void SyncService::localChange() {
     if (running_) {
         again_ = true;

@@ -46,6 +46,8 @@ class SyncService : public QObject {
     std::optional<int> request();
     // The result of that sync once it ended.
     std::optional<SyncResult> result(int ticket) const;
+    // The result of the last sync that ended in this run, if any.
+    std::optional<SyncResult> lastResult() const;
     // A change made here: a sync follows in a few seconds.
     void localChange();
     bool running() const { return running_; }

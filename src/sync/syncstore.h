@@ -42,6 +42,10 @@ struct SyncItem {
     QString etag;
     std::optional<CalendarTask> base;
     QString heldProgram;
+    // The event as the server last had it (read or written): what this
+    // machine writes back is Velmora's values put into it, so that the
+    // properties of other clients stay. Empty: the whole event is ours.
+    QByteArray serverText;
     bool operator==(const SyncItem&) const = default;
 };
 
