@@ -34,6 +34,19 @@ def socket_path(folder):
     return os.path.join("/tmp", "velmora-%d" % os.getuid(), name)
 
 
+
+def display_free(number):
+    """No X server runs on the display: its lock file is missing or names a
+    process that has ended (an X server takes such a display over)."""
+    try:
+        with open("/tmp/.X%d-lock" % number) as f:
+            pid = int(f.read().strip() or 0)
+    except FileNotFoundError:
+        return True
+    except (OSError, ValueError):
+        return False
+    return pid > 0 and not os.path.exists("/proc/%d" % pid)
+
 class DisplaylessStartTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="velmora-nodisplay-")
@@ -70,9 +83,7 @@ class DisplaylessStartTest(unittest.TestCase):
         """An X server that listens but admits only its own cookie, and an
         XAUTHORITY file with another one: the display as a stale session's
         cookie meets it."""
-        number = next(n for n in range(4900, 5000)
-                      if not os.path.exists("/tmp/.X11-unix/X%d" % n)
-                      and not os.path.exists("/tmp/.X%d-lock" % n))
+        number = next(n for n in range(4900, 5000) if display_free(n))
         display = ":%d" % number
         server_auth = os.path.join(self.folder, "server.auth")
         wrong_auth = os.path.join(self.folder, "wrong.auth")
@@ -82,7 +93,9 @@ class DisplaylessStartTest(unittest.TestCase):
         server = subprocess.Popen(["Xvfb", display, "-auth", server_auth, "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(server.wait, 10)
-        self.addCleanup(server.kill)
+        # Ended as a server is ended, so that it takes its lock and socket
+        # files with it (a killed one leaves them, and the numbers run out).
+        self.addCleanup(server.terminate)
         deadline = time.monotonic() + 15
         while not os.path.exists("/tmp/.X11-unix/X%d" % number):
             if time.monotonic() > deadline or server.poll() is not None:
