@@ -7,7 +7,9 @@
 #include "platform/datetime.h"
 
 #include <QString>
+
 #include <QStringList>
+#include <string>
 
 #include <cstdint>
 #include <variant>
@@ -23,6 +25,9 @@ struct CommandLineResult {
     int exitCode = 0;
     QString out;
     QString err;
+    // Output already in UTF-8 (the long tables of --list and --next),
+    // printed before out.
+    std::string outUtf8 = {};
 };
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.
@@ -69,6 +74,7 @@ struct Command {
     QString user;                           // SyncSetup
     QString passwordFile;                   // SyncSetup: the password's file; empty: the keyring
     bool noAlarms = false;                  // SyncSetup: sync without firing
+    QString certificate;  // SyncSetup: the SHA-256 fingerprint of a certificate taken anyway
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result

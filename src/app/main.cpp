@@ -25,6 +25,7 @@
 #include "sync/syncservice.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
+#include "ui/frmsync.h"
 #include "ui/frmtasks.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -126,6 +128,7 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     velmora::CommandLineContext context{folder, clock, program};
     context.startWithQuickWindow = [](QString& why) { return startWithQuickWindow(why); };
     const velmora::CommandLineResult result = velmora::runCommand(command, context);
+    std::fwrite(result.outUtf8.data(), 1, result.outUtf8.size(), stdout);
     print(stdout, result.out);
     print(stderr, result.err);
     return result.exitCode;
@@ -438,8 +441,21 @@ int main(int argc, char** argv) {
     if (velmora::frmTimer* host = startup.host(); host && quiet)
         QObject::connect(quiet.get(), &velmora::QuietWatch::quietChanged, &app,
                          [host](bool on) { host->quietChanged(on); });
-    if (velmora::frmTimer* host = startup.host())
+    // The sync window, made when the list's button asks and gone when closed
+    // (the password typed into it with it).
+    QPointer<velmora::frmSync> syncWindow;
+    if (velmora::frmTimer* host = startup.host()) {
         host->tasksEdited = [&sync] { sync.localChange(); };
+        host->openSyncWindow = [&](QWidget* over) {
+            if (!syncWindow) {
+                syncWindow = new velmora::frmSync(syncStore, folder, sync, boxes, over);
+                syncWindow->setAttribute(Qt::WA_DeleteOnClose);
+            }
+            syncWindow->show();
+            syncWindow->raise();
+            syncWindow->activateWindow();
+        };
+    }
     sync.start();
     // What the start-up freed (the rows read, the first check's texts) goes
     // back to the system once the loop runs, instead of staying resident.

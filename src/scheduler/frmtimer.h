@@ -119,6 +119,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // Runs after the user changed the tasks in a window of the program (the
     // list, the editor, the quick window), for the calendar sync.
     std::function<void()> tasksEdited;
+    // Opens the sync window over the task list (its «Синхронизация…»
+    // button); unset, the button does nothing.
+    std::function<void(QWidget* over)> openSyncWindow;
 
     // The computer's wake alarm, kept on the tasks that wake it
     // (WakePlanner); none, nothing is armed. Arms it at once.

@@ -65,12 +65,23 @@ std::optional<SyncResult> SyncService::result(int ticket) const {
     return *it;
 }
 
+std::optional<SyncResult> SyncService::lastResult() const {
+    for (int ticket = started_; ticket > 0 && ticket > started_ - 2; --ticket)
+        if (const std::optional<SyncResult> r = result(ticket)) return r;
+    return std::nullopt;
+}
+
 void SyncService::localChange() {
     if (running_) {
         again_ = true;
         return;
     }
     if (!timer_.isActive() || timer_.remainingTime() > AfterChangeMs) planNext(AfterChangeMs);
+}
+
+void SyncService::setPasswordForThisRun(const QString& password) {
+    runPassword_.fill(QLatin1Char('\0'));
+    runPassword_ = password;
 }
 
 void SyncService::begin() {
@@ -93,14 +104,15 @@ void SyncService::begin() {
     running_ = true;
     again_ = false;
     ++started_;
-    const auto withPassword = [this, user = account->user](const QString& password,
-                                                           const QString& error) {
+    const auto withPassword = [this, user = account->user, certificate = account->certificate](
+                                  const QString& password, const QString& error) {
         if (!error.isEmpty()) {
             SyncResult failed;
             failed.error = error;
             return end(failed);
         }
         http_ = std::make_unique<QtHttpClient>(user, password);
+        http_->setAcceptedCertificate(certificate);
         sync_ = std::make_unique<CalDavSync>(store_, *http_, firstMinute_());
         sync_->setChangedHere(changedHere_);
         sync_->run([this](const SyncResult& r) {
@@ -108,9 +120,11 @@ void SyncService::begin() {
             QTimer::singleShot(0, this, [this, r] { end(r); });
         });
     };
-    if (!account->passwordFile.isEmpty()) {
-        QString password;
-        const QString why = readPasswordFile(account->passwordFile, password);
+    if (!account->passwordFile.isEmpty() || !runPassword_.isEmpty()) {
+        QString password = runPassword_;
+        const QString why = account->passwordFile.isEmpty()
+                                ? QString()
+                                : readPasswordFile(account->passwordFile, password);
         QTimer::singleShot(0, this, [withPassword, password, why] { withPassword(password, why); });
     } else {
         readPassword(keyringKey(folder_, account->user, account->calendar), withPassword);
@@ -129,6 +143,9 @@ void SyncService::end(const SyncResult& r) {
     } else {
         ++failures_;
     }
+    // Told from the event loop, once this sync is wholly over.
+    QMetaObject::invokeMethod(
+        this, [this, ticket = started_] { emit ended(ticket); }, Qt::QueuedConnection);
     if (again_) return begin();
     if (r.ok) return planNext(PeriodMs);
     // The wait after a failure doubles with each failure in a row, up to its

@@ -46,6 +46,8 @@ class SyncService : public QObject {
     std::optional<int> request();
     // The result of that sync once it ended.
     std::optional<SyncResult> result(int ticket) const;
+    // The result of the last sync that ended in this run, if any.
+    std::optional<SyncResult> lastResult() const;
     // A change made here: a sync follows in a few seconds.
     void localChange();
     bool running() const { return running_; }
@@ -53,6 +55,15 @@ class SyncService : public QObject {
     // read at the start and again at each sync, so a set-up made while the
     // program runs counts from its next sync.
     bool noAlarms() const { return noAlarms_; }
+    // The password for this run of the program, where no keyring keeps it
+    // and no password file is named: held in memory only, taken before the
+    // keyring; empty: forgotten.
+    void setPasswordForThisRun(const QString& password);
+    bool hasPasswordForThisRun() const { return !runPassword_.isEmpty(); }
+
+  signals:
+    // A sync ended; result(ticket) tells how.
+    void ended(int ticket);
 
   private:
     void begin();
@@ -70,6 +81,7 @@ class SyncService : public QObject {
     int started_ = 0;
     int failures_ = 0;
     QHash<int, SyncResult> results_;
+    QString runPassword_;
     std::unique_ptr<QtHttpClient> http_;
     std::unique_ptr<CalDavSync> sync_;
 };
