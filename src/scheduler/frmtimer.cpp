@@ -246,6 +246,12 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
     }
 }
 
+void frmTimer::noteInJournal(const std::vector<JournalEntry>& entries) {
+    if (!journal_ || entries.empty()) return;
+    journal_->write(entries);
+    if (journalWindow_ && journalWindow_->isVisible()) journalWindow_->RefreshList();
+}
+
 void frmTimer::writeJournal() {
     journal_->write(check_.journalEntries());
     // An open journal window shows what was just written.

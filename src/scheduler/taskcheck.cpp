@@ -429,6 +429,17 @@ void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
         reminderFrom(task, text);
     }
     const QString& program = task.RUNA_();
+    if (program.isEmpty() && !task.heldProgram().isEmpty()) {
+        // A program from the calendar server that this machine has not
+        // allowed: the message shows and says so; nothing is started.
+        JournalEntry& entry = noteFiring(task, text);
+        entry.commandLine = task.heldProgram();
+        entry.result = ProgramResult::Held;
+        balloonText_ += heldProgramLine();
+        balloonText_ += ProgramLineBreak;
+        soundFrom(task);
+        return;
+    }
     if (program.isEmpty()) {
         if (!text.isEmpty()) noteFiring(task, text);
         return;

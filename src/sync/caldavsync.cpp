@@ -533,6 +533,12 @@ struct CalDavSync::State {
         return f.entries.front();
     }
 
+    void noteConflict(std::int16_t id, const QStringList& fields) {
+        const QString kept = fields.join(QStringLiteral(", "));
+        result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2").arg(id).arg(kept);
+        result.conflicted.push_back({id, kept});
+    }
+
     void note(const QString& path, const QString& title, const QString& why) {
         result.notes << QStringLiteral("«%1» (%2): %3")
                             .arg(title.isEmpty() ? path.section(QLatin1Char('/'), -1) : title,
@@ -547,13 +553,19 @@ struct CalDavSync::State {
         v.acknowledged.reset();
         v.snoozedUntil.reset();
         const QString allowed = task.RUNA_();
+        const QString heldBefore = item.heldProgram;
         if (v.program != allowed) {
             item.heldProgram = v.program;
             v.program.clear();
         } else {
             item.heldProgram.clear();
         }
-        if (calendarTaskOf(task) == v) return;
+        if (calendarTaskOf(task) == v) {
+            // Another program held is a change of the file too: a running
+            // program reads its tasks again and shows the one now held.
+            if (item.heldProgram != heldBefore) ++result.changedHere;
+            return;
+        }
         // A task's rule is replaced whole, and its options with it.
         if (v.rule.isEmpty() && task.hasRule()) task.setRule(QString(), QString());
         // The calendar carries the warning, the sound and the pause; the
@@ -624,10 +636,7 @@ struct CalDavSync::State {
             const CalendarTask base = item.base.value_or(local.value_or(server));
             QStringList fields;
             const CalendarTask merged = mergeTask(base, local.value_or(server), server, fields);
-            if (!fields.isEmpty())
-                result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2")
-                                        .arg(task->ID)
-                                        .arg(fields.join(QStringLiteral(", ")));
+            if (!fields.isEmpty()) noteConflict(task->ID, fields);
             writeTask(*task, merged, item);
             item.base = server;
         } else if (item.id > 0) {
@@ -861,10 +870,7 @@ struct CalDavSync::State {
             const CalendarTask base = item.base.value_or(server);
             QStringList fields;
             const CalendarTask merged = mergeTask(base, w.task, server, fields);
-            if (!fields.isEmpty())
-                result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2")
-                                        .arg(w.id)
-                                        .arg(fields.join(QStringLiteral(", ")));
+            if (!fields.isEmpty()) noteConflict(w.id, fields);
             if (!guarded([&] {
                     if (clsTask* task = taskById(w.id)) writeTask(*task, merged, item);
                     item.base = server;

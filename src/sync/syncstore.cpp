@@ -127,6 +127,16 @@ void SyncStore::saveState(const SyncAccount& a) const {
     });
 }
 
+void SyncStore::saveLastError(const QString& error) const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        if (!db.hasTable(QStringLiteral("TBL_SYNC_ACCOUNT"))) return;
+        SqliteStatement st(db, "UPDATE TBL_SYNC_ACCOUNT SET ERROR_ = ?1");
+        st.bind(1, error);
+        st.run();
+    });
+}
+
 void SyncStore::forget() const {
     describingFailures(WriteFailed, store_.databasePath(), [&] {
         SqliteDb db = store_.open();

@@ -68,6 +68,8 @@ class SyncStore {
     void updateAccount(const SyncAccount& account) const;
     // Keeps the sync state and the last error of the account.
     void saveState(const SyncAccount& account) const;
+    // Keeps the last error only (a sync that failed before it began).
+    void saveLastError(const QString& error) const;
     // Forgets the account and every item.
     void forget() const;
 

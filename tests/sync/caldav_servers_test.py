@@ -6,7 +6,7 @@ what one adds, changes, pauses and removes reaches the other after one
 sync; both change one task (the merge); a removal against a change; an
 event written by a third client (python3-caldav, as a phone) becomes the
 task --import makes; a program from the server is not taken into the
-task's program line here. A reminder marked done, snoozed or skipped in one
+task's program line here, nor started, until this machine allows it. A reminder marked done, snoozed or skipped in one
 folder is written into its event and read by the other (not repeated there);
 a third client's acknowledgement is read the same way; and what another
 client keeps in its event stays when Velmora writes the event back."""
@@ -14,6 +14,7 @@ client keeps in its event stays when Velmora writes the event back."""
 import datetime
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -279,6 +280,11 @@ class CalDavServerTest(unittest.TestCase):
         out = self.two.run("--sync")
         self.assertIn("Конфликт", out)
         self.assertIn("дата", out)
+        # The journal names the task and what was kept.
+        (task_id,) = [i for (i,) in self.two.rows("SELECT ID FROM TBL_TASKS WHERE DELT_ = 0")]
+        notes = [line.split("\t") for line in self.two.run("--history").splitlines()
+                 if "Конфликт" in line]
+        self.assertEqual([(n[1], n[3]) for n in notes], [(str(task_id), "Оставлено с сервера: дата")])
         self.sync(self.one)
         for f in (self.one, self.two):
             self.assertEqual(f.rows("SELECT DATE_, TIME_, TEXT_ FROM TBL_TASKS WHERE DELT_ = 0"),
@@ -363,6 +369,56 @@ class CalDavServerTest(unittest.TestCase):
         self.assertEqual(self.one.rows("SELECT RUNA_ FROM TBL_TASKS WHERE DELT_ = 0"), [("",)])
         self.assertEqual(self.one.rows("SELECT HELDRUN_ FROM TBL_SYNC_ITEMS WHERE ID > 0"),
                          [("rm -rf /tmp/elsewhere",)])
+
+    def test_a_program_from_the_other_folder_runs_here_only_once_allowed(self):
+        # Once a day at a time that has passed today: each start of the
+        # program fires it in its start-up check.
+        marker = self.two.file("started-here")
+        self.one.run("--add", "--daily", "--time", "00:00", "--message", "Отчёт",
+                     "--run", "touch " + marker)
+        self.sync(self.one, self.two)
+        (task_id,) = [i for (i,) in self.two.rows("SELECT ID FROM TBL_TASKS WHERE DELT_ = 0")]
+
+        def fired_once_more(seen):
+            """Starts the program here until its start-up check has fired
+            the task (a new journal line of it), then ends it."""
+            proc = syncsupport.start_program(self, self.two)
+            for _ in range(200):
+                lines = [line for line in self.two.run("--history", "100").splitlines()
+                         if "\t%d\t" % task_id in line]
+                if len(lines) > seen:
+                    break
+                time.sleep(0.05)
+            syncsupport.stop_program(proc)
+            self.assertGreater(len(lines), seen)
+            return lines
+
+        # Not allowed: the message shows, saying so, and nothing starts.
+        lines = fired_once_more(0)
+        self.assertIn("Программа с сервера не запущена", lines[-1])
+        self.assertIn("Отчёт", lines[-1])
+        time.sleep(0.5)
+        self.assertFalse(os.path.exists(marker))
+
+        # Allowed, as the editor's OK saves it: the program line is the held
+        # program and the hold ends (heldprogram_test, frmchangetask_widget_test).
+        (held,) = [h for (h,) in self.two.rows("SELECT HELDRUN_ FROM TBL_SYNC_ITEMS WHERE ID > 0")]
+        self.assertEqual(held, "touch " + marker)
+        self.two.rows("UPDATE TBL_TASKS SET RUNA_ = '%s' WHERE ID = %d" % (held, task_id))
+        self.two.rows("UPDATE TBL_SYNC_ITEMS SET HELDRUN_ = '' WHERE ID = %d" % task_id)
+        # Nothing is rewritten on the server, and the maker keeps its task.
+        self.assertIn("на сервере 0", self.two.run("--sync"))
+        self.assertIn("изменено задач здесь 0", self.one.run("--sync"))
+        self.assertEqual(self.one.rows("SELECT RUNA_ FROM TBL_TASKS WHERE DELT_ = 0"),
+                         [("touch " + marker,)])
+
+        lines = fired_once_more(len(lines))
+        self.assertIn("Запущена", lines[-1])
+        for _ in range(100):
+            if os.path.exists(marker):
+                break
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(marker))
 
     def test_the_password_is_in_no_file_and_no_output(self):
         self.one.run("--add", "--daily", "--time", "08:00", "--message", "Чай")
