@@ -36,16 +36,31 @@ def socket_path(folder):
 
 
 def display_free(number):
-    """No X server runs on the display: its lock file is missing or names a
-    process that has ended (an X server takes such a display over)."""
+    """No X server runs on the display: no lock, or one a server that has
+    ended left behind (a new server takes such a lock over)."""
     try:
         with open("/tmp/.X%d-lock" % number) as f:
-            pid = int(f.read().strip() or 0)
+            pid = int(f.read().strip())
     except FileNotFoundError:
         return True
-    except (OSError, ValueError):
+    except ValueError:
         return False
-    return pid > 0 and not os.path.exists("/proc/%d" % pid)
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        return False
+    return False
+
+
+def stop_politely(proc):
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(10)
 
 class DisplaylessStartTest(unittest.TestCase):
     def setUp(self):
@@ -92,10 +107,9 @@ class DisplaylessStartTest(unittest.TestCase):
                            capture_output=True)
         server = subprocess.Popen(["Xvfb", display, "-auth", server_auth, "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(server.wait, 10)
-        # Ended as a server is ended, so that it takes its lock and socket
-        # files with it (a killed one leaves them, and the numbers run out).
-        self.addCleanup(server.terminate)
+        # Ended politely, so that it takes its lock and socket away: killed,
+        # it left them, and after a hundred runs no number was free.
+        self.addCleanup(stop_politely, server)
         deadline = time.monotonic() + 15
         while not os.path.exists("/tmp/.X11-unix/X%d" % number):
             if time.monotonic() > deadline or server.poll() is not None:
