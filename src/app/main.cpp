@@ -44,6 +44,7 @@
 #include <QTranslator>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -350,6 +351,9 @@ extern "C" __attribute__((visibility("default"))) int velmora_tray_main(int argc
         };
     }
     sync.start();
+    // What the start-up freed (the rows read, the first check's texts) goes
+    // back to the system once the loop runs, instead of staying resident.
+    QTimer::singleShot(0, &app, [] { ::malloc_trim(0); });
     if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
     if (quickLater && startup.host()) startup.host()->openQuickWindow();
     return app.exec();
