@@ -22,6 +22,7 @@
 #include "platform/timeseededrandom.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
+#include "sync/syncjournal.h"
 #include "sync/syncservice.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
@@ -390,6 +391,12 @@ int main(int argc, char** argv) {
             if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
             if (host) host->wakeChanged();
         });
+    // Its failures (once each) and conflicts go to the journal.
+    sync.toJournal = [&startup, &clock](const QString& previousError,
+                                        const velmora::SyncResult& r) {
+        if (velmora::frmTimer* host = startup.host())
+            host->noteInJournal(velmora::syncJournalEntries(previousError, r, clock.now()));
+    };
     syncing = &sync;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
         if (line == "sync" || line.startsWith("sync-result "))

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "platform/linebreaks.h"
+#include "tasks/ackstore.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
@@ -204,17 +205,21 @@ CommandLineResult snoozeLast(int minutes, const CommandLineContext& c, const Tas
     const std::vector<JournalEntry> entries = JournalStore(c.folder).last(200);
     std::optional<DateTime> shown;
     QString lines;
+    std::vector<std::int16_t> ids;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         // A note that a reminder was marked done showed nothing.
         if (e->lines.isEmpty() || e->origin == FiringOrigin::MarkedDone) continue;
         if (shown && e->moment != *shown) break;
         shown = e->moment;
         lines.prepend(e->lines % ProgramLineBreak);
+        if (e->taskId > 0) ids.push_back(e->taskId);
     }
     if (!shown || now.seconds() - shown->seconds() >= SecondsPerDay)
         return commandFailure(
             QStringLiteral("нечего откладывать: за последние сутки напоминаний не было"));
     const DateTime due = snoozeDueIn(now, minutes);
+    // For the other machines that sync these tasks.
+    AckStore(store).snooze(ids, now, due);
     // Snoozed again before it came back: moved, not kept twice.
     if (const std::optional<DateTime> was = SnoozeStore(store).move(due, lines))
         return {0,

@@ -50,6 +50,9 @@ class SyncService : public QObject {
     std::optional<SyncResult> lastResult() const;
     // A change made here: a sync follows in a few seconds.
     void localChange();
+    // Told of each sync as it ends, with the reason the one before it failed
+    // (empty when it went through): the journal's notes (syncjournal.h).
+    std::function<void(const QString& previousError, const SyncResult& result)> toJournal;
     bool running() const { return running_; }
     // The account says this machine syncs but fires nothing (--no-alarms);
     // read at the start and again at each sync, so a set-up made while the
@@ -80,6 +83,7 @@ class SyncService : public QObject {
     bool noAlarms_ = false;
     int started_ = 0;
     int failures_ = 0;
+    QString previousError_;
     QHash<int, SyncResult> results_;
     QString runPassword_;
     std::unique_ptr<QtHttpClient> http_;

@@ -13,6 +13,7 @@
 #include "tasks/sqlitestatement.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -50,6 +51,13 @@ constexpr const char* DeleteSql =
 constexpr const char* SequenceSql = "SELECT seq FROM sqlite_sequence WHERE name = 'TBL_TASKS'";
 constexpr const char* MaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
 constexpr std::int64_t LargestId = 32767;
+// The programs that came from the calendar server and are held (the sync's
+// own table, made by the sync: a file that never synced has none). A hold
+// ends once the task's own program line is that program: the user allowed it.
+constexpr const char* HeldTable = "TBL_SYNC_ITEMS";
+constexpr const char* HeldSql = "SELECT ID, HELDRUN_ FROM TBL_SYNC_ITEMS WHERE HELDRUN_ <> ''";
+constexpr const char* AllowedSql =
+    "UPDATE TBL_SYNC_ITEMS SET HELDRUN_ = '' WHERE ID = ?1 AND HELDRUN_ = ?2";
 
 std::int16_t int16Column(const SqliteStatement& st, int column) {
     switch (st.columnType(column)) {
@@ -299,6 +307,11 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     if (!st.step()) return;
     // After the first row, so that a file that is no task file fails as one.
     const OptionsStore::ById options = OptionsStore(*this).readAll(db);
+    QHash<std::int64_t, QString> held;
+    if (db.hasTable(QLatin1String(HeldTable))) {
+        SqliteStatement h(db, HeldSql);
+        while (h.step()) held.insert(h.columnInt64(0), textColumn(h, 1));
+    }
     const TaskColumns c(st);
     // The tasks read, for their rules (ID descending, as read).
     const bool rules = rulestore::present(db);
@@ -318,6 +331,7 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
         t.RUNA_(textColumn(st, present(c.runa, "RUNA_")));
         const auto found = options.find(t.ID);
         if (found != options.end()) t.OPTIONS(found->second);
+        if (!held.isEmpty() && t.RUNA_().isEmpty()) t.heldProgram(held.value(t.ID));
     } while (st.step());
     if (!rules) return;
     rulestore::readAll(db, [&read](std::int64_t id) -> clsTask* {
@@ -380,7 +394,8 @@ void TaskStore::readEach(clsTask& task,
 template <typename F>
 void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
     const bool oneTable = !task.hasRule() && !rulestore::present(db) &&
-                          task.OPTIONS().isDefault() && !OptionsStore::present(db);
+                          task.OPTIONS().isDefault() && !OptionsStore::present(db) &&
+                          !db.hasTable(QLatin1String(HeldTable));
     if (oneTable || !sqlite3_get_autocommit(db.handle())) {
         write();
         return;
@@ -447,6 +462,12 @@ void TaskStore::update(clsTask& task) const {
             if (sqlite3_changes(db.handle()) > 0) {
                 rulestore::write(db, id, task);
                 OptionsStore(*this).write(db, id, task.OPTIONS());
+                if (!values.runa.isEmpty() && db.hasTable(QLatin1String(HeldTable))) {
+                    SqliteStatement allowed(db, AllowedSql);
+                    allowed.bind(1, std::int64_t{id});
+                    allowed.bind(2, values.runa);
+                    allowed.run();
+                }
             }
         });
     });
