@@ -74,6 +74,17 @@ class RunningProgramTest(unittest.TestCase):
             time.sleep(0.2)
         self.assertEqual(texts, ["Из программы"])
 
+        # A server gone away: the running program's journal notes it once,
+        # however often it tries.
+        server.stop()
+        for _ in range(3):
+            self.assertEqual(here.call("--sync").returncode, 1)
+        failures = [line for line in here.run("--history", "100").splitlines()
+                    if "Синхронизация с календарём" in line]
+        self.assertEqual(len(failures), 1, failures)
+        self.assertIn("Не удалась: ", failures[0])
+        self.assertIsNone(program.poll())
+
     def test_a_program_gone_during_its_sync_ends_the_wait(self):
         # The stalled server holds the program's sync; the program is killed
         # while --sync waits for its result.
