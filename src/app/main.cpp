@@ -440,6 +440,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<velmora::SleepWatch> sleepWatch;
     if (velmora::frmTimer* host = startup.host()) {
         host->setWakeAlarm(&wakeAlarm);
+        // A reminder marked done here or by the command line reaches the
+        // other machines with the sync a few seconds later.
+        host->untilDone().listen([&sync](const velmora::MarkedDone&) { sync.localChange(); });
         sleepWatch = std::make_unique<velmora::SleepWatch>(
             QDBusConnection::systemBus(), [host] { host->beforeSleep(1000); },
             [host] { host->afterSleep(); });
