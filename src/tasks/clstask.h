@@ -128,12 +128,20 @@ class clsTask {
     // while RUNA_ is empty there); empty for none. Never saved from here:
     // allowHeldProgram puts it into RUNA_, and saving a task whose RUNA_ is
     // that program ends the hold in the file (TaskStore::update).
-    const QString& heldProgram() const { return heldProgram_; }
-    void heldProgram(const QString& v) { heldProgram_ = v; }
+    const QString& heldProgram() const {
+        static const QString none;
+        return heldProgram_ ? *heldProgram_ : none;
+    }
+    void heldProgram(const QString& v) {
+        if (v.isEmpty())
+            heldProgram_.reset();
+        else
+            heldProgram_ = std::make_unique<QString>(v);
+    }
     void allowHeldProgram() {
-        if (heldProgram_.isEmpty()) return;
-        runa_ = heldProgram_;
-        heldProgram_.clear();
+        if (!heldProgram_) return;
+        runa_ = *heldProgram_;
+        heldProgram_.reset();
     }
 
     // The repeat rule: an RFC 5545 RRULE text ("FREQ=MONTHLY;BYMONTHDAY=-1",
@@ -245,7 +253,8 @@ class clsTask {
     QString time_;
     QString text_;
     QString runa_;
-    QString heldProgram_;
+    // Rare (a task from the server): a pointer, not a text, in every task.
+    std::unique_ptr<QString> heldProgram_;
     TaskOptions options_;
     FiringCursor warningCursor_;
     std::shared_ptr<TaskStore> store_;
