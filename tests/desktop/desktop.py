@@ -31,6 +31,9 @@ SESSION = os.path.join(SOURCE_DIR, "scripts", "desktop-session")
 IMPORT = "/usr/bin/import"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
+# A private session bus. It names no folder of service files, so it starts no
+# service by itself: a test starts what it needs (the keyring test needs that
+# no second gnome-keyring-daemon comes up by activation).
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>

@@ -7,6 +7,7 @@ the keyring, --sync-off removes it; the password is in no file of the
 folder and in no output. Without a keyring set-up says how to go on."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,25 +18,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import syncsupport  # noqa: E402
 from syncsupport import Folder, PASSWORD  # noqa: E402
 
+sys.path.insert(0, os.path.join(syncsupport.SOURCE_DIR, "tests", "desktop"))
+import desktop  # noqa: E402
 
-# A session bus of the test's own that starts no service by itself: the
-# system's service files would let the first question for the Secret Service
-# start a second gnome-keyring-daemon, without the unlock password, racing
-# ours for the new keyring (and asking for a password through a prompter
-# that has no display).
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={dir}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+
+# The session bus of the desktop tests, which starts no service by itself:
+# the system's service files would let the first question for the Secret
+# Service start a second gnome-keyring-daemon, without the unlock password,
+# racing ours for the new keyring (and asking for a password through a
+# prompter that has no display). private_bus() checks that it stays so.
+BUS_CONFIG = desktop.BUS_CONFIG
 
 
 def private_bus(test, env=None):
@@ -53,7 +45,16 @@ def private_bus(test, env=None):
         bus.wait(10)
         bus.stdout.close()
     test.addCleanup(stop)
-    return bus.stdout.readline().strip()
+    address = bus.stdout.readline().strip()
+    # Nothing on it can be started by a question: only the bus itself.
+    r = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply",
+                        "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.ListActivatableNames"],
+                       capture_output=True, text=True, timeout=10)
+    test.assertEqual(r.returncode, 0, r.stderr)
+    test.assertEqual(re.findall(r'string "([^"]*)"', r.stdout), ["org.freedesktop.DBus"],
+                     "the private bus can start services")
+    return address
 
 
 class PrivateKeyring:
