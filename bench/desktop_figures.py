@@ -3,8 +3,10 @@
 """Figures of the real program on the virtual desktop (Xvfb with trayer):
 
     bench/desktop_figures.py startup [--runs 5]      start to icon docked, 1000 tasks; memory,
-                                                     each against the bare Qt tray program
-                                                     (bench/baretray.cpp) in the same run
+                     [--libraries]                   each against the bare Qt tray program
+                                                     (bench/baretray.cpp) in the same run; with
+                                                     --libraries the resident memory of each
+                                                     mapped file (/proc/PID/smaps), both programs
     bench/desktop_figures.py delay [--minutes 5]     minute start to the task program's start
     bench/desktop_figures.py idle [--seconds 600]    CPU used while idle, 1000 tasks
 
@@ -67,7 +69,25 @@ class BareTray(desktop.Velmora):
         return self
 
 
-def docked(desk, app):
+def resident_by_file(pid):
+    """KiB resident of each mapped file (its name), the heap and the rest
+    (anonymous), from /proc/PID/smaps."""
+    by = {}
+    name = None
+    for line in open("/proc/%d/smaps" % pid):
+        head = line.split()
+        if not head:
+            continue
+        if not head[0].endswith(":"):
+            # A mapping's first line: address range, mode, offset, device, inode [, path].
+            path = line.split(None, 5)[5].strip() if len(line.split(None, 5)) > 5 else ""
+            name = os.path.basename(path) if path.startswith("/") else (path or "[anonymous]")
+        elif head[0] == "Rss:":
+            by[name] = by.get(name, 0) + int(head[1])
+    return by
+
+
+def docked(desk, app, libraries=None):
     """Seconds from the start to the icon docked in the tray, then the
     resident memory (KiB) once the first check and the tray settled."""
     icon = desktop.wait_for(
@@ -78,18 +98,38 @@ def docked(desk, app):
     if not icon:
         sys.exit("the icon did not dock")
     time.sleep(2)
+    if libraries is not None:
+        libraries.append(resident_by_file(app.pid))
     return took, resident_kib(app.pid)
+
+
+def print_libraries(real, bare):
+    """The median resident KiB of each mapped file in both programs, the
+    largest differences first."""
+    def median_of(runs, name):
+        return statistics.median([r.get(name, 0) for r in runs])
+    names = set().union(*real, *bare)
+    rows = sorted(((median_of(real, n), median_of(bare, n), n) for n in names),
+                  key=lambda r: r[1] - r[0])
+    print("resident KiB by mapping (median): velmora, bare, difference")
+    for r, b, n in rows:
+        if r or b:
+            print("  %7.0f %7.0f %+7.0f  %s" % (r, b, r - b, n))
 
 
 def startup(args):
     real, bare = [], []
+    real_libs = [] if args.libraries else None
+    bare_libs = [] if args.libraries else None
     with desktop.Desktop() as desk:
         # Turn about, so that the machine's load falls on both alike.
         for _ in range(args.runs):
             with desk.velmora(sql=quiet_tasks(1000)) as app:
-                real.append(docked(desk, app))
+                real.append(docked(desk, app, real_libs))
             with BareTray(desk) as app:
-                bare.append(docked(desk, app))
+                bare.append(docked(desk, app, bare_libs))
+    if args.libraries:
+        print_libraries(real_libs, bare_libs)
     for name, runs in (("velmora, 1000 tasks", real), ("bare Qt tray program", bare)):
         times = [t for t, _ in runs]
         print("start to icon docked, %s, %d runs: median %.0f ms, min %.0f ms, max %.0f ms"
@@ -149,6 +189,7 @@ def main():
     sub = parser.add_subparsers(dest="what", required=True)
     p = sub.add_parser("startup")
     p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--libraries", action="store_true")
     p = sub.add_parser("delay")
     p.add_argument("--minutes", type=int, default=5)
     p = sub.add_parser("idle")

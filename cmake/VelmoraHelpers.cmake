@@ -134,3 +134,18 @@ function(add_velmora_test_folder prefix)
     endif()
   endforeach()
 endfunction()
+
+# velmora_module(NAME SOURCES...): a module the program loads at first use
+# (ProgramModule), NAME.so beside the program in the build tree and in
+# lib/velmora of an install. Only its entries are exported: the static
+# libraries it links stay its own, whatever the program holds of them.
+function(velmora_module name)
+  add_library(${name} MODULE ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  install(TARGETS ${name} LIBRARY DESTINATION lib/velmora)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_MODULES ${name})
+endfunction()

@@ -132,18 +132,22 @@ struct Options {
     const QCommandLineOption passwordFile{QStringLiteral("sync-password-file"), QString(),
                                           QStringLiteral("file")};
     const QCommandLineOption noAlarms{QStringLiteral("no-alarms")};
+    const QCommandLineOption acceptCertificate{QStringLiteral("accept-certificate"), QString(),
+                                               QStringLiteral("SHA256")};
     const QCommandLineOption sync{QStringLiteral("sync")};
     const QCommandLineOption syncOff{QStringLiteral("sync-off")};
 
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions({help,      version,  list,        next,      history,    add,
-                           remove,    pause,    resume,      skip,      onDate,     onWeekday,
-                           daily,     fromDate, date,        time,      weekday,    every,
-                           message,   run,      ahead,       exportTo,  importFrom, importPrograms,
-                           quick,     dryRun,   rule,        except,    sound,      snooze,
-                           agenda,    json,     quickWindow, syncSetup, user,       passwordFile,
-                           noAlarms,  sync,     syncOff,     wake,      wakeStatus, important,
-                           untilDone, done});
+        parser.addOptions(
+            {help,         version,   list,        next,           history,
+             add,          remove,    pause,       resume,         skip,
+             onDate,       onWeekday, daily,       fromDate,       date,
+             time,         weekday,   every,       message,        run,
+             ahead,        exportTo,  importFrom,  importPrograms, quick,
+             dryRun,       rule,      except,      sound,          snooze,
+             agenda,       json,      quickWindow, syncSetup,      user,
+             passwordFile, noAlarms,  sync,        syncOff,        wake,
+             wakeStatus,   important, untilDone,   done,           acceptCertificate});
         parser.addPositionalArgument(QStringLiteral("N"), {}, QStringLiteral("[N]"));
     }
 };
@@ -219,19 +223,30 @@ Refusal optionOfAnotherCommand(const QCommandLineParser& parser, const Options& 
         const QCommandLineOption* option;
         Kind owner;
     };
-    const Belonging belongings[] = {
-        {&o.dryRun, Kind::Quick},       {&o.json, Kind::Agenda},
-        {&o.user, Kind::SyncSetup},     {&o.passwordFile, Kind::SyncSetup},
-        {&o.noAlarms, Kind::SyncSetup}, {&o.importPrograms, Kind::Import},
-        {&o.onDate, Kind::Add},         {&o.onWeekday, Kind::Add},
-        {&o.daily, Kind::Add},          {&o.fromDate, Kind::Add},
-        {&o.date, Kind::Add},           {&o.time, Kind::Add},
-        {&o.weekday, Kind::Add},        {&o.every, Kind::Add},
-        {&o.message, Kind::Add},        {&o.run, Kind::Add},
-        {&o.rule, Kind::Add},           {&o.except, Kind::Add},
-        {&o.ahead, Kind::Add},          {&o.sound, Kind::Add},
-        {&o.wake, Kind::Add},           {&o.important, Kind::Add},
-        {&o.untilDone, Kind::Add}};
+    const Belonging belongings[] = {{&o.dryRun, Kind::Quick},
+                                    {&o.json, Kind::Agenda},
+                                    {&o.user, Kind::SyncSetup},
+                                    {&o.passwordFile, Kind::SyncSetup},
+                                    {&o.noAlarms, Kind::SyncSetup},
+                                    {&o.acceptCertificate, Kind::SyncSetup},
+                                    {&o.importPrograms, Kind::Import},
+                                    {&o.onDate, Kind::Add},
+                                    {&o.onWeekday, Kind::Add},
+                                    {&o.daily, Kind::Add},
+                                    {&o.fromDate, Kind::Add},
+                                    {&o.date, Kind::Add},
+                                    {&o.time, Kind::Add},
+                                    {&o.weekday, Kind::Add},
+                                    {&o.every, Kind::Add},
+                                    {&o.message, Kind::Add},
+                                    {&o.run, Kind::Add},
+                                    {&o.rule, Kind::Add},
+                                    {&o.except, Kind::Add},
+                                    {&o.ahead, Kind::Add},
+                                    {&o.sound, Kind::Add},
+                                    {&o.wake, Kind::Add},
+                                    {&o.important, Kind::Add},
+                                    {&o.untilDone, Kind::Add}};
     const std::pair<Kind, const QCommandLineOption*> ownerOptions[] = {
         {Kind::Quick, &o.quick},
         {Kind::Agenda, &o.agenda},
@@ -257,6 +272,7 @@ Refusal readSyncSetup(const QCommandLineParser& parser, const Options& o, Comman
     command.user = parser.value(o.user);
     command.passwordFile = parser.value(o.passwordFile);
     command.noAlarms = parser.isSet(o.noAlarms);
+    command.certificate = parser.value(o.acceptCertificate);
     if (command.user.isEmpty())
         return usageError(QStringLiteral("для --sync-setup нужно имя пользователя: --user"));
     return std::nullopt;

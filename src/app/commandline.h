@@ -69,6 +69,7 @@ struct Command {
     QString user;                           // SyncSetup
     QString passwordFile;                   // SyncSetup: the password's file; empty: the keyring
     bool noAlarms = false;                  // SyncSetup: sync without firing
+    QString certificate;  // SyncSetup: the SHA-256 fingerprint of a certificate taken anyway
 };
 
 // Parses the arguments after the program's name. Bad usage gives the result

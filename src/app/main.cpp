@@ -25,6 +25,7 @@
 #include "sync/syncservice.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
+#include "ui/frmsync.h"
 #include "ui/frmtasks.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -82,6 +84,10 @@ velmora::TasksPlace programTasksPlace() {
 // its output to nowhere, so the command ends at once and a terminal or a
 // key binding's runner holds no pipe of it.
 const char* const QuickWindowVariable = "VELMORA_OPEN_QUICK_WINDOW";
+
+// How long the start-up check waits at most for the desktop to say whether
+// it is quiet: a reminder caught up at start is then held back while quiet.
+constexpr int QuietAnswerWaitMs = 1000;
 
 bool startWithQuickWindow(QString& why) {
     QProcess p;
@@ -331,10 +337,24 @@ int main(int argc, char** argv) {
     if (QDBusConnection::sessionBus().isConnected())
         quiet = std::make_unique<velmora::QuietWatch>(QDBusConnection::sessionBus(),
                                                       velmora::QuietWatch::gsettingsReader());
-    const velmora::HostServices services{
-        clock, boxes, area, starter, random, programEnd, &velmora::twipsPerPixelX, [&quiet] {
-            return quiet && quiet->quiet();
-        }};
+    // A machine set up with --no-alarms syncs and fires nothing.
+    const velmora::SyncService* syncing = nullptr;
+    const velmora::HostServices services{clock,
+                                         boxes,
+                                         area,
+                                         starter,
+                                         random,
+                                         programEnd,
+                                         &velmora::twipsPerPixelX,
+                                         [&quiet] { return quiet && quiet->quiet(); },
+                                         [&syncing] { return syncing && syncing->noAlarms(); },
+                                         [&quiet](std::function<void()> known) {
+                                             if (quiet)
+                                                 quiet->whenKnown(std::move(known),
+                                                                  QuietAnswerWaitMs);
+                                             else
+                                                 known();
+                                         }};
 
     velmora::Startup startup(folder, services);
 
@@ -369,6 +389,7 @@ int main(int argc, char** argv) {
             if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
             if (host) host->wakeChanged();
         });
+    syncing = &sync;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
         if (line == "sync" || line.startsWith("sync-result "))
             return velmora::answerSyncRequest(sync, line);
@@ -418,8 +439,21 @@ int main(int argc, char** argv) {
     if (velmora::frmTimer* host = startup.host(); host && quiet)
         QObject::connect(quiet.get(), &velmora::QuietWatch::quietChanged, &app,
                          [host](bool on) { host->quietChanged(on); });
-    if (velmora::frmTimer* host = startup.host())
+    // The sync window, made when the list's button asks and gone when closed
+    // (the password typed into it with it).
+    QPointer<velmora::frmSync> syncWindow;
+    if (velmora::frmTimer* host = startup.host()) {
         host->tasksEdited = [&sync] { sync.localChange(); };
+        host->openSyncWindow = [&](QWidget* over) {
+            if (!syncWindow) {
+                syncWindow = new velmora::frmSync(syncStore, folder, sync, boxes, over);
+                syncWindow->setAttribute(Qt::WA_DeleteOnClose);
+            }
+            syncWindow->show();
+            syncWindow->raise();
+            syncWindow->activateWindow();
+        };
+    }
     sync.start();
     if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
     if (quickLater && startup.host()) startup.host()->openQuickWindow();

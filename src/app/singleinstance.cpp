@@ -112,8 +112,11 @@ bool heldExclusively(const QByteArray& path, int flags) {
 // tryBecomePrimary) instead of listening where nobody looks.
 void removeLeftovers(const QString& runtimeFolder, const QString& ownName) {
     const QDir dir(runtimeFolder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("velmora-*")}, QDir::Files | QDir::System | QDir::Hidden);
+    // Picked by prefix rather than by a name filter, which would compile a
+    // regular expression (and map its library's pages) at every start.
+    QStringList names;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
+        if (entry.startsWith(QLatin1String("velmora-"))) names << entry;
     for (const QString& entry : names) {
         QString name = entry;
         if (name.endsWith(QStringLiteral(".lock"))) name.chop(5);

@@ -89,11 +89,26 @@ CommandLineResult syncByProgram(RunningProgram& program) {
     const QByteArray ticket = started.line.mid(3);
     QElapsedTimer waited;
     waited.start();
+    int unanswered = 0;
     while (waited.elapsed() < MaxProgramSyncMs) {
         QThread::msleep(200);
         const InstanceReply r =
             program.ask("sync-result " + ticket, SingleInstance::QuestionTimeoutMs);
-        if (!r.answered() || r.line == "wait") continue;
+        if (!r.answered()) {
+            // Gone (its folder no longer held, nobody on the socket): no
+            // result will ever come. Alive but silent: a few questions more.
+            if (r.outcome != InstanceReply::Outcome::NoAnswer || !program.running())
+                return commandFailure(QStringLiteral(
+                    "запущенная Velmora завершилась во время синхронизации; её результат "
+                    "неизвестен"));
+            if (++unanswered >= MaxUnansweredQuestions)
+                return commandFailure(
+                    QStringLiteral("запущенная Velmora перестала отвечать во время "
+                                   "синхронизации; её результат неизвестен"));
+            continue;
+        }
+        unanswered = 0;
+        if (r.line == "wait") continue;
         const QString text =
             QString::fromUtf8(QByteArray::fromBase64(r.line.mid(r.line.indexOf(' ') + 1)));
         if (r.line.startsWith("ok ")) return {0, text, {}};
@@ -105,16 +120,6 @@ CommandLineResult syncByProgram(RunningProgram& program) {
 }
 
 }  // namespace
-
-QString syncReport(const SyncResult& r) {
-    QString text = QStringLiteral("Синхронизировано: изменено задач здесь %1, на сервере %2\n")
-                       .arg(r.changedHere)
-                       .arg(r.changedThere);
-    for (const QString& c : r.conflicts)
-        text += QStringLiteral("Конфликт, ") % c % QLatin1Char('\n');
-    for (const QString& n : r.notes) text += QStringLiteral("Пропущено: ") % n % QLatin1Char('\n');
-    return text;
-}
 
 QByteArray answerSyncRequest(SyncService& service, const QByteArray& line) {
     if (line == "sync") {
@@ -147,7 +152,12 @@ CommandLineResult setUpSync(const Command& command, const CommandLineContext& c,
             why);
         if (!why.isEmpty()) return commandFailure(why);
     }
+    if (!command.certificate.isEmpty() && fingerprintDigest(command.certificate).isEmpty())
+        return commandFailure(QStringLiteral("--accept-certificate: «%1» не отпечаток SHA-256 "
+                                             "(64 шестнадцатеричные цифры)")
+                                  .arg(command.certificate));
     QtHttpClient http(command.user, password);
+    http.setAcceptedCertificate(command.certificate);
     Discovery found;
     waitFor([&](auto finished) {
         discoverCalendars(http, QUrl(command.server), [&, finished](const Discovery& d) {
@@ -181,6 +191,8 @@ CommandLineResult setUpSync(const Command& command, const CommandLineContext& c,
     account.calendar = calendar.toString(QUrl::RemoveUserInfo);
     account.user = command.user;
     account.noAlarms = command.noAlarms;
+    if (!command.certificate.isEmpty())
+        account.certificate = certificateFingerprint(fingerprintDigest(command.certificate));
     if (!command.passwordFile.isEmpty()) {
         account.passwordFile = QFileInfo(command.passwordFile).absoluteFilePath();
     } else {
@@ -227,6 +239,7 @@ CommandLineResult syncNow(const CommandLineContext& c, const TaskStore& store) {
     }
     if (!why.isEmpty()) return commandFailure(QStringLiteral("синхронизация не удалась: ") % why);
     QtHttpClient http(account->user, password);
+    http.setAcceptedCertificate(account->certificate);
     password.fill(QLatin1Char('\0'));
     CalDavSync sync(store, http, firstMinuteOfNewStart(c.clock.now()));
     SyncResult result;

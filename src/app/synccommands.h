@@ -14,9 +14,10 @@ class TaskStore;
 
 // The longest a command line waits for the running program's sync.
 inline constexpr int MaxProgramSyncMs = 10 * 60 * 1000;
+// Questions in a row a running program may leave unanswered (two seconds
+// each) before the command line takes it for hung.
+inline constexpr int MaxUnansweredQuestions = 15;
 
-// What a sync did, as --sync prints it.
-QString syncReport(const SyncResult& result);
 // The running program's answer to the command line's "sync" (the number of
 // the sync that will answer it) and "sync-result N" ("wait", or "ok"/"error"
 // and the report or the reason in Base64, which keeps it on one line).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wakestatus.h"
 
+#include "platform/programmodule.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,11 +24,7 @@ QString noWakeClockText() {
 }
 
 QString findWakeHelper(const QString& programDir, const QString& helperDir) {
-    const QString packaged = programDir.isEmpty()
-                                 ? QString()
-                                 : QDir(programDir).filePath(QStringLiteral("../lib/velmora"));
-    for (const QString& dir : {programDir, packaged, helperDir}) {
-        if (dir.isEmpty()) continue;
+    for (const QString& dir : programLibFolders(programDir, helperDir)) {
         const QFileInfo file(QDir(dir).filePath(QString::fromLatin1(WakeHelperName)));
         if (file.isFile() && file.isExecutable()) return file.canonicalFilePath();
     }

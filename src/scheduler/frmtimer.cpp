@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QStringBuilder>
 #include <QTimer>
@@ -103,6 +104,8 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
         reportingFailures(
             [&] { markDone(lines, window ? DoneRoad::BalloonWindow : DoneRoad::Notification); });
     });
+    // The summary of what was held back while quiet opens the journal.
+    services_.area.journalTo(hwnd_, [this] { reportingFailures([this] { openJournal(); }); });
 
     // A single-shot timer re-armed at every tick to the clock's next whole
     // second, so that a check starts right at the start of its minute.
@@ -119,6 +122,7 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
 frmTimer::~frmTimer() {
     services_.area.snoozeTo(hwnd_, {});
     services_.area.doneTo(hwnd_, {});
+    services_.area.journalTo(hwnd_, {});
     services_.area.exportMenu(hwnd_, nullptr);
     services_.area.unregisterWindow(hwnd_);
 }
@@ -129,16 +133,37 @@ void frmTimer::armTimer() {
 }
 
 void frmTimer::Form_Load() {
-    std::vector<AppError> failures;
     try {
         cTray_ = std::make_unique<TrayIconAndBalloon>(services_.area, services_.twipsPerPixelX);
         cTray_->OnIcon = [this](std::int16_t& MouseButton) { cTray_OnIcon(MouseButton); };
         cTray_->hwnd(hwnd_);
         cTray_->Icon(services_.area.registerIcon(windowIcon()));
-        cTray_->ToolTipText(QStringLiteral("Velmora"));
+        cTray_->ToolTipText(toolTip());
         cTray_->Add();
 
         armTimer();
+    } catch (const std::exception& e) {
+        startupFailed(AppError::fromException(e));
+        return;
+    }
+    if (!services_.whenQuietKnown) {
+        startupCheck();
+        return;
+    }
+    // A reminder caught up at start while the desktop is quiet is held back
+    // like any other: the check waits (briefly, never blocking) for the
+    // desktop's first answers.
+    startupPending_ = true;
+    services_.whenQuietKnown([self = QPointer<frmTimer>(this)] {
+        if (self && self->startupPending_) self->startupCheck();
+    });
+}
+
+void frmTimer::startupCheck() {
+    startupPending_ = false;
+    if (ending_) return;
+    std::vector<AppError> failures;
+    try {
         failures = checkOnce(gate_.startupCheck(services_.clock.nowMsecs()));
     } catch (const std::exception& e) {
         startupFailed(AppError::fromException(e));
@@ -160,7 +185,7 @@ void frmTimer::startupFailed(const AppError& error) {
 
 void frmTimer::tmrTimer_Timer() {
     armTimer();
-    if (ending_ || checking_) return;
+    if (ending_ || checking_ || startupPending_) return;
 
     const std::int64_t now = services_.clock.nowMsecs();
     const std::optional<MinuteCheck> plan = gate_.tick(now);
@@ -181,7 +206,27 @@ void frmTimer::tmrTimer_Timer() {
     for (const AppError& f : failures) reportError(f);
 }
 
+bool frmTimer::firesNothing() const {
+    return services_.noAlarms && services_.noAlarms();
+}
+
+QString frmTimer::toolTip() const {
+    return firesNothing() ? QStringLiteral(
+                                "Velmora: только синхронизация, напоминания на этом компьютере "
+                                "выключены")
+                          : QStringLiteral("Velmora");
+}
+
 std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
+    // A machine that only syncs: the gate has taken the minute, nothing fires.
+    if (firesNothing() != silentShown_) {
+        silentShown_ = !silentShown_;
+        if (cTray_) {
+            cTray_->ToolTipText(toolTip());
+            cTray_->Modify();
+        }
+    }
+    if (silentShown_) return {};
     checking_ = true;
     try {
         std::vector<AppError> failures = runCheck(plan);
@@ -204,6 +249,7 @@ void frmTimer::writeJournal() {
 }
 
 std::vector<AppError> frmTimer::snoozedOnce(DateTime minute) {
+    if (firesNothing()) return {};
     checking_ = true;
     check_.CheckSnoozed(minute);
     checking_ = false;
@@ -245,6 +291,9 @@ void frmTimer::mnuTrayOpen_Click() {
         auto made = std::make_unique<frmTasks>(tasks_, services_.clock, services_.boxes);
         made->setFirstMinuteToCheck([this] { return firstMinuteToCheck(); });
         made->openJournal = [this] { openJournal(); };
+        made->openSync = [this] {
+            if (openSyncWindow) openSyncWindow(tasksWindow_.get());
+        };
         made->tasksChanged = [this] {
             wakeChanged();
             if (tasksEdited) tasksEdited();
@@ -432,7 +481,8 @@ void frmTimer::quietChanged(bool quiet) {
     const QString text = quietSummary(heldBack_);
     heldBack_.clear();
     if (cTray_)
-        cTray_->DisplayBalloon(QStringLiteral("Velmora"), text, nid::NIIF_INFO | nid::NIIF_NOSOUND);
+        cTray_->DisplayBalloon(QStringLiteral("Velmora"), text,
+                               nid::NIIF_INFO | nid::NIIF_NOSOUND | nid::NIIF_OPENS_JOURNAL);
 }
 
 std::vector<MarkedDone> frmTimer::markDone(const QString& lines, DoneRoad road) {

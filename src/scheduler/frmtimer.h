@@ -52,8 +52,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     frmTimer(clsTasks& tasks, const HostServices& services, QWidget* parent = nullptr);
     ~frmTimer() override;
 
-    // Tray set-up, then the start-up check. Any error on the way ends the
-    // program after the error box.
+    // Tray set-up, then the start-up check (once the desktop's quiet is
+    // known, HostServices::whenQuietKnown; the minute checks wait for it).
+    // Any error on the way ends the program after the error box.
     void Form_Load();
     void tmrTimer_Timer();
     void mnuTrayOpen_Click();
@@ -118,6 +119,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // Runs after the user changed the tasks in a window of the program (the
     // list, the editor, the quick window), for the calendar sync.
     std::function<void()> tasksEdited;
+    // Opens the sync window over the task list (its «Синхронизация…»
+    // button); unset, the button does nothing.
+    std::function<void(QWidget* over)> openSyncWindow;
 
     // The computer's wake alarm, kept on the tasks that wake it
     // (WakePlanner); none, nothing is armed. Arms it at once.
@@ -160,7 +164,11 @@ class frmTimer : public QWidget, public PopupMenuHost {
     template <typename F>
     void reportingFailures(F&& handler);
     void startupFailed(const AppError& error);
+    void startupCheck();
     std::vector<AppError> checkOnce(const MinuteCheck& plan);
+    // This machine only syncs (HostServices::noAlarms): no check fires.
+    bool firesNothing() const;
+    QString toolTip() const;
     // A minute the clock shows again after it went back: the snoozed
     // reminders due by it come back, no task is checked.
     std::vector<AppError> snoozedOnce(DateTime minute);
@@ -189,6 +197,10 @@ class frmTimer : public QWidget, public PopupMenuHost {
     std::int32_t hwnd_ = 0;
     bool checking_ = false;
     bool ending_ = false;
+    // The start-up check waits for the desktop's quiet to be known.
+    bool startupPending_ = false;
+    // The tray's tooltip says that this machine fires nothing.
+    bool silentShown_ = false;
 };
 
 }  // namespace velmora

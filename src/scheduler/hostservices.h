@@ -25,6 +25,13 @@ struct HostServices {
     std::function<float()> twipsPerPixelX;
     // Whether the desktop asks for quiet («Не беспокоить»); unset, never.
     std::function<bool()> quiet = {};
+    // Whether this machine only syncs its tasks and fires none of them
+    // (velmora --sync-setup ... --no-alarms); unset, it fires them.
+    std::function<bool()> noAlarms = {};
+    // Runs known once quiet can be read (the desktop's first answers are
+    // in, or were waited for long enough), at once or from the event loop;
+    // the start-up check waits for it. Unset, at once.
+    std::function<void(std::function<void()> known)> whenQuietKnown = {};
 };
 
 }  // namespace velmora

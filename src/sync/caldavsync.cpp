@@ -120,6 +120,16 @@ CalendarTask mergeTask(const CalendarTask& base, const CalendarTask& local,
     return m;
 }
 
+QString syncReport(const SyncResult& r) {
+    QString text = QStringLiteral("Синхронизировано: изменено задач здесь %1, на сервере %2\n")
+                       .arg(r.changedHere)
+                       .arg(r.changedThere);
+    for (const QString& c : r.conflicts)
+        text += QStringLiteral("Конфликт, ") % c % QLatin1Char('\n');
+    for (const QString& n : r.notes) text += QStringLiteral("Пропущено: ") % n % QLatin1Char('\n');
+    return text;
+}
+
 QString addressRefusal(const QUrl& address) {
     if (!address.isValid() || address.host().isEmpty())
         return QStringLiteral("адрес сервера не понят: %1")

@@ -29,6 +29,9 @@ struct SyncResult {
     QStringList notes;      // events of the server that are no task here, and why
 };
 
+// What a sync did, as --sync prints it and the sync window shows it.
+QString syncReport(const SyncResult& result);
+
 // Merges a task field by field against the copy both sides had at the last
 // sync: a field changed on one side only takes that side's value; changed
 // on both, the server's wins and the field is named in conflicts.

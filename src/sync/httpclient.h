@@ -21,6 +21,14 @@ struct HttpRequest {
     QByteArray body;
 };
 
+// A server's certificate as the user is shown it before accepting it.
+struct ServerCertificate {
+    QString subject;
+    QString issuer;
+    QString fingerprint;  // SHA-256, upper-case hex pairs joined by ':'
+    QString reason;       // why the system refused it, in Russian
+};
+
 // What came back. status 0: no answer at all, error says why in Russian
 // (no connection, the timeout, a refused certificate, a redirect loop, a
 // reply larger than the client takes). Header names are lower case.

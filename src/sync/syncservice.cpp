@@ -27,6 +27,11 @@ SyncService::SyncService(const TaskStore& store, QString folder,
       changedHere_(std::move(changedHere)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { begin(); });
+    try {
+        const std::optional<SyncAccount> account = SyncStore(store_).account();
+        noAlarms_ = account && account->noAlarms;
+    } catch (const AppError&) {
+    }
 }
 
 SyncService::~SyncService() = default;
@@ -68,6 +73,11 @@ void SyncService::localChange() {
     if (!timer_.isActive() || timer_.remainingTime() > AfterChangeMs) planNext(AfterChangeMs);
 }
 
+void SyncService::setPasswordForThisRun(const QString& password) {
+    runPassword_.fill(QLatin1Char('\0'));
+    runPassword_ = password;
+}
+
 void SyncService::begin() {
     if (running_) {
         again_ = true;
@@ -79,6 +89,7 @@ void SyncService::begin() {
         account = SyncStore(store_).account();
     } catch (const AppError&) {
     }
+    noAlarms_ = account && account->noAlarms;
     if (!account) {
         // Not set up (or no longer): look again at the next period.
         planNext(PeriodMs);
@@ -87,14 +98,15 @@ void SyncService::begin() {
     running_ = true;
     again_ = false;
     ++started_;
-    const auto withPassword = [this, user = account->user](const QString& password,
-                                                           const QString& error) {
+    const auto withPassword = [this, user = account->user, certificate = account->certificate](
+                                  const QString& password, const QString& error) {
         if (!error.isEmpty()) {
             SyncResult failed;
             failed.error = error;
             return end(failed);
         }
         http_ = std::make_unique<QtHttpClient>(user, password);
+        http_->setAcceptedCertificate(certificate);
         sync_ = std::make_unique<CalDavSync>(store_, *http_, firstMinute_());
         sync_->setChangedHere(changedHere_);
         sync_->run([this](const SyncResult& r) {
@@ -102,9 +114,11 @@ void SyncService::begin() {
             QTimer::singleShot(0, this, [this, r] { end(r); });
         });
     };
-    if (!account->passwordFile.isEmpty()) {
-        QString password;
-        const QString why = readPasswordFile(account->passwordFile, password);
+    if (!account->passwordFile.isEmpty() || !runPassword_.isEmpty()) {
+        QString password = runPassword_;
+        const QString why = account->passwordFile.isEmpty()
+                                ? QString()
+                                : readPasswordFile(account->passwordFile, password);
         QTimer::singleShot(0, this, [withPassword, password, why] { withPassword(password, why); });
     } else {
         readPassword(keyringKey(folder_, account->user, account->calendar), withPassword);
@@ -123,6 +137,9 @@ void SyncService::end(const SyncResult& r) {
     } else {
         ++failures_;
     }
+    // Told from the event loop, once this sync is wholly over.
+    QMetaObject::invokeMethod(
+        this, [this, ticket = started_] { emit ended(ticket); }, Qt::QueuedConnection);
     if (again_) return begin();
     if (r.ok) return planNext(PeriodMs);
     // The wait after a failure doubles with each failure in a row, up to its

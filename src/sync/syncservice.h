@@ -49,6 +49,19 @@ class SyncService : public QObject {
     // A change made here: a sync follows in a few seconds.
     void localChange();
     bool running() const { return running_; }
+    // The account says this machine syncs but fires nothing (--no-alarms);
+    // read at the start and again at each sync, so a set-up made while the
+    // program runs counts from its next sync.
+    bool noAlarms() const { return noAlarms_; }
+    // The password for this run of the program, where no keyring keeps it
+    // and no password file is named: held in memory only, taken before the
+    // keyring; empty: forgotten.
+    void setPasswordForThisRun(const QString& password);
+    bool hasPasswordForThisRun() const { return !runPassword_.isEmpty(); }
+
+  signals:
+    // A sync ended; result(ticket) tells how.
+    void ended(int ticket);
 
   private:
     void begin();
@@ -62,9 +75,11 @@ class SyncService : public QObject {
     QTimer timer_;
     bool running_ = false;
     bool again_ = false;
+    bool noAlarms_ = false;
     int started_ = 0;
     int failures_ = 0;
     QHash<int, SyncResult> results_;
+    QString runPassword_;
     std::unique_ptr<QtHttpClient> http_;
     std::unique_ptr<CalDavSync> sync_;
 };

@@ -13,15 +13,22 @@ namespace velmora {
 
 namespace {
 
+// CERT_ came later: an account table made before it gets it (ALTER TABLE)
+// at the next write of the account, and reads as no certificate until then.
 constexpr const char* CreateSql =
     "CREATE TABLE IF NOT EXISTS TBL_SYNC_ACCOUNT (SERVER_ TEXT NOT NULL, CALENDAR_ TEXT NOT "
     "NULL, USER_ TEXT NOT NULL, PWFILE_ TEXT NOT NULL, NOALARMS_ INTEGER NOT NULL, TOKEN_ TEXT "
-    "NOT NULL, CTAG_ TEXT NOT NULL, ERROR_ TEXT NOT NULL);"
+    "NOT NULL, CTAG_ TEXT NOT NULL, ERROR_ TEXT NOT NULL, CERT_ TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE IF NOT EXISTS TBL_SYNC_ITEMS (HREF_ TEXT PRIMARY KEY NOT NULL, ID INTEGER NOT "
     "NULL, UID_ TEXT NOT NULL, ETAG_ TEXT NOT NULL, BASE_ TEXT NOT NULL, HELDRUN_ TEXT NOT NULL);";
 
 const char ReadFailed[] = "Не удалось прочитать настройки синхронизации из файла задач %1";
 const char WriteFailed[] = "Не удалось записать настройки синхронизации в файл задач %1";
+
+void addLaterColumns(SqliteDb& db) {
+    if (!db.hasColumn(QStringLiteral("TBL_SYNC_ACCOUNT"), QStringLiteral("CERT_")))
+        db.exec("ALTER TABLE TBL_SYNC_ACCOUNT ADD COLUMN CERT_ TEXT NOT NULL DEFAULT ''");
+}
 
 QString text(const SqliteStatement& st, int column) {
     const std::string_view v = st.columnUtf8(column);
@@ -37,10 +44,13 @@ std::optional<SyncAccount> SyncStore::account() const {
         ReadFailed, store_.databasePath(), [&]() -> std::optional<SyncAccount> {
             SqliteDb db = store_.open();
             if (!db.hasTable(QStringLiteral("TBL_SYNC_ACCOUNT"))) return std::nullopt;
-            SqliteStatement st(
-                db,
-                "SELECT SERVER_, CALENDAR_, USER_, PWFILE_, NOALARMS_, TOKEN_, CTAG_, "
-                "ERROR_ FROM TBL_SYNC_ACCOUNT LIMIT 1");
+            const bool cert =
+                db.hasColumn(QStringLiteral("TBL_SYNC_ACCOUNT"), QStringLiteral("CERT_"));
+            SqliteStatement st(db, cert ? "SELECT SERVER_, CALENDAR_, USER_, PWFILE_, NOALARMS_, "
+                                          "TOKEN_, CTAG_, ERROR_, CERT_ FROM TBL_SYNC_ACCOUNT "
+                                          "LIMIT 1"
+                                        : "SELECT SERVER_, CALENDAR_, USER_, PWFILE_, NOALARMS_, "
+                                          "TOKEN_, CTAG_, ERROR_ FROM TBL_SYNC_ACCOUNT LIMIT 1");
             if (!st.step()) return std::nullopt;
             SyncAccount a;
             a.server = text(st, 0);
@@ -51,6 +61,7 @@ std::optional<SyncAccount> SyncStore::account() const {
             a.syncToken = text(st, 5);
             a.ctag = text(st, 6);
             a.lastError = text(st, 7);
+            if (cert) a.certificate = text(st, 8);
             return a;
         });
 }
@@ -60,10 +71,13 @@ void SyncStore::setAccount(const SyncAccount& a) const {
         SqliteDb db = store_.open();
         SqliteTransaction transaction(db);
         db.execScript(CreateSql);
+        addLaterColumns(db);
         db.exec("DELETE FROM TBL_SYNC_ACCOUNT");
         db.exec("DELETE FROM TBL_SYNC_ITEMS");
         SqliteStatement st(db,
-                           "INSERT INTO TBL_SYNC_ACCOUNT VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+                           "INSERT INTO TBL_SYNC_ACCOUNT (SERVER_, CALENDAR_, USER_, PWFILE_, "
+                           "NOALARMS_, TOKEN_, CTAG_, ERROR_, CERT_) VALUES (?1, ?2, ?3, ?4, ?5, "
+                           "?6, ?7, ?8, ?9)");
         st.bind(1, a.server);
         st.bind(2, a.calendar);
         st.bind(3, a.user);
@@ -72,6 +86,26 @@ void SyncStore::setAccount(const SyncAccount& a) const {
         st.bind(6, a.syncToken);
         st.bind(7, a.ctag);
         st.bind(8, a.lastError);
+        st.bind(9, a.certificate);
+        st.run();
+        transaction.commit();
+    });
+}
+
+void SyncStore::updateAccount(const SyncAccount& a) const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        SqliteTransaction transaction(db);
+        db.execScript(CreateSql);
+        addLaterColumns(db);
+        SqliteStatement st(db,
+                           "UPDATE TBL_SYNC_ACCOUNT SET SERVER_ = ?1, USER_ = ?2, PWFILE_ = ?3, "
+                           "NOALARMS_ = ?4, CERT_ = ?5");
+        st.bind(1, a.server);
+        st.bind(2, a.user);
+        st.bind(3, a.passwordFile);
+        st.bind(4, a.noAlarms ? 1 : 0);
+        st.bind(5, a.certificate);
         st.run();
         transaction.commit();
     });

@@ -25,6 +25,8 @@ struct SyncAccount {
     QString syncToken;      // the collection's sync-token after the last full sync
     QString ctag;           // its getctag then
     QString lastError;      // the reason the last sync failed; empty after one went through
+    QString certificate;    // the SHA-256 fingerprint of the one certificate the
+                            // user accepted beside the system's trust; empty: none
 };
 
 // One event of the calendar as the last sync left it: the task it is (0:
@@ -56,6 +58,10 @@ class SyncStore {
     std::optional<SyncAccount> account() const;
     // Sets up the account; the items of an earlier one are forgotten.
     void setAccount(const SyncAccount& account) const;
+    // Changes the account's server address, user, password file, alarms and
+    // certificate, keeping the calendar, its sync state and the items (the
+    // same calendar reached otherwise).
+    void updateAccount(const SyncAccount& account) const;
     // Keeps the sync state and the last error of the account.
     void saveState(const SyncAccount& account) const;
     // Forgets the account and every item.

@@ -49,6 +49,7 @@ const QString Change = QStringLiteral("btnChange");
 const QString Remove = QStringLiteral("btnRemove");
 const QString JournalKey = QStringLiteral("btnJournal");
 const QString CalendarKey = QStringLiteral("btnCalendar");
+const QString SyncKey = QStringLiteral("btnSync");
 
 // Key codes of the list's key-down event.
 constexpr int KeyInsert = 45;
@@ -113,6 +114,11 @@ frmTasks::frmTasks(clsTasks& tasks, const Clock& clock, MessageBoxes& boxes, QWi
     if (QWidget* b = Toolbar->widgetForAction(calendar))
         b->setAccessibleDescription(
             QStringLiteral("Показать или скрыть календарь месяца (Ctrl+K)"));
+    QAction* sync =
+        addButton(SyncKey, QStringLiteral("Синхронизация…"), QStringLiteral("Синхронизация"), 21);
+    if (QWidget* b = Toolbar->widgetForAction(sync))
+        b->setAccessibleDescription(
+            QStringLiteral("Настроить синхронизацию с календарём на сервере CalDAV"));
     connect(Toolbar, &QToolBar::actionTriggered, this, &frmTasks::Toolbar_ButtonClick);
     // The button that holds the buttons a narrow window leaves out.
     if (auto* more = Toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
@@ -325,6 +331,8 @@ void frmTasks::Toolbar_ButtonClick(QAction* button) {
             removeCurrentTask();
         } else if (key == JournalKey) {
             if (openJournal) openJournal();
+        } else if (key == SyncKey) {
+            if (openSync) openSync();
         } else if (key == CalendarKey) {
             setCalendarShown(!calendarShown());
             if (calendarShownChanged) calendarShownChanged(calendarShown());

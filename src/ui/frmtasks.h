@@ -78,7 +78,8 @@ class frmTasks : public QWidget {
 
     // The command handler shared by the toolbar, the keys and the
     // double-click; acts on the button's key ("btnAdd", "btnChange",
-    // "btnRemove", "btnJournal": openJournal); any other key only refreshes.
+    // "btnRemove", "btnJournal": openJournal, "btnSync": openSync); any
+    // other key only refreshes.
     void Toolbar_ButtonClick(QAction* button);
     // The toolbar's button with that key, or null.
     QAction* button(const QString& key) const;
@@ -89,6 +90,9 @@ class frmTasks : public QWidget {
 
     // What the journal button opens; unset, the button does nothing.
     std::function<void()> openJournal;
+    // What the sync button («Синхронизация…», key "btnSync") opens; unset,
+    // nothing.
+    std::function<void()> openSync;
     // Called after every refresh of the list, which follows every change of
     // the tasks here (the next wake moves with them); unset, nothing.
     std::function<void()> tasksChanged;

@@ -235,6 +235,21 @@ QPixmap alarmClock(int size) {
     return pm;
 }
 
+// Two arrows chasing each other round a circle: here and the server.
+QPixmap syncArrows() {
+    return small([](QPainter& p) {
+        p.setPen(QPen(Mark, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring(2.5, 2.5, 11.0, 11.0);
+        p.drawArc(ring, 30 * 16, 140 * 16);
+        p.drawArc(ring, 210 * 16, 140 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Mark);
+        p.drawPolygon(QPolygonF({QPointF(0.5, 6.5), QPointF(5.0, 6.5), QPointF(2.5, 10.0)}));
+        p.drawPolygon(QPolygonF({QPointF(15.5, 9.5), QPointF(11.0, 9.5), QPointF(13.5, 6.0)}));
+    });
+}
+
 }  // namespace
 
 QIcon programIcon() {
@@ -263,6 +278,8 @@ QPixmap smallPicture(int number) {
             return journal();
         case 20:
             return month();
+        case 21:
+            return syncArrows();
         default: {
             QPixmap empty(16, 16);
             empty.fill(Qt::transparent);

@@ -237,6 +237,22 @@ class Desktop:
                        wake_helper=wake_helper)
 
 
+
+def module_files():
+    """The program's modules in the build tree (velmora-*.so), which it
+    loads at first use from its own folder."""
+    return sorted(n for n in os.listdir(BUILD_DIR)
+                  if n.startswith("velmora-") and n.endswith(".so"))
+
+
+def module_stamp(path):
+    """What a module says of the build it belongs to (velmora_module_stamp),
+    loaded as the program loads it: with every library it needs."""
+    import ctypes
+    module = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+    module.velmora_module_stamp.restype = ctypes.c_char_p
+    return module.velmora_module_stamp().decode()
+
 class Velmora:
     """build/velmora run from a temporary folder with its own tasks.mdb made
     from db/schema.sql (plus the test's SQL); database=False leaves it out.
@@ -262,6 +278,9 @@ class Velmora:
         self.folder = tempfile.mkdtemp(prefix="velmora-app-")
         self.log = open(os.path.join(self.folder, "velmora.log"), "w+")
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.folder)
+        # The modules it loads at first use, beside it as in a flat install.
+        for module in module_files():
+            shutil.copy2(os.path.join(BUILD_DIR, module), self.folder)
         if self.wake_helper:
             shutil.copy2(os.path.join(BUILD_DIR, "velmora-wake"), self.folder)
         if self.database:

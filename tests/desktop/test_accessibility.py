@@ -266,7 +266,8 @@ class AccessibilityTest(unittest.TestCase):
                 x_tasks = desk.window_by_title("Задачи")
                 desk.xdotool("windowfocus", "--sync", str(x_tasks))
                 self.assertTrue(self.wait_focus("Список задач"), self.focused_name())
-                for expected in [name for name, _ in BUTTONS] + ["Календарь", "Быстро добавить",
+                for expected in [name for name, _ in BUTTONS] + ["Календарь", "Синхронизация",
+                                                                 "Быстро добавить",
                                                                  "Список задач"]:
                     desk.key("Tab")
                     self.assertTrue(self.wait_focus(expected), self.focused_name())

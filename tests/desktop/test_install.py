@@ -16,6 +16,8 @@ import unittest
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR",
                         os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 BUILD = os.environ.get("VELMORA_BUILD_DIR", os.path.join(SOURCE, "build"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
 
 
 def read_entry(path, group="Desktop Entry"):
@@ -85,8 +87,17 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(read_entry(self.launcher, "Desktop Action quick-add"),
                          {"Name": "Быстро добавить", "Exec": exe + " --quick-window"})
         self.assertNotIn("Actions", read_entry(self.autostart))
+        modules = desktop.module_files()
+        self.assertIn("velmora-sound.so", modules)
         self.assertEqual(sorted(os.listdir(self.prefix)),
-                         ["tasks.mdb", "velmora", "velmora-wake", "velmora.png"])
+                         sorted(["tasks.mdb", "velmora", "velmora-wake", "velmora.png"] + modules))
+        # Each module beside the program loads with what it needs and is of
+        # the program's own build, which is what the program checks.
+        version = subprocess.run([exe, "--version"], capture_output=True, text=True,
+                                 check=True).stdout.split()[-1]
+        for module in modules:
+            self.assertEqual(desktop.module_stamp(os.path.join(self.prefix, module)),
+                             "velmora " + version, module)
 
         with sqlite3.connect(self.db) as c:
             self.assertEqual(c.execute("SELECT COUNT(*) FROM TBL_TASKS").fetchone()[0], 0)

@@ -124,6 +124,19 @@ class PackageTest(unittest.TestCase):
         for option in sorted(options):
             self.assertTrue(option in rendered, "the manual page lacks " + option)
 
+    def test_the_modules_stand_where_the_program_looks_and_are_of_its_build(self):
+        # The program looks in ../lib/velmora beside its bin folder; each
+        # module there loads with the libraries the package depends on.
+        modules = desktop.module_files()
+        self.assertIn("velmora-sound.so", modules)
+        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
+                                text=True, check=True).stdout
+        self.assertRegex(fields, r"\blibcanberra0\b", "the sound module's library")
+        for module in modules:
+            path = self.path("usr", "lib", "velmora", module)
+            self.assertEqual(os.stat(path).st_mode & 0o777, 0o644, path)
+            self.assertEqual(desktop.module_stamp(path), "velmora 1.0.5", module)
+
     def test_the_wake_helper_gets_its_capability_and_says_what_is_missing(self):
         if os.getuid() != 0:
             self.skipTest("needs root to set a file capability and run as another user")

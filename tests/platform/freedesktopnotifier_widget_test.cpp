@@ -411,6 +411,43 @@ TEST_F(OnPrivateBus, DoneAndUrgencyGoWithTheBalloonsThatAskForThem) {
     }
 }
 
+// The balloon that tells what was held back while quiet: its click comes back
+// as the journal's, not as a balloon click, and it offers no snooze; the click
+// of an ordinary balloon beside it stays a balloon click.
+TEST_F(OnPrivateBus, TheQuietSummaryClickAsksForTheJournal) {
+    // A service that keeps a list: both balloons stay clickable.
+    auto held = startService(
+        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")});
+    ASSERT_TRUE(held);
+    HeldNotificationService& service = *held;
+    {
+        FreedesktopNotifier notifier(client, QString());
+        QSignalSpy clicked(&notifier, &FreedesktopNotifier::clicked);
+        QSignalSpy journal(&notifier, &FreedesktopNotifier::journalAsked);
+        FreedesktopNotifier::Kind summary;
+        summary.opensJournal = true;
+        notifier.show(QStringLiteral("Velmora"), QStringLiteral("Пока было…\r\nЧай\r\n"), summary);
+        ASSERT_TRUE(eventually([&] { return service.count() == 1; }));
+        EXPECT_EQ(service.calls()[0].actions,
+                  (QStringList{QStringLiteral("default"), QStringLiteral("Открыть журнал")}));
+        service.answer(0, 9);
+        ASSERT_TRUE(eventually([&] { return notifier.currentId() == 9u; }));
+        notifier.show(QStringLiteral("Velmora"), QStringLiteral("Чай\r\n"));
+        ASSERT_TRUE(eventually([&] { return service.count() == 2; }));
+        EXPECT_TRUE(service.calls()[1].actions.contains(FreedesktopNotifier::SnoozeAction));
+        service.answer(1, 10);
+        ASSERT_TRUE(eventually([&] { return notifier.currentId() == 10u; }));
+
+        service.invokeAction(9, QStringLiteral("default"));
+        ASSERT_TRUE(eventually([&] { return journal.count() == 1; }));
+        EXPECT_EQ(clicked.count(), 0);
+        service.invokeAction(10, QStringLiteral("default"));
+        ASSERT_TRUE(eventually([&] { return clicked.count() == 1; }));
+        EXPECT_EQ(journal.count(), 1);
+    }
+    service.stop();
+}
+
 TEST_F(OnPrivateBus, TheWatchFollowsTheNotificationServiceOnTheBus) {
     TrayBusWatch watch(client);
     QSignalSpy lost(&watch, &TrayBusWatch::serviceLost);

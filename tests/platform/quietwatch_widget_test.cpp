@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -175,6 +176,36 @@ TEST_F(QuietOnPrivateBus, GnomeIsReadAgainOnDconfsSignal) {
     showBanners = false;
     notify("/org/gnome/desktop/notifications/show-banners", {QString()});
     ASSERT_TRUE(eventually([&] { return watch.quiet(); }));
+}
+
+// The start-up waits for every setting's first answer: with no desktop
+// service on the bus the reads fail at once, and GNOME's read is held here.
+// The wait ends at the last answer, with the quiet it brought, and runs its
+// work once; with an answer that never comes it ends at its bound.
+TEST_F(QuietOnPrivateBus, WhenKnownWaitsForTheFirstAnswers) {
+    std::function<void(bool)> gnomeAnswer;
+    QuietWatch watch(client, [&](std::function<void(bool)> answer) { gnomeAnswer = answer; });
+    std::vector<bool> ranQuiet;
+    watch.whenKnown([&] { ranQuiet.push_back(watch.quiet()); }, 600000);
+    settle();
+    EXPECT_FALSE(watch.known());
+    EXPECT_TRUE(ranQuiet.empty());
+    ASSERT_TRUE(gnomeAnswer);
+    gnomeAnswer(false);  // show-banners false: quiet
+    ASSERT_TRUE(eventually([&] { return !ranQuiet.empty(); }));
+    EXPECT_EQ(ranQuiet, std::vector<bool>{true});
+    EXPECT_TRUE(watch.known());
+    // Known: at once.
+    watch.whenKnown([&] { ranQuiet.push_back(watch.quiet()); }, 600000);
+    EXPECT_EQ(ranQuiet, (std::vector<bool>{true, true}));
+    settle();
+    EXPECT_EQ(ranQuiet.size(), 2u);
+
+    QuietWatch silent(client, [](std::function<void(bool)>) {});
+    bool ran = false;
+    silent.whenKnown([&] { ran = true; }, 50);
+    ASSERT_TRUE(eventually([&] { return ran; }));
+    EXPECT_FALSE(silent.known());
 }
 
 }  // namespace

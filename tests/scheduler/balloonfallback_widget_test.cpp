@@ -54,17 +54,21 @@ const PrivateBus& sessionBus() {
 
 // Without a notification service our own window shows the balloon; a click
 // on a balloon whose reminders come back until marked done marks them (its
-// lines reach the done sink), a click on any other balloon marks nothing.
-TEST(BalloonFallbackTest, AClickOnOurWindowMarksItsRemindersDone) {
+// lines reach the done sink), a click on any other balloon marks nothing. A
+// click on the balloon that opens the journal goes to the journal sink in
+// place of the balloon click; every other one comes back as the balloon click.
+TEST(BalloonFallbackTest, AClickOnOurWindowMarksItsRemindersDoneOrOpensTheJournal) {
     const PrivateBus& bus = sessionBus();
     if (bus.address().isEmpty()) GTEST_SKIP() << "dbus-daemon did not start";
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
     QtNotificationArea area;
     TrayIconAndBalloon tray(area, [] { return 15.0f; });
-    tray.hwnd(area.registerWindow([](std::int16_t, std::int16_t, float, float) {}));
+    int clicks = 0, journals = 0;
+    tray.hwnd(area.registerWindow([&](std::int16_t, std::int16_t, float, float) { ++clicks; }));
     std::vector<std::pair<QString, bool>> done;
     area.doneTo(tray.hwnd(),
                 [&](const QString& lines, bool window) { done.emplace_back(lines, window); });
+    area.journalTo(tray.hwnd(), [&] { ++journals; });
     tray.ToolTipText(QStringLiteral("Velmora"));
     tray.Add();
     const auto clickWindow = [] {
@@ -76,14 +80,18 @@ TEST(BalloonFallbackTest, AClickOnOurWindowMarksItsRemindersDone) {
         const char* text;
         std::int32_t flags;
         bool marks;
+        bool opensJournal;
     } cases[] = {
-        {"Таблетка", nid::NIIF_INFO | nid::NIIF_DONE_ACTION, true},
-        {"Важное", nid::NIIF_INFO | nid::NIIF_IMPORTANT, false},
-        {"Просто", nid::NIIF_INFO, false},
+        {"Таблетка", nid::NIIF_INFO | nid::NIIF_DONE_ACTION, true, false},
+        {"Важное", nid::NIIF_INFO | nid::NIIF_IMPORTANT, false, false},
+        {"Просто", nid::NIIF_INFO, false, false},
+        {"Пока было включено «Не беспокоить»: 1 напоминание",
+         nid::NIIF_INFO | nid::NIIF_NOSOUND | nid::NIIF_OPENS_JOURNAL, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         done.clear();
+        clicks = journals = 0;
         tray.DisplayBalloon(QStringLiteral("Velmora"), QString::fromUtf8(c.text), c.flags);
         ASSERT_TRUE(eventually([] { return !balloonWindowText().isEmpty(); }));
         clickWindow();
@@ -94,8 +102,63 @@ TEST(BalloonFallbackTest, AClickOnOurWindowMarksItsRemindersDone) {
             EXPECT_EQ(done[0].first, QString::fromUtf8(c.text));
             EXPECT_TRUE(done[0].second);
         }
+        EXPECT_EQ(journals, c.opensJournal ? 1 : 0);
+        EXPECT_EQ(clicks, c.opensJournal ? 0 : 1);
     }
     tray.Delete();
+}
+
+// On the desktop's notification, too: the default action of the balloon that
+// opens the journal reaches the journal sink, an ordinary one's the balloon
+// click.
+TEST(BalloonFallbackTest, TheNotificationsClickOfTheQuietSummaryOpensTheJournal) {
+    const PrivateBus& bus = sessionBus();
+    if (bus.address().isEmpty()) GTEST_SKIP() << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const QString serverName = QStringLiteral("journalServer");
+    QDBusConnection server =
+        QDBusConnection::connectToBus(QString::fromUtf8(bus.address()), serverName);
+    ASSERT_TRUE(server.isConnected());
+    QThread serviceThread;
+    serviceThread.start();
+    // A service that keeps a list: both balloons stay clickable.
+    auto service = std::make_unique<HeldNotificationService>(
+        server, QStringList{QStringLiteral("actions"), QStringLiteral("body"),
+                            QStringLiteral("persistence")});
+    ASSERT_TRUE(service->start());
+    service->moveToThread(&serviceThread);
+    {
+        QtNotificationArea area;
+        TrayIconAndBalloon tray(area, [] { return 15.0f; });
+        int clicks = 0, journals = 0;
+        tray.hwnd(area.registerWindow([&](std::int16_t, std::int16_t, float, float) { ++clicks; }));
+        area.journalTo(tray.hwnd(), [&] { ++journals; });
+        tray.ToolTipText(QStringLiteral("Velmora"));
+        tray.Add();
+        tray.DisplayBalloon(QStringLiteral("Velmora"),
+                            QStringLiteral("Пока было включено «Не беспокоить»: 1 напоминание"),
+                            nid::NIIF_INFO | nid::NIIF_NOSOUND | nid::NIIF_OPENS_JOURNAL);
+        ASSERT_TRUE(eventually([&] { return service->count() == 1; }));
+        service->answer(0, 5);
+        settle();
+        tray.DisplayBalloon(QStringLiteral("Velmora"), QStringLiteral("Чай"), nid::NIIF_INFO);
+        ASSERT_TRUE(eventually([&] { return service->count() == 2; }));
+        service->answer(1, 6);
+        settle();
+
+        service->invokeAction(5, QStringLiteral("default"));
+        EXPECT_TRUE(eventually([&] { return journals == 1; }));
+        EXPECT_EQ(clicks, 0);
+        service->invokeAction(6, QStringLiteral("default"));
+        EXPECT_TRUE(eventually([&] { return clicks == 1; }));
+        EXPECT_EQ(journals, 1);
+        tray.Delete();
+    }
+    service->stop();
+    serviceThread.quit();
+    serviceThread.wait();
+    server = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(serverName);
 }
 
 TEST(BalloonFallbackTest, ARefusedOrUnservedBalloonIsShownInOurWindowUntilTheServiceIsBack) {

@@ -79,7 +79,17 @@ class HostTest : public ::testing::Test {
     RecordingProgramStarter starter;
     ScriptedRandom random;
     RecordingProgramEnd programEnd;
-    HostServices services{clock, boxes, area, starter, random, programEnd, [] { return 15.0f; }};
+    // The folder syncs with --no-alarms: this machine fires nothing.
+    bool syncOnly = false;
+    HostServices services{clock,
+                          boxes,
+                          area,
+                          starter,
+                          random,
+                          programEnd,
+                          [] { return 15.0f; },
+                          {},
+                          [this] { return syncOnly; }};
     clsTasks tasks{db.directory(), clock, boxes};
     ScriptedHost host{tasks, services};
     // Every check ends with the balloon call; what the check state held then.
@@ -223,6 +233,39 @@ TEST_F(HostTest, LoadAddsTheIconWithTheWindowTheIconAndTheTooltip) {
               QStringLiteral("Velmora"));
     EXPECT_EQ(host.cTray()->ToolTipText(), QStringLiteral("Velmora"));
 }
+
+// A machine that only syncs: neither the start-up check nor the minute
+// checks fire a task (no balloon, no program, no journal), and the tooltip
+// says why; the same tasks fire on a machine that does not.
+class SyncOnlyHostTest : public HostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SyncOnlyHostTest, FiresNothingAndSaysSoInTheTooltip) {
+    syncOnly = GetParam();
+    db.exec(insertRow("1, 0, '17.12.2007', '14:00', 1, 0, 0, 'утро', ''") +
+            insertRow("2, 2, '', '14:08', 1, 0, 0, 'a', 'prog'"));
+    tasks.Load();
+    JournalStore store(db.directory());
+    Journal journal(store, boxes);
+    host.setJournal(&journal);
+    host.Form_Load();
+    tickAt(14, 8, 0, 1);
+    tickAt(14, 9, 0, 1);
+    if (syncOnly) {
+        EXPECT_TRUE(seen.empty());
+        EXPECT_TRUE(starter.started.isEmpty());
+        EXPECT_TRUE(store.last(10).empty());
+        EXPECT_TRUE(host.cTray()->ToolTipText().contains(QStringLiteral("только синхронизация")));
+    } else {
+        EXPECT_EQ(seen.size(), 3u);
+        EXPECT_EQ(starter.started, QStringList{QStringLiteral("prog")});
+        EXPECT_EQ(store.last(10).size(), 2u);
+        EXPECT_EQ(host.cTray()->ToolTipText(), QStringLiteral("Velmora"));
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoAlarms, SyncOnlyHostTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SyncOnly" : "Fires"; });
 
 TEST_F(HostTest, TheWindowTheTimerAndTheMenu) {
     EXPECT_FALSE(host.isVisible());

@@ -8,8 +8,11 @@
 #include "platform/notify/notifyicondata.h"
 #include "qtprinters.h"
 #include "tasks/clstasks.h"
+#include "tasks/journal.h"
+#include "tasks/journalstore.h"
 #include "tasks/optionsstore.h"
 #include "tasks/taskstore.h"
+#include "ui/frmjournal.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +39,11 @@ class QuietHost : public ::testing::Test {
             OptionsStore(store).write(id, o);
         };
         add(1, "14:10", "Чай", false);
-        add(2, "14:10", "Лекарство", true);
+        add(2, importantAt, "Лекарство", true);
         add(3, "14:11", "Звонок", false);
         add(4, "14:12", "Звонок", false);
         tasks.Load();
+        host.setJournal(&journal);
         host.Form_Load();
     }
 
@@ -54,6 +58,8 @@ class QuietHost : public ::testing::Test {
         return {getText(r, nid::szInfo, nid::szInfoLength), getInt32(r, nid::dwInfoFlags)};
     }
 
+    // The once-only important task's time.
+    const char* importantAt = "14:10";
     TempDatabase db;
     ManualClock clock{DateTime::fromParts(2007, 12, 17, 14, 9, 30)};
     TaskStore store{db.directory(), clock};
@@ -63,6 +69,10 @@ class QuietHost : public ::testing::Test {
     ScriptedRandom random;
     RecordingProgramEnd programEnd;
     bool quiet = true;
+    // Set: the desktop's first answers are still to come, and the host's
+    // start-up check waits here for them.
+    bool answersPending = false;
+    std::function<void()> whenKnown;
     HostServices services{clock,
                           boxes,
                           area,
@@ -70,7 +80,16 @@ class QuietHost : public ::testing::Test {
                           random,
                           programEnd,
                           [] { return 15.0f; },
-                          [this] { return quiet; }};
+                          [this] { return quiet; },
+                          {},
+                          [this](std::function<void()> known) {
+                              if (answersPending)
+                                  whenKnown = std::move(known);
+                              else
+                                  known();
+                          }};
+    JournalStore journalStore{db.directory()};
+    Journal journal{journalStore, boxes};
     clsTasks tasks{db.directory(), clock, boxes};
     frmTimer host{tasks, services};
 };
@@ -98,9 +117,57 @@ TEST_F(QuietHost, HeldBackRemindersAreSummedUpWhenQuietEnds) {
     EXPECT_EQ(last().text, QStringLiteral("Пока было включено «Не беспокоить»: 2 напоминания\r\n"
                                           "Чай\r\nЗвонок\r\n"));
     EXPECT_NE(last().flags & nid::NIIF_NOSOUND, 0);
+    // Its click opens the journal window.
+    EXPECT_NE(last().flags & nid::NIIF_OPENS_JOURNAL, 0);
+    ASSERT_TRUE(area.journal);
+    area.journal();
+    ASSERT_NE(host.journalWindow(), nullptr);
+    EXPECT_TRUE(host.journalWindow()->isVisible());
     host.quietChanged(false);
     EXPECT_EQ(area.notifyCalls().size(), before + 1);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The program starts at 14:11:30 with «Не беспокоить» already on, but the
+// desktop has not answered yet: the start-up check (and every tick) waits for
+// its answers, so the two plain reminders it catches up play no sound and are
+// counted for the summary.
+class QuietAtStart : public QuietHost {
+  protected:
+    void SetUp() override {
+        importantAt = "14:20";
+        quiet = false;  // as the watch reads it before its answers
+        answersPending = true;
+        clock.set(DateTime::fromParts(2007, 12, 17, 14, 11, 30));
+        QuietHost::SetUp();
+    }
+    bool anyBalloon() const {
+        for (const auto& c : area.notifyCalls())
+            if (!getText(c.record, nid::szInfo, nid::szInfoLength).isEmpty()) return true;
+        return false;
+    }
+};
+
+TEST_F(QuietAtStart, TheStartupCheckWaitsForTheDesktopsAnswers) {
+    ASSERT_TRUE(whenKnown);
+    EXPECT_FALSE(anyBalloon());
+    clock.set(DateTime::fromParts(2007, 12, 17, 14, 11, 31));
+    host.tmrTimer_Timer();
+    EXPECT_FALSE(anyBalloon());
+    quiet = true;
+    whenKnown();
+    ASSERT_TRUE(anyBalloon());
+    const Balloon caught = last();
+    EXPECT_EQ(caught.text, QStringLiteral("Звонок\r\nЧай\r\n"));
+    EXPECT_EQ(caught.flags & (nid::NIIF_IMPORTANT | nid::NIIF_NOSOUND), nid::NIIF_NOSOUND);
+    EXPECT_EQ(host.heldBack(),
+              (std::vector<QString>{QStringLiteral("Звонок"), QStringLiteral("Чай")}));
+    // Known a second time (the bound after the answers): no second check.
+    const std::size_t before = area.notifyCalls().size();
+    whenKnown();
+    EXPECT_EQ(area.notifyCalls().size(), before);
+    // The minute checks go on as ever.
+    EXPECT_EQ(checkAt(14, 12).text, QStringLiteral("Звонок\r\n"));
 }
 
 // Nothing held back: no summary. Not quiet: nothing is held back at all.

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::testing {
@@ -38,6 +39,7 @@ class RecordingNotificationArea final : public NotificationArea {
     std::int32_t registerWindow(MouseDownSink sink) override;
     void unregisterWindow(std::int32_t hwnd) override;
     std::int32_t registerIcon(const QIcon& icon) override;
+    void journalTo(std::int32_t /*hwnd*/, JournalSink sink) override { journal = std::move(sink); }
 
     // Sends a mouse-down event to a registered window, as the layer does for
     // a callback.
@@ -51,6 +53,8 @@ class RecordingNotificationArea final : public NotificationArea {
     std::optional<std::int16_t> shellMajor = 6;
     bool rootBlockReadable = true;
     int versionReads = 0;
+    // Where a click on a balloon that opens the journal goes.
+    JournalSink journal;
     // Run at each notify-icon call, after it is recorded.
     std::function<void(std::int32_t message, const NotifyIconRecord& data)> onNotify;
 

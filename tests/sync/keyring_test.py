@@ -116,7 +116,7 @@ class KeyringTest(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("не настроена", r.stderr)
         folder.rows("CREATE TABLE TBL_SYNC_ACCOUNT (SERVER_, CALENDAR_, USER_, PWFILE_, "
-                    "NOALARMS_, TOKEN_, CTAG_, ERROR_)")
+                    "NOALARMS_, TOKEN_, CTAG_, ERROR_, CERT_)")
         folder.rows("INSERT INTO TBL_SYNC_ACCOUNT VALUES (%s)" % ", ".join(
             "'%s'" % v if isinstance(v, str) else str(v) for v in account[0]))
         r = folder.call("--sync")

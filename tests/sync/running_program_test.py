@@ -3,7 +3,8 @@
 """The running program syncs (Qt's offscreen platform, a real Radicale):
 --sync goes through it and waits for its result; what the sync brings is in
 the program's own task list at once (a pause through it finds the task);
-a task added through it goes to the server by itself a few seconds later."""
+a task added through it goes to the server by itself a few seconds later.
+A --sync handed to a program that ends meanwhile says so at once."""
 
 import os
 import subprocess
@@ -13,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import syncsupport  # noqa: E402
+from fakecaldav import FakeServer  # noqa: E402
 from syncsupport import Folder  # noqa: E402
 
 
@@ -71,6 +73,32 @@ class RunningProgramTest(unittest.TestCase):
                 break
             time.sleep(0.2)
         self.assertEqual(texts, ["Из программы"])
+
+    def test_a_program_gone_during_its_sync_ends_the_wait(self):
+        # The stalled server holds the program's sync; the program is killed
+        # while --sync waits for its result.
+        server = FakeServer(self)
+        here = Folder(self, "here")
+        here.set_up(server.url)
+        program = self.start_program(here)
+        # One sync through it first: its own first sync is over after that,
+        # and the next is minutes away, so what stalls is the asked one.
+        here.run("--sync")
+        server.state.mode = "stall"
+        asked = len(server.state.requests)
+        asker = subprocess.Popen([here.file("velmora"), "--sync"], cwd=here.path, env=here.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: asker.poll() is None and (asker.kill(), asker.wait()))
+        while len(server.state.requests) == asked:
+            self.assertIsNone(asker.poll())
+            time.sleep(0.05)
+        program.kill()
+        program.wait(10)
+        # Far within the server's 40 s stall and the request's 30 s timeout:
+        # the answer cannot come from the sync's own end.
+        out, err = asker.communicate(timeout=20)
+        self.assertEqual(asker.returncode, 1, out + err)
+        self.assertIn("запущенная Velmora завершилась во время синхронизации", err)
 
 
 if __name__ == "__main__":

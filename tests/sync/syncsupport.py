@@ -92,32 +92,50 @@ class Folder:
             return "\n".join(db.iterdump())
 
 
+def make_certificate(directory, name, alt="IP:127.0.0.1"):
+    """A self-signed certificate and its key for the HTTPS server (openssl
+    req -x509), with its SHA-256 fingerprint as openssl writes it."""
+    cert = os.path.join(directory, name + ".pem")
+    key = os.path.join(directory, name + ".key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+                    "-keyout", key, "-out", cert, "-subj", "/CN=Velmora test %s" % name,
+                    "-addext", "subjectAltName=" + alt],
+                   check=True, capture_output=True)
+    out = subprocess.run(["openssl", "x509", "-noout", "-fingerprint", "-sha256", "-in", cert],
+                         check=True, capture_output=True, text=True).stdout
+    return cert, key, out.strip().split("=", 1)[1]
+
+
 class Radicale:
     name = "radicale"
 
-    def __init__(self, test):
+    def __init__(self, test, tls=None, port=None):
+        """tls: a certificate and its key (make_certificate) for HTTPS."""
         self.dir = tempfile.mkdtemp(prefix="velmora-radicale-")
         test.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
         users = os.path.join(self.dir, "users")
         with open(users, "w") as f:
             f.write("%s:%s\n" % (USER, PASSWORD))
-        self.port = free_port()
+        self.port = port or free_port()
+        ssl = (["--server-ssl=True", "--server-certificate=" + tls[0],
+                "--server-key=" + tls[1]] if tls else [])
         self.proc = subprocess.Popen(
             [SYSTEM_PYTHON, "-m", "radicale", "--config", "",
              "--storage-filesystem-folder=" + os.path.join(self.dir, "store"),
              "--server-hosts=127.0.0.1:%d" % self.port, "--auth-type=htpasswd",
              "--auth-htpasswd-filename=" + users, "--auth-htpasswd-encryption=plain",
-             "--logging-level=warning"],
+             "--logging-level=warning", *ssl],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         test.addCleanup(self.stop)
         wait_listening(self.port, self.proc)
-        self.url = "http://127.0.0.1:%d/" % self.port
+        self.url = "%s://127.0.0.1:%d/" % ("https" if tls else "http", self.port)
         # Where a second client finds the calendar the set-up makes.
         self.calendar = self.url + USER + "/velmora/"
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
 
 
 class Xandikos:

@@ -175,13 +175,13 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
     EXPECT_TRUE(form->isWindow());
 
     const QList<QAction*> actions = toolbar()->actions();
-    // The three task buttons, then the journal's and the calendar's.
-    ASSERT_EQ(actions.size(), 5);
-    const QString keys[] = {u"btnAdd"_qs, u"btnChange"_qs, u"btnRemove"_qs, u"btnJournal"_qs,
-                            u"btnCalendar"_qs};
+    // The three task buttons, then the journal's, the calendar's and the sync's.
+    ASSERT_EQ(actions.size(), 6);
+    const QString keys[] = {u"btnAdd"_qs,     u"btnChange"_qs,   u"btnRemove"_qs,
+                            u"btnJournal"_qs, u"btnCalendar"_qs, u"btnSync"_qs};
     const QString tips[] = {u"Add task"_qs, u"Change current task"_qs, u"Remove current task"_qs,
-                            u"Журнал"_qs, u"Календарь (Ctrl+K)"_qs};
-    for (int i = 0; i < 5; ++i) {
+                            u"Журнал"_qs,   u"Календарь (Ctrl+K)"_qs,  u"Синхронизация…"_qs};
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(actions[i]->objectName(), keys[i]);
         EXPECT_EQ(actions[i]->toolTip(), tips[i]);
@@ -190,6 +190,13 @@ TEST_F(TaskListWindow, WindowToolbarAndColumnsAsDesigned) {
         EXPECT_EQ(form->button(keys[i]), actions[i]);
     }
     EXPECT_EQ(toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    // The journal's and the sync's buttons open what the program gives them.
+    QStringList opened;
+    form->openJournal = [&] { opened << u"journal"_qs; };
+    form->openSync = [&] { opened << u"sync"_qs; };
+    form->Toolbar_ButtonClick(form->button(u"btnSync"_qs));
+    form->Toolbar_ButtonClick(form->button(u"btnJournal"_qs));
+    EXPECT_EQ(opened, (QStringList{u"sync"_qs, u"journal"_qs}));
 
     EXPECT_EQ(model()->columnCount(), 3);
     EXPECT_EQ(model()->headerData(0, Qt::Horizontal), u"Дата/Время"_qs);
@@ -694,7 +701,8 @@ TEST_F(TaskListWindow, ScreenReaderNamesAndRowDescription) {
         {"btnAdd", "Добавить задачу", "Add task"},
         {"btnChange", "Изменить задачу", "Change current task"},
         {"btnRemove", "Удалить задачу", "Remove current task"},
-        {"btnJournal", "Журнал", "Открыть журнал: что сработало, когда и с каким результатом"}};
+        {"btnJournal", "Журнал", "Открыть журнал: что сработало, когда и с каким результатом"},
+        {"btnSync", "Синхронизация", "Настроить синхронизацию с календарём на сервере CalDAV"}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.key);
         QWidget* w = toolbar()->widgetForAction(form->button(QString::fromUtf8(b.key)));

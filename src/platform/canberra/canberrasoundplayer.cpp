@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/canberra/canberrasoundplayer.h"
 
-#include <canberra.h>
+#include "platform/canberra/soundmodule.h"
+#include "platform/programmodule.h"
 
 #include <QtDebug>
 
@@ -18,54 +19,19 @@ namespace {
 // How long the end of the program waits for a sound still being handed over.
 constexpr std::chrono::milliseconds EndWait{1000};
 
-// The connection to the sound server and its failures, on the player's
-// thread only.
-class Connection final : public SoundOutput {
+// Without the sound module nothing plays; the reason is told once, as a
+// failed connection is.
+class MissingOutput final : public SoundOutput {
   public:
-    Connection() = default;
-    ~Connection() override { drop(); }
-
+    explicit MissingOutput(QString why) : why_(std::move(why)) {}
     void play() override {
-        int result = playOnce();
-        // A server that went away (restarted, the user logged in again) is
-        // looked for once more before this sound is given up.
-        if (result != CA_SUCCESS && result != CA_ERROR_NOTFOUND && result != CA_ERROR_DISABLED) {
-            drop();
-            result = playOnce();
-        }
-        if (result != CA_SUCCESS) {
-            if (result != CA_ERROR_NOTFOUND && result != CA_ERROR_DISABLED) drop();
-            if (!told_) {
-                told_ = true;
-                qInfo("Velmora: the reminder's sound does not play (%s)", ca_strerror(result));
-            }
-        }
+        if (told_) return;
+        told_ = true;
+        qInfo("Velmora: the reminder's sound does not play (%s)", qUtf8Printable(why_));
     }
 
   private:
-    int playOnce() {
-        if (!context_) {
-            int r = ca_context_create(&context_);
-            if (r != CA_SUCCESS) {
-                context_ = nullptr;
-                return r;
-            }
-            r = ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Velmora",
-                                        CA_PROP_APPLICATION_ID, "velmora",
-                                        CA_PROP_APPLICATION_ICON_NAME, "velmora", nullptr);
-            if (r == CA_SUCCESS) r = ca_context_open(context_);
-            if (r != CA_SUCCESS) return r;
-        }
-        return ca_context_play(context_, 0, CA_PROP_EVENT_ID, ReminderSoundName,
-                               CA_PROP_EVENT_DESCRIPTION, "Напоминание Velmora", nullptr);
-    }
-
-    void drop() {
-        if (context_) ca_context_destroy(context_);
-        context_ = nullptr;
-    }
-
-    ca_context* context_ = nullptr;
+    QString why_;
     bool told_ = false;
 };
 
@@ -103,8 +69,15 @@ struct CanberraSoundPlayer::Shared {
     }
 };
 
-CanberraSoundPlayer::CanberraSoundPlayer()
-    : CanberraSoundPlayer([] { return std::make_unique<Connection>(); }) {}
+CanberraSoundPlayer::CanberraSoundPlayer() : CanberraSoundPlayer(programLibFolders()) {}
+
+CanberraSoundPlayer::CanberraSoundPlayer(QStringList moduleFolders)
+    : CanberraSoundPlayer([folders = std::move(moduleFolders)]() -> std::unique_ptr<SoundOutput> {
+          const ProgramModule module =
+              ProgramModule::load(QString::fromLatin1(SoundModuleFile), SoundModuleEntry, folders);
+          if (!module.loaded()) return std::make_unique<MissingOutput>(module.problem());
+          return std::unique_ptr<SoundOutput>(module.entryAs<SoundModuleFunction>()());
+      }) {}
 
 CanberraSoundPlayer::CanberraSoundPlayer(OutputMaker makeOutput)
     : shared_(std::make_shared<Shared>(std::move(makeOutput))) {}

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/canberra/soundmodule.h"
 #include "platform/soundplayer.h"
+
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,24 +24,19 @@ namespace velmora {
 // sound server started later is found. Nothing is ever reported to the user.
 //
 // The sound server itself is behind SoundOutput, so that the hand-over and
-// its thread are tested without one.
-class SoundOutput {
-  public:
-    SoundOutput() = default;
-    SoundOutput(const SoundOutput&) = delete;
-    SoundOutput& operator=(const SoundOutput&) = delete;
-    virtual ~SoundOutput() = default;
-    // Plays the reminder's sound once, waiting as long as that takes;
-    // failures are the output's own to handle.
-    virtual void play() = 0;
-};
-
+// its thread are tested without one; the real one comes from the sound
+// module (soundmodule.h), loaded on the player's thread at the first sound,
+// so that a start maps neither libcanberra nor its sound backends. Without
+// the module nothing plays and the reason goes to the program's output once.
 class CanberraSoundPlayer final : public SoundPlayer {
   public:
     using OutputMaker = std::function<std::unique_ptr<SoundOutput>()>;
 
-    // Plays through libcanberra.
+    // Plays through libcanberra, the sound module found in the program's
+    // folders (programLibFolders).
     CanberraSoundPlayer();
+    // The same with the module looked for in moduleFolders.
+    explicit CanberraSoundPlayer(QStringList moduleFolders);
     // Plays through the output makeOutput gives, made and used on the
     // player's thread only.
     explicit CanberraSoundPlayer(OutputMaker makeOutput);

@@ -139,7 +139,7 @@ void FreedesktopNotifier::show(const QString& title, const QString& text, const 
         close();
         return;
     }
-    send({title, text, kind.withSound, kind.important, kind.offerDone});
+    send({title, text, kind.withSound, kind.important, kind.offerDone, kind.opensJournal});
 }
 
 void FreedesktopNotifier::close() {
@@ -182,6 +182,7 @@ void FreedesktopNotifier::send(const Request& r) {
                 both.withSound = queued_.back().withSound || r.withSound;
                 both.important = queued_.back().important || r.important;
                 both.offerDone = queued_.back().offerDone || r.offerDone;
+                both.opensJournal = queued_.back().opensJournal && r.opensJournal;
                 queued_.back() = both;
             } else
                 queued_.push_back(r);
@@ -209,8 +210,9 @@ void FreedesktopNotifier::notify(const Request& r, std::uint32_t replaces) {
     // A service that reads markup would take "<" and "&" in a task's
     // message for markup and show something else, or nothing.
     if (caps.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
-    QStringList actions{QStringLiteral("default"), QStringLiteral("Открыть")};
-    if (offersSnooze()) {
+    QStringList actions{QStringLiteral("default"), r.opensJournal ? QStringLiteral("Открыть журнал")
+                                                                  : QStringLiteral("Открыть")};
+    if (offersSnooze() && !r.opensJournal) {
         if (r.offerDone) actions << DoneAction << DoneLabel;
         actions << SnoozeAction << SnoozeLabel << SnoozeHourAction << SnoozeHourLabel;
     }
@@ -295,6 +297,10 @@ void FreedesktopNotifier::onNotifyFinished(QDBusPendingCallWatcher* call) {
         keeping([this] { kept_->drop(inFlightReplaces_); });
     }
     shown_[id_] = plainLineBreaks(inFlight_.text);
+    if (inFlight_.opensJournal)
+        journalIds_.insert(id_);
+    else
+        journalIds_.erase(id_);
     keeping([this] {
         if (!service_.isEmpty()) kept_->keep(service_, id_, shown_[id_]);
     });
@@ -310,6 +316,7 @@ void FreedesktopNotifier::forget() {
     id_ = 0;
     lastText_.clear();
     shown_.clear();
+    journalIds_.clear();
     capabilities_.reset();
     keeping([this] { kept_->dropAll(); });
     keptRead_ = false;
@@ -320,7 +327,9 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
     readKept();
     const auto balloon = shown_.find(id);
     if (id == 0 || balloon == shown_.end()) return;
-    if (actionKey == QLatin1String("default"))
+    if (actionKey == QLatin1String("default") && journalIds_.count(id) != 0)
+        emit journalAsked();
+    else if (actionKey == QLatin1String("default"))
         emit clicked();
     else if (actionKey == SnoozeAction && offersSnooze())
         emit snoozed(balloon->second, 10);
@@ -333,6 +342,7 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
 void FreedesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {
     if (id == 0) return;
     readKept();
+    journalIds_.erase(id);
     if (shown_.erase(id) != 0) keeping([this, id] { kept_->drop(id); });
     if (id == id_) id_ = 0;
 }

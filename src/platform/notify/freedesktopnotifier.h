@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QDBusPendingCallWatcher;
@@ -36,7 +37,8 @@ class SoundPlayer;
 //
 // Every balloon offers its click (the default action); where the service
 // shows actions, also the snooze action, whose choice comes back as snoozed
-// with the balloon's lines. Each balloon names the program's launcher
+// with the balloon's lines (a balloon that opens the journal offers only its
+// click, which comes back as journalAsked). Each balloon names the program's launcher
 // ("desktop-entry" velmora) and carries its icon: an icon name or file
 // (appIcon), else the picture given by setImage.
 //
@@ -67,6 +69,9 @@ class FreedesktopNotifier final : public QObject {
         bool important = false;
         // Offers «Готово» where the service shows actions.
         bool offerDone = false;
+        // Tells about the journal: its click comes back as journalAsked,
+        // and it offers no snooze (it is no reminder).
+        bool opensJournal = false;
         bool operator==(const Kind&) const = default;
     };
 
@@ -111,6 +116,9 @@ class FreedesktopNotifier final : public QObject {
   signals:
     // The user clicked one of our balloons.
     void clicked();
+    // The user clicked one of our balloons that opens the journal (while
+    // the program that showed it runs).
+    void journalAsked();
     // The user chose a snooze action of one of our balloons; lines are
     // that balloon's text as show() was given it, with "\n" line breaks, and
     // minutes how long it is put off.
@@ -134,6 +142,7 @@ class FreedesktopNotifier final : public QObject {
         bool withSound = false;
         bool important = false;
         bool offerDone = false;
+        bool opensJournal = false;
     };
     void send(const Request& r);
     void notify(const Request& r, std::uint32_t replaces);
@@ -164,6 +173,8 @@ class FreedesktopNotifier final : public QObject {
     std::optional<QStringList> capabilities_;
     // Our balloons the service may still show, by id, with their lines.
     std::map<std::uint32_t, QString> shown_;
+    // Those of them that open the journal.
+    std::set<std::uint32_t> journalIds_;
     KeptNotifications* kept_ = nullptr;
     bool keptRead_ = false;
     QString service_;  // the service's unique bus name, once read

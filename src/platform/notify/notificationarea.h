@@ -74,6 +74,14 @@ class NotificationArea {
     using DoneSink = std::function<void(const QString& lines, bool window)>;
     virtual void doneTo(std::int32_t /*hwnd*/, DoneSink /*sink*/) {}
 
+    // Where a click on a balloon of the window's icons that opens the
+    // journal (NIIF_OPENS_JOURNAL) goes, from the event loop, in place of
+    // the balloon click; on the desktop's notification and on the program's
+    // own balloon window alike. An empty sink unsets it: the click then
+    // comes back as any balloon's does.
+    using JournalSink = std::function<void()>;
+    virtual void journalTo(std::int32_t /*hwnd*/, JournalSink /*sink*/) {}
+
     // Where the balloons left in the desktop's list are kept across
     // restarts, so that their click and snooze still reach the program's
     // icon; nullptr unsets it. Areas without such a list ignore it.

@@ -64,6 +64,10 @@ inline constexpr std::int32_t NIIF_NOSOUND = 0x10;
 // come back until marked done, which offers «Готово».
 inline constexpr std::int32_t NIIF_IMPORTANT = 0x100;
 inline constexpr std::int32_t NIIF_DONE_ACTION = 0x200;
+// A balloon that tells about the journal (what was held back while quiet):
+// its click opens the journal window instead of coming back as the balloon
+// click, and it offers no snooze.
+inline constexpr std::int32_t NIIF_OPENS_JOURNAL = 0x400;
 
 inline constexpr std::int32_t NOTIFYICON_VERSION = 3;
 }  // namespace nid

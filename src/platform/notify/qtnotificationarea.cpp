@@ -39,7 +39,7 @@ constexpr int MinimumBalloonMsecs = 10000;
 
 FreedesktopNotifier::Kind notificationKind(std::int32_t infoFlags) {
     return {wantsSound(infoFlags), (infoFlags & nid::NIIF_IMPORTANT) != 0,
-            (infoFlags & nid::NIIF_DONE_ACTION) != 0};
+            (infoFlags & nid::NIIF_DONE_ACTION) != 0, (infoFlags & nid::NIIF_OPENS_JOURNAL) != 0};
 }
 
 }  // namespace
@@ -244,7 +244,8 @@ BalloonWindow& QtNotificationArea::balloonWindow() {
             // A click on a balloon whose reminders come back marks them done.
             if ((windowBalloon_.infoFlags & nid::NIIF_DONE_ACTION) != 0)
                 deliverDone(*balloonOwner_, windowBalloon_.text, true);
-            post(*balloonOwner_, wm::NIN_BALLOONUSERCLICK);
+            balloonClicked(*balloonOwner_,
+                           (windowBalloon_.infoFlags & nid::NIIF_OPENS_JOURNAL) != 0);
         });
     }
     return *balloon_;
@@ -268,6 +269,10 @@ TrayBusWatch* QtNotificationArea::watch() {
             QObject::connect(notifier_.get(), &FreedesktopNotifier::clicked, &context_, [this] {
                 if (notifierKey_) post(*notifierKey_, wm::NIN_BALLOONUSERCLICK);
             });
+            QObject::connect(notifier_.get(), &FreedesktopNotifier::journalAsked, &context_,
+                             [this] {
+                                 if (notifierKey_) balloonClicked(*notifierKey_, true);
+                             });
             QObject::connect(notifier_.get(), &FreedesktopNotifier::snoozed, &context_,
                              [this](const QString& lines, int minutes) {
                                  if (!notifierKey_ || icons_.count(*notifierKey_) == 0) return;
@@ -311,6 +316,24 @@ void QtNotificationArea::deliverDone(Key key, const QString& lines, bool window)
     if (sink == doneSinks_.end() || !sink->second) return;
     // From the event loop, as a window message would come.
     QTimer::singleShot(0, &context_, [f = sink->second, lines, window] { f(lines, window); });
+}
+
+void QtNotificationArea::balloonClicked(Key key, bool opensJournal) {
+    auto sink = journalSinks_.find(key.first);
+    if (!opensJournal || sink == journalSinks_.end() || !sink->second) {
+        post(key, wm::NIN_BALLOONUSERCLICK);
+        return;
+    }
+    if (icons_.count(key) == 0) return;
+    // From the event loop, as a window message would come.
+    QTimer::singleShot(0, &context_, [f = sink->second] { f(); });
+}
+
+void QtNotificationArea::journalTo(std::int32_t hwnd, JournalSink sink) {
+    if (sink)
+        journalSinks_[hwnd] = std::move(sink);
+    else
+        journalSinks_.erase(hwnd);
 }
 
 void QtNotificationArea::doneTo(std::int32_t hwnd, DoneSink sink) {
@@ -368,6 +391,7 @@ void QtNotificationArea::unregisterWindow(std::int32_t hwnd) {
     windows_.erase(hwnd);
     snoozeSinks_.erase(hwnd);
     doneSinks_.erase(hwnd);
+    journalSinks_.erase(hwnd);
 }
 
 std::int32_t QtNotificationArea::registerIcon(const QIcon& icon) {

@@ -47,9 +47,9 @@ struct NotifyRequest;
 // window otherwise, and there too when the service is missing, refuses the
 // balloon or fails; it is used again once a service appears. One balloon at
 // a time, an empty text closes it, a click on it comes back as the balloon
-// click; where the service keeps its notifications in a list, the notifier
-// leaves them there (FreedesktopNotifier), and a click on one of them or its
-// snooze action comes back for the icon that showed the newest of them. The
+// click (one that opens the journal goes to the journal sink); where the service keeps its
+// notifications in a list, the notifier leaves them there (FreedesktopNotifier), and a click on one
+// of them or its snooze action comes back for the icon that showed the newest of them. The
 // notification carries the icon "velmora" of the icon theme where the
 // program is installed there, else the tray icon's own picture.
 class QtNotificationArea final : public NotificationArea {
@@ -80,6 +80,7 @@ class QtNotificationArea final : public NotificationArea {
     void exportMenu(std::int32_t hwnd, QMenu* menu) override;
     void snoozeTo(std::int32_t hwnd, SnoozeSink sink) override;
     void doneTo(std::int32_t hwnd, DoneSink sink) override;
+    void journalTo(std::int32_t hwnd, JournalSink sink) override;
     void keepNotificationsIn(KeptNotifications* kept) override;
 
     // The icon for a window and identifier, while it is there.
@@ -110,6 +111,9 @@ class QtNotificationArea final : public NotificationArea {
     void post(Key key, std::int32_t message);
     void deliver(Key key, std::int32_t message);
     void deliverDone(Key key, const QString& lines, bool window);
+    // A click on a balloon that opens the journal: to the window's journal
+    // sink, else as the balloon click.
+    void balloonClicked(Key key, bool opensJournal);
 
     struct Balloon {
         QString title, text;
@@ -141,6 +145,7 @@ class QtNotificationArea final : public NotificationArea {
     std::map<std::int32_t, QPointer<QMenu>> menus_;
     std::map<std::int32_t, SnoozeSink> snoozeSinks_;
     std::map<std::int32_t, DoneSink> doneSinks_;
+    std::map<std::int32_t, JournalSink> journalSinks_;
     // What our own window shows, for its click.
     Balloon windowBalloon_;
     std::map<std::int32_t, QIcon> pictures_;

@@ -8,8 +8,10 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,20 +40,22 @@ bool boolOf(const QVariant& v) {
 }
 
 // Asks one property, and hands its value on when it comes; a missing
-// property or service says nothing.
+// property or service says nothing. answered runs after either, if set.
 void askProperty(QDBusConnection& bus, QObject* context, const QString& service,
                  const QString& path, const QString& interface, const QString& name,
-                 std::function<void(bool)> then) {
+                 std::function<void(bool)> then, std::function<void()> answered) {
     QDBusMessage m =
         QDBusMessage::createMethodCall(service, path, PropertiesInterface, QStringLiteral("Get"));
     m << interface << name;
     auto* call = new QDBusPendingCallWatcher(bus.asyncCall(m), context);
-    QObject::connect(call, &QDBusPendingCallWatcher::finished, context,
-                     [then = std::move(then)](QDBusPendingCallWatcher* c) {
-                         c->deleteLater();
-                         const QDBusPendingReply<QDBusVariant> reply = *c;
-                         if (!reply.isError()) then(reply.value().variant().toBool());
-                     });
+    QObject::connect(
+        call, &QDBusPendingCallWatcher::finished, context,
+        [then = std::move(then), answered = std::move(answered)](QDBusPendingCallWatcher* c) {
+            c->deleteLater();
+            const QDBusPendingReply<QDBusVariant> reply = *c;
+            if (!reply.isError()) then(reply.value().variant().toBool());
+            if (answered) answered();
+        });
 }
 
 }  // namespace
@@ -76,9 +80,33 @@ QuietWatch::QuietWatch(const QDBusConnection& bus, GnomeReader gnome, QObject* p
     auto* xfconf = new QDBusServiceWatcher(XfconfService, bus_,
                                            QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(xfconf, &QDBusServiceWatcher::serviceOwnerChanged, this, &QuietWatch::onXfconfOwner);
-    readNotifications();
-    readXfconf();
-    readGnome();
+    // Counted before any read, as a reader may answer at once.
+    firstAnswersDue_ = 3 + (readGnome_ ? 1 : 0);
+    readNotifications(true);
+    readXfconf(true);
+    readGnome(true);
+}
+
+void QuietWatch::firstAnswered() {
+    if (firstAnswersDue_ > 0 && --firstAnswersDue_ == 0) emit firstAnswersIn();
+}
+
+void QuietWatch::whenKnown(std::function<void()> then, int waitMs) {
+    if (known()) {
+        then();
+        return;
+    }
+    // Whichever comes first runs it; the other finds it done.
+    auto* waiter = new QObject(this);
+    auto done = std::make_shared<bool>(false);
+    const auto run = [waiter, done, then = std::move(then)] {
+        if (*done) return;
+        *done = true;
+        waiter->deleteLater();
+        then();
+    };
+    connect(this, &QuietWatch::firstAnswersIn, waiter, run);
+    QTimer::singleShot(waitMs, waiter, run);
 }
 
 void QuietWatch::set(bool& which, bool value) {
@@ -87,29 +115,45 @@ void QuietWatch::set(bool& which, bool value) {
     if (quiet() != before) emit quietChanged(quiet());
 }
 
-void QuietWatch::readNotifications() {
-    askProperty(bus_, this, NotificationsService, NotificationsPath, NotificationsInterface,
-                Inhibited, [this](bool v) { set(kde_, v); });
-    askProperty(bus_, this, NotificationsService, NotificationsPath, DunstInterface, Paused,
-                [this](bool v) { set(dunst_, v); });
+void QuietWatch::readNotifications(bool first) {
+    std::function<void()> answered;
+    if (first) answered = [this] { firstAnswered(); };
+    askProperty(
+        bus_, this, NotificationsService, NotificationsPath, NotificationsInterface, Inhibited,
+        [this](bool v) { set(kde_, v); }, answered);
+    askProperty(
+        bus_, this, NotificationsService, NotificationsPath, DunstInterface, Paused,
+        [this](bool v) { set(dunst_, v); }, answered);
 }
 
-void QuietWatch::readXfconf() {
+void QuietWatch::readXfconf(bool first) {
     QDBusMessage m = QDBusMessage::createMethodCall(XfconfService, XfconfPath, XfconfInterface,
                                                     QStringLiteral("GetProperty"));
     m << XfceChannel << XfceProperty;
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
-        c->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *c;
-        // A channel without the property is not quiet.
-        set(xfce_, !reply.isError() && reply.value().variant().toBool());
-    });
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, first](QDBusPendingCallWatcher* c) {
+                c->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *c;
+                // A channel without the property is not quiet.
+                set(xfce_, !reply.isError() && reply.value().variant().toBool());
+                if (first) firstAnswered();
+            });
 }
 
-void QuietWatch::readGnome() {
+void QuietWatch::readGnome(bool first) {
     if (!readGnome_) return;
-    readGnome_([this](bool showBanners) { set(gnome_, !showBanners); });
+    // A reader that answers twice counts once.
+    auto pending = std::make_shared<bool>(first);
+    QPointer<QuietWatch> self(this);
+    readGnome_([self, pending](bool showBanners) {
+        if (!self) return;
+        self->set(self->gnome_, !showBanners);
+        if (*pending) {
+            *pending = false;
+            self->firstAnswered();
+        }
+    });
 }
 
 void QuietWatch::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -160,14 +204,16 @@ QuietWatch::GnomeReader QuietWatch::gsettingsReader() {
     return [program](std::function<void(bool)> answer) {
         auto* p = new QProcess;
         QObject::connect(p, &QProcess::finished, p,
-                         [p, answer = std::move(answer)](int code, QProcess::ExitStatus status) {
+                         [p, answer](int code, QProcess::ExitStatus status) {
                              p->deleteLater();
                              // A missing schema (no GNOME) fails: banners as ever.
-                             if (status != QProcess::NormalExit || code != 0) return;
-                             answer(p->readAllStandardOutput().trimmed() != "false");
+                             answer(status != QProcess::NormalExit || code != 0 ||
+                                    p->readAllStandardOutput().trimmed() != "false");
                          });
-        QObject::connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart) p->deleteLater();
+        QObject::connect(p, &QProcess::errorOccurred, p, [p, answer](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            p->deleteLater();
+            answer(true);
         });
         p->setStandardInputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());

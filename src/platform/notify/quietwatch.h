@@ -23,14 +23,15 @@ namespace velmora {
 // - GNOME: org.gnome.desktop.notifications show-banners false, read through
 //   the gsettings program whenever dconf tells of a change under that path.
 // The desktop is quiet when any of them says so. Reads never wait: until an
-// answer comes a setting counts as not quiet. A service that leaves the bus
-// takes its quiet with it.
+// answer comes a setting counts as not quiet (whenKnown waits for the first
+// answers, bounded). A service that leaves the bus takes its quiet with it.
 class QuietWatch final : public QObject {
     Q_OBJECT
 
   public:
     // gnome: runs the GNOME read (the real one starts gsettings; tests
-    // answer it themselves); it is given where to send the answer.
+    // answer it themselves); it is given where to send the answer, and
+    // answers once, also when it cannot read (true: banners as ever).
     using GnomeReader = std::function<void(std::function<void(bool showBanners)> answer)>;
 
     explicit QuietWatch(const QDBusConnection& bus, GnomeReader gnome = {},
@@ -39,6 +40,13 @@ class QuietWatch final : public QObject {
     QuietWatch& operator=(const QuietWatch&) = delete;
 
     bool quiet() const { return kde_ || dunst_ || xfce_ || gnome_; }
+    // Every setting's first read has its answer (or its error).
+    bool known() const { return firstAnswersDue_ == 0; }
+    // Runs then once: at once when known, else when the last first answer
+    // comes or after waitMs, whichever is first (from the event loop; never
+    // after the watch is gone). For the start-up, whose reminders should
+    // know the quiet without waiting on a desktop that does not answer.
+    void whenKnown(std::function<void()> then, int waitMs);
     // The GNOME read through gsettings, asynchronous; nothing when the
     // program or the schema is missing.
     static GnomeReader gsettingsReader();
@@ -46,6 +54,8 @@ class QuietWatch final : public QObject {
   signals:
     // The desktop began or stopped asking for quiet.
     void quietChanged(bool quiet);
+    // The first answers of every setting are in.
+    void firstAnswersIn();
 
   private slots:
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -59,10 +69,12 @@ class QuietWatch final : public QObject {
     void onXfconfOwner(const QString& name, const QString& oldOwner, const QString& newOwner);
 
   private:
-    void readNotifications();
-    void readXfconf();
-    void readGnome();
+    // first: the read at the start, whose answer known() waits for.
+    void readNotifications(bool first = false);
+    void readXfconf(bool first = false);
+    void readGnome(bool first = false);
     void set(bool& which, bool value);
+    void firstAnswered();
 
     QDBusConnection bus_;
     GnomeReader readGnome_;
@@ -70,6 +82,7 @@ class QuietWatch final : public QObject {
     bool dunst_ = false;
     bool xfce_ = false;
     bool gnome_ = false;
+    int firstAnswersDue_ = 0;
 };
 
 }  // namespace velmora
