@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the README's pictures of the real program on the virtual desktop:
 tray-menu.png, balloon.png, tasks.png, editor.png, journal.png and
-repeat.png, quick.png, row-menu.png and calendar.png in this folder ("shoot.py
-repeat", "shoot.py quick", "shoot.py choices" and "shoot.py calendar" make one
-alone). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
+repeat.png, quick.png, row-menu.png, calendar.png, sync.png and
+editor-held.png in this folder ("shoot.py repeat", "shoot.py quick",
+"shoot.py choices", "shoot.py calendar", "shoot.py sync" and "shoot.py held"
+make one alone). Needs a build in build/ (or VELMORA_BUILD_DIR)."""
 
 import os
 import shutil
@@ -72,6 +73,18 @@ INSERT INTO TBL_OPTIONS (ID, PAUS_) VALUES (11, 1);
 """
 
 
+# A task that came from the calendar server with a program, held here (the
+# sync's table as the sync makes it), for the editor's held program.
+HELD_TASK = """
+INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
+  (1, 2, '', '21:00', 1, 0, 0, 'Резервная копия', '');
+CREATE TABLE TBL_SYNC_ITEMS (HREF_ TEXT PRIMARY KEY NOT NULL, ID INTEGER NOT NULL,
+  UID_ TEXT NOT NULL, ETAG_ TEXT NOT NULL, BASE_ TEXT NOT NULL, HELDRUN_ TEXT NOT NULL);
+INSERT INTO TBL_SYNC_ITEMS VALUES ('/anna/velmora/backup.ics', 1, 'backup@example.org',
+  '"1"', '', 'rsync -a ~/Документы /media/backup');
+"""
+
+
 def crop(desk, name, x, y, w, h):
     path = os.path.join(HERE, name)
     desk.run(desktop.IMPORT, "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
@@ -99,6 +112,26 @@ def shoot_repeat(desk):
         time.sleep(0.8)
         x, y, w, h = desk.geometry(dialog)
         crop(desk, "repeat.png", x, y, w, h)
+        desk.key("Escape", "Escape")
+
+
+def shoot_held(desk):
+    """The editor on a task whose program came from the server: the line
+    greyed, the reason and «Разрешить запуск на этом компьютере»."""
+    with desk.velmora(sql=HELD_TASK, faketime="@2024-03-14 10:29:56") as app:
+        icon = app.tray_icon()
+        before = app.windows(True)
+        desk.right_click(icon)
+        app.new_visible_window(before)
+        time.sleep(0.3)
+        desk.key("Down", "Return")
+        desk.window_by_title("Задачи")
+        time.sleep(0.6)
+        desk.key("Home", "Return")
+        editor = desk.window_by_title("Задача")
+        time.sleep(0.6)
+        x, y, w, h = desk.geometry(editor)
+        crop(desk, "editor-held.png", x, y, w, h)
         desk.key("Escape", "Escape")
 
 
@@ -164,10 +197,71 @@ def shoot_calendar(desk):
         desk.key("Escape", "Escape")
 
 
+def shoot_sync(desk):
+    """The «Синхронизация» window of the task list (its sixth button, by
+    Tab), on a folder set up with a Radicale started here on 127.0.0.1:
+    «Найти календари» (Alt+Н), then «Синхронизировать сейчас» (Alt+Е)."""
+    store = tempfile.mkdtemp(prefix="velmora-shoot-radicale-")
+    users = os.path.join(store, "users")
+    with open(users, "w") as f:
+        f.write("anna:shoot-password\n")
+    port = 5232
+    radicale = subprocess.Popen(
+        ["/usr/bin/python3", "-m", "radicale", "--config", "",
+         "--storage-filesystem-folder=" + os.path.join(store, "store"),
+         "--server-hosts=127.0.0.1:%d" % port, "--auth-type=htpasswd",
+         "--auth-htpasswd-filename=" + users, "--auth-htpasswd-encryption=plain",
+         "--logging-level=warning"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.5)
+        with desk.velmora(sql=TASKS, faketime="@2024-03-14 10:00:00") as app:
+            password = os.path.join(app.folder, "password")
+            fd = os.open(password, os.O_WRONLY | os.O_CREAT, 0o600)
+            os.write(fd, b"shoot-password\n")
+            os.close(fd)
+            subprocess.run([os.path.join(app.folder, "velmora"), "--sync-setup",
+                            "http://127.0.0.1:%d/" % port, "--user", "anna",
+                            "--sync-password-file", password],
+                           cwd=app.folder, env=app._env(), check=True, capture_output=True)
+            icon = app.tray_icon()
+            before = app.windows(True)
+            desk.right_click(icon)
+            app.new_visible_window(before)
+            time.sleep(0.3)
+            desk.key("Down", "Return")
+            desk.window_by_title("Задачи")
+            time.sleep(0.6)
+            desk.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+            dialog = desk.window_by_title("Синхронизация")
+            time.sleep(0.6)
+            desk.key("alt+Cyrillic_en")
+            time.sleep(1.5)
+            desk.key("alt+Cyrillic_ie")
+            time.sleep(2.0)
+            x, y, w, h = desk.geometry(dialog)
+            crop(desk, "sync.png", x, y, w, h)
+            desk.key("Escape", "Escape")
+    finally:
+        radicale.terminate()
+        radicale.wait(10)
+        shutil.rmtree(store, ignore_errors=True)
+
+
 def main():
+    if sys.argv[1:] == ["held"]:
+        with desktop.Desktop() as desk:
+            shoot_held(desk)
+        return
+    if sys.argv[1:] == ["sync"]:
+        with desktop.Desktop() as desk:
+            shoot_sync(desk)
+        return
     if sys.argv[1:] == ["calendar"]:
         with desktop.Desktop() as desk:
             shoot_calendar(desk)
+        with desktop.Desktop() as desk:
+            shoot_sync(desk)
         return
     if sys.argv[1:] == ["repeat"]:
         with desktop.Desktop() as desk:
@@ -238,6 +332,10 @@ def main():
             shoot_choices(desk)
         with desktop.Desktop() as desk:
             shoot_calendar(desk)
+        with desktop.Desktop() as desk:
+            shoot_sync(desk)
+        with desktop.Desktop() as desk:
+            shoot_held(desk)
     finally:
         shutil.rmtree(bindir, ignore_errors=True)
 

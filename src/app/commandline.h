@@ -7,7 +7,9 @@
 #include "platform/datetime.h"
 
 #include <QString>
+
 #include <QStringList>
+#include <string>
 
 #include <cstdint>
 #include <variant>
@@ -23,6 +25,9 @@ struct CommandLineResult {
     int exitCode = 0;
     QString out;
     QString err;
+    // Output already in UTF-8 (the long tables of --list and --next),
+    // printed before out.
+    std::string outUtf8 = {};
 };
 
 // What the arguments ask for. Run: no arguments of ours, start the tray program.

@@ -64,6 +64,19 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun,
                         const std::vector<SnoozedReminder>& snoozed) {
+    QString out = firingLinesText(tasks, count, from, nextRun, snoozed);
+    // The paused tasks, which have no next firing, after the firings.
+    for (const auto& t : tasks) {
+        if (!t->OPTIONS().paused) continue;
+        out += QStringLiteral("Приостановлена\t") % QString::number(t->ID) % QLatin1Char('\t') %
+               oneLine(t->TEXT_().isEmpty() ? actionText(*t) : t->TEXT_()) % QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString firingLinesText(const Tasks& tasks, int count, DateTime from,
+                        const NextRunFunction& nextRun,
+                        const std::vector<SnoozedReminder>& snoozed) {
     using Entry = std::tuple<std::int64_t, BalloonPart, std::size_t>;  // seconds, part, position
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     for (std::size_t i = 0; i < snoozed.size(); ++i)
@@ -89,12 +102,6 @@ QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
         const auto later = nextRun(t, DateTime::fromSeconds(seconds + 60));
         if (later && later->at.seconds() > seconds)
             queue.emplace(later->at.seconds(), partOf(*later), i);
-    }
-    // The paused tasks, which have no next firing, after the firings.
-    for (const auto& t : tasks) {
-        if (!t->OPTIONS().paused) continue;
-        out += QStringLiteral("Приостановлена\t") % QString::number(t->ID) % QLatin1Char('\t') %
-               oneLine(t->TEXT_().isEmpty() ? actionText(*t) : t->TEXT_()) % QLatin1Char('\n');
     }
     return out;
 }

@@ -45,6 +45,10 @@ QString taskListText(const Tasks& tasks, DateTime from, const NextRunFunction& n
 QString nextFiringsText(const Tasks& tasks, int count, DateTime from,
                         const NextRunFunction& nextRun,
                         const std::vector<SnoozedReminder>& snoozed = {});
+// Those lines without the paused tasks' lines at their end.
+QString firingLinesText(const Tasks& tasks, int count, DateTime from,
+                        const NextRunFunction& nextRun,
+                        const std::vector<SnoozedReminder>& snoozed = {});
 
 // One line a journal entry, in the given order: «dd.MM.yyyy HH:mm:ss», the
 // task's ID, what it did and what came of it, separated by tabs.

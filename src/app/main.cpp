@@ -22,6 +22,7 @@
 #include "platform/timeseededrandom.h"
 #include "scheduler/frmtimer.h"
 #include "scheduler/startup.h"
+#include "sync/syncjournal.h"
 #include "sync/syncservice.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
@@ -127,6 +128,7 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     velmora::CommandLineContext context{folder, clock, program};
     context.startWithQuickWindow = [](QString& why) { return startWithQuickWindow(why); };
     const velmora::CommandLineResult result = velmora::runCommand(command, context);
+    std::fwrite(result.outUtf8.data(), 1, result.outUtf8.size(), stdout);
     print(stdout, result.out);
     print(stderr, result.err);
     return result.exitCode;
@@ -389,6 +391,12 @@ int main(int argc, char** argv) {
             if (velmora::frmTasks* list = host ? host->tasksWindow() : nullptr) list->RefreshList();
             if (host) host->wakeChanged();
         });
+    // Its failures (once each) and conflicts go to the journal.
+    sync.toJournal = [&startup, &clock](const QString& previousError,
+                                        const velmora::SyncResult& r) {
+        if (velmora::frmTimer* host = startup.host())
+            host->noteInJournal(velmora::syncJournalEntries(previousError, r, clock.now()));
+    };
     syncing = &sync;
     instance.setRequestHandler([&](const QByteArray& line) -> QByteArray {
         if (line == "sync" || line.startsWith("sync-result "))
@@ -432,6 +440,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<velmora::SleepWatch> sleepWatch;
     if (velmora::frmTimer* host = startup.host()) {
         host->setWakeAlarm(&wakeAlarm);
+        // A reminder marked done here or by the command line reaches the
+        // other machines with the sync a few seconds later.
+        host->untilDone().listen([&sync](const velmora::MarkedDone&) { sync.localChange(); });
         sleepWatch = std::make_unique<velmora::SleepWatch>(
             QDBusConnection::systemBus(), [host] { host->beforeSleep(1000); },
             [host] { host->afterSleep(); });

@@ -3,12 +3,14 @@
 
 #include "app/calendarcommands.h"
 #include "app/commandoutput.h"
+#include "app/listingoutput.h"
 #include "app/synccommands.h"
 #include "app/taskrequests.h"
 #include "platform/apperror.h"
 #include "platform/clock.h"
 #include "platform/clockgaps.h"
 #include "platform/linebreaks.h"
+#include "tasks/ackstore.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/journalstore.h"
@@ -59,20 +61,19 @@ DateTime firstMinute(const CommandLineContext& c, QString& warning) {
 // The helper asked at most once per command.
 constexpr int WakeProbeMs = 2000;
 
-CommandLineResult listTasks(const Tasks& tasks, const CommandLineContext& c) {
+CommandLineResult listTasks(const TaskStore& store, const CommandLineContext& c) {
     QString warning;
     const DateTime from = firstMinute(c, warning);
-    std::optional<QStringList> wakeProblems;
-    for (const auto& t : tasks) {
-        if (!t->OPTIONS().wake) continue;
-        wakeProblems = velmora::wakeProblems(c.wakeHelper,
-                                             c.wakeHelper.isEmpty()
-                                                 ? WakeCapability::Unknown
-                                                 : probeWakeHelper(c.wakeHelper, WakeProbeMs),
-                                             c.wakeRtcFile);
-        break;
-    }
-    return {0, taskListText(tasks, from, c.nextRun, wakeProblems.value_or(QStringList{})), warning};
+    TaskListWriter list(from, c.nextRun, [&c] {
+        return velmora::wakeProblems(c.wakeHelper,
+                                     c.wakeHelper.isEmpty()
+                                         ? WakeCapability::Unknown
+                                         : probeWakeHelper(c.wakeHelper, WakeProbeMs),
+                                     c.wakeRtcFile);
+    });
+    clsTask row(c.clock);
+    store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
+    return {0, {}, warning, std::move(list.text())};
 }
 
 CommandLineResult wakeStatus(const CommandLineContext& c) {
@@ -103,11 +104,12 @@ CommandLineResult wakeStatus(const CommandLineContext& c) {
 }
 
 CommandLineResult nextFirings(const TaskStore& store, int count, const CommandLineContext& c) {
-    const Tasks tasks = readTasks(store);
     QString warning;
     const DateTime from = firstMinute(c, warning);
-    return {0, nextFiringsText(tasks, count, from, c.nextRun, SnoozeStore(store).readAll()),
-            warning};
+    NextFiringsWriter next(c.clock, count, from, c.nextRun);
+    clsTask row(c.clock);
+    store.readEach(row, [&next](clsTask& t, const TaskRowTexts& texts) { next.add(t, texts); });
+    return {0, {}, warning, next.finish(SnoozeStore(store).readAll())};
 }
 
 CommandLineResult agenda(const TaskStore& store, const Command& command,
@@ -203,17 +205,21 @@ CommandLineResult snoozeLast(int minutes, const CommandLineContext& c, const Tas
     const std::vector<JournalEntry> entries = JournalStore(c.folder).last(200);
     std::optional<DateTime> shown;
     QString lines;
+    std::vector<std::int16_t> ids;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         // A note that a reminder was marked done showed nothing.
         if (e->lines.isEmpty() || e->origin == FiringOrigin::MarkedDone) continue;
         if (shown && e->moment != *shown) break;
         shown = e->moment;
         lines.prepend(e->lines % ProgramLineBreak);
+        if (e->taskId > 0) ids.push_back(e->taskId);
     }
     if (!shown || now.seconds() - shown->seconds() >= SecondsPerDay)
         return commandFailure(
             QStringLiteral("нечего откладывать: за последние сутки напоминаний не было"));
     const DateTime due = snoozeDueIn(now, minutes);
+    // For the other machines that sync these tasks.
+    AckStore(store).snooze(ids, now, due);
     // Snoozed again before it came back: moved, not kept twice.
     if (const std::optional<DateTime> was = SnoozeStore(store).move(due, lines))
         return {0,
@@ -292,7 +298,7 @@ CommandLineResult runCommand(const Command& command, const CommandLineContext& c
     try {
         switch (command.kind) {
             case Kind::List:
-                return listTasks(readTasks(store), c);
+                return listTasks(store, c);
             case Kind::Next:
                 return nextFirings(store, command.count, c);
             case Kind::Agenda:

@@ -6,9 +6,11 @@
 #include "platform/clockgaps.h"
 #include "sync/caldavsync.h"
 #include "sync/qthttpclient.h"
+#include "sync/syncjournal.h"
 #include "sync/syncpassword.h"
 #include "sync/syncservice.h"
 #include "sync/syncstore.h"
+#include "tasks/journalstore.h"
 #include "tasks/nextrun.h"
 #include "tasks/taskstore.h"
 
@@ -117,6 +119,20 @@ CommandLineResult syncByProgram(RunningProgram& program) {
     return commandFailure(
         QStringLiteral("синхронизация запущенной Velmora не закончилась за %1 мин.")
             .arg(MaxProgramSyncMs / 60000));
+}
+
+// The journal's notes of a sync the command line ran itself (a running
+// program notes its own). A journal that cannot be written changes nothing
+// of the sync's outcome.
+void noteInJournal(const CommandLineContext& c, const QString& previousError,
+                   const SyncResult& result) {
+    const std::vector<JournalEntry> entries =
+        syncJournalEntries(previousError, result, c.clock.now());
+    if (entries.empty()) return;
+    try {
+        JournalStore(c.folder).write(entries);
+    } catch (const AppError&) {
+    }
 }
 
 }  // namespace
@@ -237,7 +253,13 @@ CommandLineResult syncNow(const CommandLineContext& c, const TaskStore& store) {
                          });
         });
     }
-    if (!why.isEmpty()) return commandFailure(QStringLiteral("синхронизация не удалась: ") % why);
+    if (!why.isEmpty()) {
+        SyncResult failed;
+        failed.error = why;
+        SyncStore(store).saveLastError(why);
+        noteInJournal(c, account->lastError, failed);
+        return commandFailure(QStringLiteral("синхронизация не удалась: ") % why);
+    }
     QtHttpClient http(account->user, password);
     http.setAcceptedCertificate(account->certificate);
     password.fill(QLatin1Char('\0'));
@@ -249,6 +271,7 @@ CommandLineResult syncNow(const CommandLineContext& c, const TaskStore& store) {
             finished();
         });
     });
+    noteInJournal(c, account->lastError, result);
     if (!result.ok)
         return commandFailure(QStringLiteral("синхронизация не удалась: ") % result.error);
     return {0, syncReport(result), {}};

@@ -581,6 +581,46 @@ void readOwnProperties(icalcomponent* c, CalendarTask& task) {
         task.untilDone = static_cast<std::int16_t>(untilDone);
 }
 
+// A date-time of an acknowledgement or a snooze as local wall time: UTC
+// converted, floating as it is.
+std::optional<DateTime> ackMoment(const icaltimetype& t) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.is_date) return std::nullopt;
+    if (icaltime_is_utc(t))
+        return localWallTime(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
+    return wallTimeOf(t);
+}
+
+std::optional<DateTime> ackMoment(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const icaltimetype t = icaltime_from_string(text.toLatin1().constData());
+    icalerror_clear_errno();
+    return ackMoment(t);
+}
+
+void later(std::optional<DateTime>& kept, const std::optional<DateTime>& found) {
+    if (found && (!kept || *kept < *found)) kept = found;
+}
+
+// How far the event's reminders were seen to on any device: the latest
+// ACKNOWLEDGED of its alarms and its X-MOZ-LASTACK; the latest of its
+// snooze times (Thunderbird names a repeating event's X-MOZ-SNOOZE-TIME-N).
+void readAcknowledged(icalcomponent* c, CalendarTask& task) {
+    for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+         a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT))
+        if (icalproperty* p = icalcomponent_get_first_property(a, ICAL_ACKNOWLEDGED_PROPERTY))
+            later(task.acknowledged, ackMoment(icalproperty_get_acknowledged(p)));
+    const qsizetype snoozeLength = qstrlen(PropertySnoozeTime);
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY)) {
+        const QByteArray name(icalproperty_get_x_name(p) ? icalproperty_get_x_name(p) : "");
+        const QString value = fromUtf8(icalproperty_get_x(p));
+        if (name.compare(PropertyLastAck, Qt::CaseInsensitive) == 0)
+            later(task.acknowledged, ackMoment(value));
+        else if (name.left(snoozeLength).compare(PropertySnoozeTime, Qt::CaseInsensitive) == 0)
+            later(task.snoozedUntil, ackMoment(value));
+    }
+}
+
 // The rule's UNTIL in the local clock, the one the task runs by: a UNTIL in
 // UTC, or in the event's own zone, as the local time it names.
 void untilAsLocal(icalrecurrencetype& rule, icaltimezone* zone) {
@@ -731,6 +771,7 @@ void Reader::readStart(const Component& comp, ImportEntry& entry) {
     if (!readText(c, entry, task)) return;
     startWarnings(c, *start, entry);
     readOwnProperties(c, task);
+    readAcknowledged(c, task);
 
     icalproperty* rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
     if (!rp) {

@@ -33,6 +33,13 @@ struct CalendarTask {
     bool important = false;            // gets through «do not disturb» (PRIORITY:1)
     // Minutes between the returns of its reminder until marked done; 0: none.
     std::int16_t untilDone = 0;
+    // Up to when its reminders were seen to on some device (marked done,
+    // snoozed, a firing skipped), local time: ACKNOWLEDGED on the alarms and
+    // X-MOZ-LASTACK on the event (the later of them when read). Only a sync
+    // writes it; an export leaves it out.
+    std::optional<DateTime> acknowledged;
+    // Until when a device snoozed its reminder: X-MOZ-SNOOZE-TIME.
+    std::optional<DateTime> snoozedUntil;
     bool operator==(const CalendarTask&) const = default;
 };
 
@@ -43,5 +50,9 @@ inline constexpr char PropertyType[] = "X-VELMORA-TYPE";
 inline constexpr char PropertyPaused[] = "X-VELMORA-PAUSED";
 inline constexpr char PropertyWake[] = "X-VELMORA-WAKE";
 inline constexpr char PropertyUntilDone[] = "X-VELMORA-UNTIL-DONE";
+// Thunderbird's words for a reminder dismissed and snoozed, which several
+// phone calendars read too.
+inline constexpr char PropertyLastAck[] = "X-MOZ-LASTACK";
+inline constexpr char PropertySnoozeTime[] = "X-MOZ-SNOOZE-TIME";
 
 }  // namespace velmora

@@ -33,6 +33,12 @@ const char* typeName(std::int16_t type, bool rule) {
     }
 }
 
+// A local wall time as the UTC date-time the alarms' acknowledgements take.
+icaltimetype utcOf(DateTime wall) {
+    return icaltime_from_timet_with_zone(momentOfLocalWall(wall), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
 const char* const ByDay[] = {"", "MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 // The first day of the event: its date, or for a weekday task the latest such
@@ -165,12 +171,24 @@ WrittenCalendar writeCalendar(const std::vector<ExportedTask>& tasks, DateTime t
             icalcomponent_add_property(
                 alarm, icalproperty_new_duration(icaldurationtype_from_int(t.untilDone * 60)));
         }
+        icalcomponent* audio = nullptr;
         if (t.sound) {
-            icalcomponent* audio = icalcomponent_new_valarm();
+            audio = icalcomponent_new_valarm();
             icalcomponent_add_component(event, audio);
             icalcomponent_add_property(audio, icalproperty_new_action(ICAL_ACTION_AUDIO));
             icalcomponent_add_property(audio, icalproperty_new_trigger(trigger));
         }
+        // Seen to on some device: the alarms say so (RFC 9074) and so does
+        // Thunderbird's word on the event.
+        if (t.acknowledged) {
+            const icaltimetype ack = utcOf(*t.acknowledged);
+            icalcomponent_add_property(alarm, icalproperty_new_acknowledged(ack));
+            if (audio) icalcomponent_add_property(audio, icalproperty_new_acknowledged(ack));
+            addX(event, PropertyLastAck, QString::fromLatin1(icaltime_as_ical_string(ack)));
+        }
+        if (t.snoozedUntil)
+            addX(event, PropertySnoozeTime,
+                 QString::fromLatin1(icaltime_as_ical_string(utcOf(*t.snoozedUntil))));
     }
 
     const IcalString text(icalcomponent_as_ical_string_r(calendar.get()));

@@ -11,4 +11,11 @@ inline QString startLinePrefix() {
     return QStringLiteral("Старт: ");
 }
 
+// The line a check adds in place of the start line for a task whose program
+// came from the calendar server and is not allowed here; a snoozed reminder
+// leaves it out too.
+inline QString heldProgramLine() {
+    return QStringLiteral("Программа с сервера не запущена");
+}
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scheduler/frmtimer.h"
 
+#include "tasks/ackstore.h"
 #include "tasks/snoozechoice.h"
 
 #include "platform/clock.h"
@@ -93,6 +94,9 @@ frmTimer::frmTimer(clsTasks& tasks, const HostServices& services, QWidget* paren
     };
     check_.takeSnoozed = [this](DateTime moment) { return snoozed_.takeDue(moment); };
     check_.untilDone = &untilDone_;
+    check_.acknowledgedUpTo = [this](std::int16_t taskId) {
+        return AckStore(tasks_.store()).upTo(taskId);
+    };
     check_.quiet = services_.quiet;
     journalSnooze = [this](const QString& lines, std::optional<DateTime> due) {
         return snooze(lines, due);
@@ -240,6 +244,12 @@ std::vector<AppError> frmTimer::checkOnce(const MinuteCheck& plan) {
         checking_ = false;
         throw;
     }
+}
+
+void frmTimer::noteInJournal(const std::vector<JournalEntry>& entries) {
+    if (!journal_ || entries.empty()) return;
+    journal_->write(entries);
+    if (journalWindow_ && journalWindow_->isVisible()) journalWindow_->RefreshList();
 }
 
 void frmTimer::writeJournal() {
@@ -440,7 +450,14 @@ std::optional<DateTime> frmTimer::snooze(const QString& lines, std::optional<Dat
         const std::optional<DateTime> back = snoozed_.snooze(lines, due);
         // The reminders among them that come back until marked done wait for
         // the snoozed ones and repeat from there.
-        if (back) untilDone_.snoozed(lines, *back);
+        if (back) {
+            untilDone_.snoozed(lines, *back);
+            // The other machines that sync these tasks learn of the snooze.
+            std::vector<std::int16_t> ids;
+            for (const auto& t : tasks_.all())
+                if (balloonHasLines(lines, t->TEXT_())) ids.push_back(t->ID);
+            AckStore(tasks_.store()).snooze(ids, services_.clock.now(), *back);
+        }
         return back;
     } catch (const AppError& e) {
         reportError(e);

@@ -104,6 +104,9 @@ class frmTimer : public QWidget, public PopupMenuHost {
     // The journal each check's firings go to, after the check; none, no
     // journal is written and its window stays closed.
     void setJournal(Journal* journal) { journal_ = journal; }
+    // Notes entries that come from outside the checks (the calendar sync's)
+    // in the journal, and refreshes an open journal window.
+    void noteInJournal(const std::vector<JournalEntry>& entries);
     // Opens the journal window (the task list's journal button).
     void openJournal();
     // Opens the small window «Быстро добавить» (velmora --quick-window); what

@@ -18,7 +18,7 @@ SnoozeQueue::SnoozeQueue(const TaskStore& store, const Clock& clock)
 std::optional<DateTime> SnoozeQueue::snooze(const QString& lines, std::optional<DateTime> until) {
     QStringList kept;
     for (const QString& line : plainLineBreaks(lines).split(QLatin1Char('\n'))) {
-        if (!line.startsWith(startLinePrefix())) kept.push_back(line);
+        if (!line.startsWith(startLinePrefix()) && line != heldProgramLine()) kept.push_back(line);
     }
     while (!kept.isEmpty() && kept.back().trimmed().isEmpty()) kept.pop_back();
     if (kept.join(QString()).trimmed().isEmpty()) return std::nullopt;

@@ -395,7 +395,14 @@ bool TaskCheck::optionsLetFire(const clsTask& task, std::optional<DateTime> sche
     if (o.paused) return false;
     if (o.skips(moment_.minuteStart()) || (scheduled && o.skips(*scheduled))) return false;
     // What fell while the task was paused is not made up after it.
-    return !(scheduled && o.resumed && *scheduled < *o.resumed);
+    if (scheduled && o.resumed && *scheduled < *o.resumed) return false;
+    // Nor an occurrence another machine that syncs the task has seen to:
+    // asked only for a late firing, never in a plain minute's check.
+    if (scheduled && acknowledgedUpTo) {
+        const std::optional<DateTime> seen = acknowledgedUpTo(task.ID);
+        if (seen && *scheduled <= *seen) return false;
+    }
+    return true;
 }
 
 void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
@@ -422,6 +429,17 @@ void TaskCheck::FireTask(clsTask& task, std::optional<DateTime> scheduled) {
         reminderFrom(task, text);
     }
     const QString& program = task.RUNA_();
+    if (program.isEmpty() && !task.heldProgram().isEmpty()) {
+        // A program from the calendar server that this machine has not
+        // allowed: the message shows and says so; nothing is started.
+        JournalEntry& entry = noteFiring(task, text);
+        entry.commandLine = task.heldProgram();
+        entry.result = ProgramResult::Held;
+        balloonText_ += heldProgramLine();
+        balloonText_ += ProgramLineBreak;
+        soundFrom(task);
+        return;
+    }
     if (program.isEmpty()) {
         if (!text.isEmpty()) noteFiring(task, text);
         return;

@@ -59,6 +59,11 @@ class TaskCheck {
     // Told of each snoozed reminder a check brings back: the check's moment
     // (local date and time) and the lines it put into the balloon.
     std::function<void(DateTime moment, const QString& lines)> snoozeReturned;
+    // Up to when the task's reminders were seen to (AckStore: marked done,
+    // snoozed or skipped on a machine that syncs it): a start-up check or a
+    // catch-up does not fire an occurrence at or before it late. The
+    // minute's own firings never ask. Unset: nothing was seen to.
+    std::function<std::optional<DateTime>(std::int16_t taskId)> acknowledgedUpTo;
 
     // The start-up check at the local moment now (whole seconds): due tasks
     // fire as in a minute check, and so does every due once-only task whose

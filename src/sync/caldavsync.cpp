@@ -7,10 +7,13 @@
 #include "ical/calendarwriter.h"
 #include "ical/icalptr.h"
 #include "platform/apperror.h"
+#include "sync/eventpatch.h"
 #include "sync/multistatus.h"
+#include "tasks/ackstore.h"
 #include "tasks/clstask.h"
 #include "tasks/clstasks.h"
 #include "tasks/taskstore.h"
+#include "tasks/untildonestore.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -58,11 +61,21 @@ bool success(const HttpReply& r) {
 }
 
 QString fieldName(int field) {
-    static const char* const names[] = {
-        "вид",         "дата",        "время",     "интервал",
-        "день недели", "сообщение",   "программа", "правило повторения",
-        "исключения",  "напоминание", "звук",      "пауза",
-        "пробуждение"};
+    static const char* const names[] = {"вид",
+                                        "дата",
+                                        "время",
+                                        "интервал",
+                                        "день недели",
+                                        "сообщение",
+                                        "программа",
+                                        "правило повторения",
+                                        "исключения",
+                                        "напоминание",
+                                        "звук",
+                                        "пауза",
+                                        "пробуждение",
+                                        "важное",
+                                        "повтор до отметки"};
     return QString::fromUtf8(names[field]);
 }
 
@@ -117,6 +130,12 @@ CalendarTask mergeTask(const CalendarTask& base, const CalendarTask& local,
     take(&CalendarTask::sound);
     take(&CalendarTask::paused);
     take(&CalendarTask::wake);
+    take(&CalendarTask::important);
+    take(&CalendarTask::untilDone);
+    // Seen to on either side stays seen to: the later acknowledgement; a
+    // snooze as the side that changed it has it.
+    if (local.acknowledged < server.acknowledged) m.acknowledged = server.acknowledged;
+    if (!(server.snoozedUntil == base.snoozedUntil)) m.snoozedUntil = server.snoozedUntil;
     return m;
 }
 
@@ -185,6 +204,7 @@ struct CalDavSync::State {
     QString newCtag;
     Tasks tasks;
     QHash<std::int16_t, QString> uids;
+    std::map<std::int16_t, Acknowledgement> acks;
     std::map<QString, SyncItem> items;  // by href
     QSet<QString> changedPaths;
     QSet<QString> removedPaths;
@@ -204,6 +224,7 @@ struct CalDavSync::State {
         CalendarTask task;
         QString heldProgram;
         bool retried = false;
+        QByteArray body = {};  // what was sent
     };
     std::vector<Write> writes;
     std::size_t writeAt = 0;
@@ -274,16 +295,61 @@ struct CalDavSync::State {
         return i < 0 ? nullptr : tasks[static_cast<std::size_t>(i)].get();
     }
 
-    // The task as it goes to the server: with its held program.
+    // The task as it goes to the server: with its held program, and how far
+    // its reminders were seen to here (a skipped firing: up to that firing).
     std::optional<CalendarTask> localOf(clsTask& task, const QString& heldProgram) const {
         CalendarTask t = calendarTaskOf(task);
         if (t.program.isEmpty() && !heldProgram.isEmpty()) t.program = heldProgram;
+        if (const auto it = acks.find(task.ID); it != acks.end()) {
+            t.acknowledged = it->second.upTo;
+            t.snoozedUntil = it->second.snoozedUntil;
+        }
+        if (const std::optional<DateTime>& skip = task.OPTIONS().skippedFiring;
+            skip && t.acknowledged < skip)
+            t.acknowledged = skip;
         return normalized(t, uids.value(task.ID));
+    }
+
+    // What the server says of a task's reminders, kept here: the task's
+    // reminder that comes back until marked done stops when it was marked
+    // done (or its firing seen to) elsewhere since it fired, and waits for a
+    // snooze made elsewhere. An acknowledgement later than this sync (a
+    // skipped firing still to come) stops no reminder now; a minute's leeway
+    // for the clocks of the machines.
+    void applyAck(std::int16_t id, const CalendarTask& v, bool fromServer) {
+        const auto it = acks.find(id);
+        const Acknowledgement had = it == acks.end() ? Acknowledgement{} : it->second;
+        Acknowledgement want{v.acknowledged, v.snoozedUntil};
+        if (want.upTo < had.upTo) want.upTo = had.upTo;
+        if (want == had) return;
+        AckStore(store).put(id, want);
+        acks[id] = want;
+        if (!fromServer) return;
+        UntilDoneStore returns(store);
+        std::vector<std::int64_t> over;
+        std::vector<RepeatingReminder> later;
+        const DateTime now = DateTime::fromSeconds(firstMinute.seconds() + 60);
+        for (RepeatingReminder r : returns.readAll()) {
+            if (r.taskId != id) continue;
+            const DateTime fired = DateTime::fromSeconds(r.ends.seconds() - SecondsPerDay);
+            if (want.snoozedUntil && *want.snoozedUntil > fired) {
+                const DateTime due = want.snoozedUntil->minuteStart();
+                if (r.next < due) {
+                    r.next = due;
+                    later.push_back(r);
+                }
+            } else if (want.upTo && fired <= *want.upTo && *want.upTo <= now) {
+                over.push_back(r.id);
+            }
+        }
+        if (!over.empty()) returns.remove(over);
+        if (!later.empty()) returns.setNext(later);
     }
 
     void loadLocal() {
         tasks = readTasks(store);
         uids = taskUids(store, tasks);
+        acks = AckStore(store).readAll();
         items.clear();
         for (SyncItem& i : SyncStore(store).items()) items.emplace(i.href, std::move(i));
     }
@@ -467,6 +533,12 @@ struct CalDavSync::State {
         return f.entries.front();
     }
 
+    void noteConflict(std::int16_t id, const QStringList& fields) {
+        const QString kept = fields.join(QStringLiteral(", "));
+        result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2").arg(id).arg(kept);
+        result.conflicted.push_back({id, kept});
+    }
+
     void note(const QString& path, const QString& title, const QString& why) {
         result.notes << QStringLiteral("«%1» (%2): %3")
                             .arg(title.isEmpty() ? path.section(QLatin1Char('/'), -1) : title,
@@ -477,14 +549,23 @@ struct CalDavSync::State {
     // server stays held.
     void writeTask(clsTask& task, const CalendarTask& values, SyncItem& item) {
         CalendarTask v = values;
+        applyAck(task.ID, v, true);
+        v.acknowledged.reset();
+        v.snoozedUntil.reset();
         const QString allowed = task.RUNA_();
+        const QString heldBefore = item.heldProgram;
         if (v.program != allowed) {
             item.heldProgram = v.program;
             v.program.clear();
         } else {
             item.heldProgram.clear();
         }
-        if (calendarTaskOf(task) == v) return;
+        if (calendarTaskOf(task) == v) {
+            // Another program held is a change of the file too: a running
+            // program reads its tasks again and shows the one now held.
+            if (item.heldProgram != heldBefore) ++result.changedHere;
+            return;
+        }
         // A task's rule is replaced whole, and its options with it.
         if (v.rule.isEmpty() && task.hasRule()) task.setRule(QString(), QString());
         // The calendar carries the warning, the sound and the pause; the
@@ -512,6 +593,7 @@ struct CalDavSync::State {
             return std::nullopt;
         }
         ++result.changedHere;
+        applyAck(*o.front().id, *e.task, true);
         return o.front().id;
     }
 
@@ -527,6 +609,7 @@ struct CalDavSync::State {
         }
         item.uid = entry->uid;
         item.etag = f.etag;
+        item.serverText = f.data;
         if (!entry->task) {
             // An event of ours that this version of the reader cannot take:
             // the task stays as it is.
@@ -534,6 +617,7 @@ struct CalDavSync::State {
             if (item.id <= 0) {
                 item.id = 0;
                 item.base.reset();
+                item.serverText.clear();
             }
             items[f.path] = item;
             changedItems.push_back(item);
@@ -552,10 +636,7 @@ struct CalDavSync::State {
             const CalendarTask base = item.base.value_or(local.value_or(server));
             QStringList fields;
             const CalendarTask merged = mergeTask(base, local.value_or(server), server, fields);
-            if (!fields.isEmpty())
-                result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2")
-                                        .arg(task->ID)
-                                        .arg(fields.join(QStringLiteral(", ")));
+            if (!fields.isEmpty()) noteConflict(task->ID, fields);
             writeTask(*task, merged, item);
             item.base = server;
         } else if (item.id > 0) {
@@ -567,6 +648,7 @@ struct CalDavSync::State {
         } else if (!hasAlarm(f.data)) {
             item.id = 0;
             item.base.reset();
+            item.serverText.clear();
         } else {
             // New: added with the others in one transaction.
             newEvents.push_back({*entry, item});
@@ -593,6 +675,7 @@ struct CalDavSync::State {
             if (i < o.size() && o[i].id) {
                 item.id = *o[i].id;
                 item.base = entry.task;
+                applyAck(item.id, *entry.task, true);
                 ++result.changedHere;
             } else {
                 item.id = 0;
@@ -612,6 +695,7 @@ struct CalDavSync::State {
     void reload() {
         tasks = readTasks(store);
         uids = taskUids(store, tasks);
+        acks = AckStore(store).readAll();
     }
 
     void applyRemoved(const QString& path) {
@@ -684,6 +768,14 @@ struct CalDavSync::State {
             else
                 request.headers.append({QByteArray("If-Match"), QByteArray(etag.toUtf8())});
             request.body = writeCalendar({{w.id, w.uid, w.task}}, today(), std::time(nullptr)).text;
+            // An event the server has: Velmora's values put into it, the rest
+            // as it was there.
+            if (w.kind == Write::Change && it != items.end() && !it->second.serverText.isEmpty()) {
+                const QByteArray patched =
+                    patchedEvent(it->second.serverText, request.body, w.task, today());
+                if (!patched.isEmpty()) request.body = patched;
+            }
+            w.body = request.body;
         }
         send(request, [this](const HttpReply& r) { onWritten(r); });
     }
@@ -711,8 +803,11 @@ struct CalDavSync::State {
                     item.uid = w.uid;
                     item.etag = QString::fromUtf8(r.header("etag"));
                     item.base = w.task;
+                    item.serverText = w.body;
                     items[w.path] = item;
                     SyncStore(store).putItem(item);
+                    // Sent: what it says of the reminders stays so here too.
+                    applyAck(w.id, w.task, false);
                 }
             }))
             return;
@@ -758,6 +853,7 @@ struct CalDavSync::State {
             item.href = w.path;
             item.uid = entry->uid;
             item.etag = etag;
+            item.serverText = r.body;
             if (w.kind == Write::Remove) {
                 // A change beats a removal: the task comes back here.
                 if (!guarded([&] {
@@ -774,10 +870,7 @@ struct CalDavSync::State {
             const CalendarTask base = item.base.value_or(server);
             QStringList fields;
             const CalendarTask merged = mergeTask(base, w.task, server, fields);
-            if (!fields.isEmpty())
-                result.conflicts << QStringLiteral("задача %1: оставлено с сервера — %2")
-                                        .arg(w.id)
-                                        .arg(fields.join(QStringLiteral(", ")));
+            if (!fields.isEmpty()) noteConflict(w.id, fields);
             if (!guarded([&] {
                     if (clsTask* task = taskById(w.id)) writeTask(*task, merged, item);
                     item.base = server;

@@ -27,6 +27,12 @@ struct SyncResult {
     int changedThere = 0;   // events written to or removed from the server
     QStringList conflicts;  // "задача N: ..." for each field both sides changed
     QStringList notes;      // events of the server that are no task here, and why
+    // The same conflicts by task: its ID and the fields kept from the server.
+    struct Conflict {
+        std::int16_t id = 0;
+        QString fields;
+    };
+    std::vector<Conflict> conflicted;
 };
 
 // What a sync did, as --sync prints it and the sync window shows it.

@@ -65,6 +65,12 @@ std::optional<SyncResult> SyncService::result(int ticket) const {
     return *it;
 }
 
+std::optional<SyncResult> SyncService::lastResult() const {
+    for (int ticket = started_; ticket > 0 && ticket > started_ - 2; --ticket)
+        if (const std::optional<SyncResult> r = result(ticket)) return r;
+    return std::nullopt;
+}
+
 void SyncService::localChange() {
     if (running_) {
         again_ = true;
@@ -98,11 +104,17 @@ void SyncService::begin() {
     running_ = true;
     again_ = false;
     ++started_;
+    previousError_ = account->lastError;
     const auto withPassword = [this, user = account->user, certificate = account->certificate](
                                   const QString& password, const QString& error) {
         if (!error.isEmpty()) {
             SyncResult failed;
             failed.error = error;
+            // Kept as the sync's own failures are, so that it is noted once.
+            try {
+                SyncStore(store_).saveLastError(error);
+            } catch (const AppError&) {
+            }
             return end(failed);
         }
         http_ = std::make_unique<QtHttpClient>(user, password);
@@ -132,6 +144,7 @@ void SyncService::end(const SyncResult& r) {
     results_.insert(started_, r);
     results_.remove(started_ - KeptResults);
     if (r.changedHere > 0 && changedHere_) changedHere_();
+    if (toJournal) toJournal(previousError_, r);
     if (r.ok) {
         failures_ = 0;
     } else {

@@ -46,8 +46,13 @@ class SyncService : public QObject {
     std::optional<int> request();
     // The result of that sync once it ended.
     std::optional<SyncResult> result(int ticket) const;
+    // The result of the last sync that ended in this run, if any.
+    std::optional<SyncResult> lastResult() const;
     // A change made here: a sync follows in a few seconds.
     void localChange();
+    // Told of each sync as it ends, with the reason the one before it failed
+    // (empty when it went through): the journal's notes (syncjournal.h).
+    std::function<void(const QString& previousError, const SyncResult& result)> toJournal;
     bool running() const { return running_; }
     // The account says this machine syncs but fires nothing (--no-alarms);
     // read at the start and again at each sync, so a set-up made while the
@@ -78,6 +83,7 @@ class SyncService : public QObject {
     bool noAlarms_ = false;
     int started_ = 0;
     int failures_ = 0;
+    QString previousError_;
     QHash<int, SyncResult> results_;
     QString runPassword_;
     std::unique_ptr<QtHttpClient> http_;

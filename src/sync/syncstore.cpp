@@ -20,7 +20,11 @@ constexpr const char* CreateSql =
     "NULL, USER_ TEXT NOT NULL, PWFILE_ TEXT NOT NULL, NOALARMS_ INTEGER NOT NULL, TOKEN_ TEXT "
     "NOT NULL, CTAG_ TEXT NOT NULL, ERROR_ TEXT NOT NULL, CERT_ TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE IF NOT EXISTS TBL_SYNC_ITEMS (HREF_ TEXT PRIMARY KEY NOT NULL, ID INTEGER NOT "
-    "NULL, UID_ TEXT NOT NULL, ETAG_ TEXT NOT NULL, BASE_ TEXT NOT NULL, HELDRUN_ TEXT NOT NULL);";
+    "NULL, UID_ TEXT NOT NULL, ETAG_ TEXT NOT NULL, BASE_ TEXT NOT NULL, HELDRUN_ TEXT NOT NULL, "
+    "EVENT_ TEXT NOT NULL DEFAULT '');";
+// The server's event text came later: a table made before it gets the
+// column at its first write, and reads without it find none.
+constexpr const char* EventColumn = "EVENT_";
 
 const char ReadFailed[] = "Не удалось прочитать настройки синхронизации из файла задач %1";
 const char WriteFailed[] = "Не удалось записать настройки синхронизации в файл задач %1";
@@ -123,6 +127,16 @@ void SyncStore::saveState(const SyncAccount& a) const {
     });
 }
 
+void SyncStore::saveLastError(const QString& error) const {
+    describingFailures(WriteFailed, store_.databasePath(), [&] {
+        SqliteDb db = store_.open();
+        if (!db.hasTable(QStringLiteral("TBL_SYNC_ACCOUNT"))) return;
+        SqliteStatement st(db, "UPDATE TBL_SYNC_ACCOUNT SET ERROR_ = ?1");
+        st.bind(1, error);
+        st.run();
+    });
+}
+
 void SyncStore::forget() const {
     describingFailures(WriteFailed, store_.databasePath(), [&] {
         SqliteDb db = store_.open();
@@ -136,9 +150,12 @@ std::vector<SyncItem> SyncStore::items() const {
         std::vector<SyncItem> out;
         SqliteDb db = store_.open();
         if (!db.hasTable(QStringLiteral("TBL_SYNC_ITEMS"))) return out;
-        SqliteStatement st(db,
-                           "SELECT HREF_, ID, UID_, ETAG_, BASE_, HELDRUN_ FROM TBL_SYNC_ITEMS "
-                           "ORDER BY rowid");
+        const bool withEvent =
+            db.hasColumn(QStringLiteral("TBL_SYNC_ITEMS"), QString::fromLatin1(EventColumn));
+        SqliteStatement st(db, withEvent ? "SELECT HREF_, ID, UID_, ETAG_, BASE_, HELDRUN_, EVENT_ "
+                                           "FROM TBL_SYNC_ITEMS ORDER BY rowid"
+                                         : "SELECT HREF_, ID, UID_, ETAG_, BASE_, HELDRUN_ FROM "
+                                           "TBL_SYNC_ITEMS ORDER BY rowid");
         while (st.step()) {
             SyncItem i;
             i.href = text(st, 0);
@@ -147,6 +164,10 @@ std::vector<SyncItem> SyncStore::items() const {
             i.etag = text(st, 3);
             i.base = baseFromText(text(st, 4));
             i.heldProgram = text(st, 5);
+            if (withEvent) {
+                const std::string_view v = st.columnUtf8(6);
+                i.serverText = QByteArray(v.data(), static_cast<qsizetype>(v.size()));
+            }
             out.push_back(std::move(i));
         }
         return out;
@@ -163,9 +184,11 @@ void SyncStore::putItems(const std::vector<SyncItem>& items) const {
         SqliteDb db = store_.open();
         SqliteTransaction transaction(db);
         db.execScript(CreateSql);
+        if (!db.hasColumn(QStringLiteral("TBL_SYNC_ITEMS"), QString::fromLatin1(EventColumn)))
+            db.exec("ALTER TABLE TBL_SYNC_ITEMS ADD COLUMN EVENT_ TEXT NOT NULL DEFAULT ''");
         SqliteStatement st(db,
                            "INSERT OR REPLACE INTO TBL_SYNC_ITEMS (HREF_, ID, UID_, ETAG_, BASE_, "
-                           "HELDRUN_) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+                           "HELDRUN_, EVENT_) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const SyncItem& i : items) {
             st.bind(1, i.href);
             st.bind(2, i.id);
@@ -173,6 +196,7 @@ void SyncStore::putItems(const std::vector<SyncItem>& items) const {
             st.bind(4, i.etag);
             st.bind(5, i.base ? baseText(*i.base) : QString());
             st.bind(6, i.heldProgram);
+            st.bind(7, QString::fromUtf8(i.serverText));
             st.run();
             st.reset();
         }
@@ -207,6 +231,10 @@ QString baseText(const CalendarTask& t) {
     o[QLatin1String("sound")] = t.sound;
     o[QLatin1String("paused")] = t.paused;
     o[QLatin1String("wake")] = t.wake;
+    if (t.important) o[QLatin1String("important")] = true;
+    if (t.untilDone) o[QLatin1String("untilDone")] = t.untilDone;
+    if (t.acknowledged) o[QLatin1String("ack")] = static_cast<qint64>(t.acknowledged->seconds());
+    if (t.snoozedUntil) o[QLatin1String("snooze")] = static_cast<qint64>(t.snoozedUntil->seconds());
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -231,6 +259,12 @@ std::optional<CalendarTask> baseFromText(const QString& text) {
     t.sound = o.value(QLatin1String("sound")).toBool();
     t.paused = o.value(QLatin1String("paused")).toBool();
     t.wake = o.value(QLatin1String("wake")).toBool();
+    t.important = o.value(QLatin1String("important")).toBool();
+    t.untilDone = static_cast<std::int16_t>(o.value(QLatin1String("untilDone")).toInt());
+    if (o.contains(QLatin1String("ack")))
+        t.acknowledged = DateTime::fromSeconds(o.value(QLatin1String("ack")).toInteger());
+    if (o.contains(QLatin1String("snooze")))
+        t.snoozedUntil = DateTime::fromSeconds(o.value(QLatin1String("snooze")).toInteger());
     return t;
 }
 

@@ -42,6 +42,10 @@ struct SyncItem {
     QString etag;
     std::optional<CalendarTask> base;
     QString heldProgram;
+    // The event as the server last had it (read or written): what this
+    // machine writes back is Velmora's values put into it, so that the
+    // properties of other clients stay. Empty: the whole event is ours.
+    QByteArray serverText;
     bool operator==(const SyncItem&) const = default;
 };
 
@@ -64,6 +68,8 @@ class SyncStore {
     void updateAccount(const SyncAccount& account) const;
     // Keeps the sync state and the last error of the account.
     void saveState(const SyncAccount& account) const;
+    // Keeps the last error only (a sync that failed before it began).
+    void saveLastError(const QString& error) const;
     // Forgets the account and every item.
     void forget() const;
 

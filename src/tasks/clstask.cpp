@@ -47,6 +47,7 @@ void clsTask::CopyInfoFrom(clsTask& source) {
     WDAY_(source.WDAY_());
     TEXT_(source.TEXT_());
     RUNA_(source.RUNA_());
+    heldProgram(source.heldProgram());
     setRule(source.RULE_(), source.EXDATE_());
     OPTIONS(source.OPTIONS());
 }

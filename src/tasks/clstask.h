@@ -62,8 +62,8 @@ class clsTask {
     // in one transaction; reports a failure in its error box. A task made without a store saves
     // nothing.
     void Save();
-    // Copies the eight settings, the repeat rule and the options of source,
-    // read through its readers; ID stays.
+    // Copies the eight settings, the repeat rule, the options and the held
+    // program of source, read through its readers; ID stays.
     void CopyInfoFrom(clsTask& source);
 
     // The task's own choices (pause, skip, warning ahead, sound), read with
@@ -121,6 +121,28 @@ class clsTask {
     const QString& TEXT_() const { return text_; }
     void RUNA_(const QString& v) { runa_ = v; }
     const QString& RUNA_() const { return runa_; }
+
+    // A program that came with the task from the calendar server and that
+    // this machine has not allowed: the task's own program line stays empty
+    // and nothing starts it. Read with the task from the sync's table (only
+    // while RUNA_ is empty there); empty for none. Never saved from here:
+    // allowHeldProgram puts it into RUNA_, and saving a task whose RUNA_ is
+    // that program ends the hold in the file (TaskStore::update).
+    const QString& heldProgram() const {
+        static const QString none;
+        return heldProgram_ ? *heldProgram_ : none;
+    }
+    void heldProgram(const QString& v) {
+        if (v.isEmpty())
+            heldProgram_.reset();
+        else
+            heldProgram_ = std::make_unique<QString>(v);
+    }
+    void allowHeldProgram() {
+        if (!heldProgram_) return;
+        runa_ = *heldProgram_;
+        heldProgram_.reset();
+    }
 
     // The repeat rule: an RFC 5545 RRULE text ("FREQ=MONTHLY;BYMONTHDAY=-1",
     // "" for none) and its exception dates' text (parseExceptionDates' form,
@@ -231,6 +253,8 @@ class clsTask {
     QString time_;
     QString text_;
     QString runa_;
+    // Rare (a task from the server): a pointer, not a text, in every task.
+    std::unique_ptr<QString> heldProgram_;
     TaskOptions options_;
     FiringCursor warningCursor_;
     std::shared_ptr<TaskStore> store_;

@@ -132,9 +132,9 @@ std::vector<JournalEntry> JournalStore::last(int count) const {
                 e.moment = DateTime::fromSeconds(integer(st, moment));
                 e.taskId = static_cast<std::int16_t>(integer(st, task));
                 e.lines = text(st, lines);
-                e.origin = code(integer(st, origin), FiringOrigin::MarkedDone);
+                e.origin = code(integer(st, origin), FiringOrigin::SyncConflict);
                 e.commandLine = text(st, runa);
-                e.result = code(integer(st, result), ProgramResult::Failed);
+                e.result = code(integer(st, result), ProgramResult::Held);
                 e.pid = integer(st, pid);
                 e.errorNumber = static_cast<std::int32_t>(integer(st, errnum));
                 e.errorText = text(st, error);

@@ -9,15 +9,25 @@
 namespace velmora {
 
 QString journalWhatText(const JournalEntry& entry) {
+    if (entry.origin == FiringOrigin::SyncFailed)
+        return QStringLiteral("Синхронизация с календарём");
+    if (entry.origin == FiringOrigin::SyncConflict)
+        return QStringLiteral("Конфликт при синхронизации: задача изменена и здесь, и на сервере");
     QString what = entry.lines;
     if (!entry.commandLine.isEmpty()) {
         if (!what.isEmpty()) what += ProgramLineBreak;
-        what += QStringLiteral("Запуск: ") % entry.commandLine;
+        what += (entry.result == ProgramResult::Held ? QStringLiteral("Программа с сервера: ")
+                                                     : QStringLiteral("Запуск: ")) %
+                entry.commandLine;
     }
     return what;
 }
 
 QString journalResultText(const JournalEntry& entry) {
+    if (entry.origin == FiringOrigin::SyncFailed)
+        return QStringLiteral("Не удалась: ") % entry.errorText;
+    if (entry.origin == FiringOrigin::SyncConflict)
+        return QStringLiteral("Оставлено с сервера: ") % entry.errorText;
     QString result;
     switch (entry.result) {
         case ProgramResult::None:
@@ -39,6 +49,9 @@ QString journalResultText(const JournalEntry& entry) {
         case ProgramResult::Failed:
             result = QStringLiteral("Не запущена: ") % QString::number(entry.errorNumber) %
                      QLatin1Char(' ') % entry.errorText;
+            break;
+        case ProgramResult::Held:
+            result = QStringLiteral("Программа с сервера не запущена");
             break;
     }
     switch (entry.origin) {
@@ -62,6 +75,9 @@ QString journalResultText(const JournalEntry& entry) {
         case FiringOrigin::MarkedDone:
             // The moment the user marked it, not of a check.
             return QStringLiteral("Отмечено в ") % momentText(entry.moment).mid(11);
+        case FiringOrigin::SyncFailed:
+        case FiringOrigin::SyncConflict:
+            break;  // answered above
     }
     return result;
 }

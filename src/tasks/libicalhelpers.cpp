@@ -36,6 +36,18 @@ DateTime localWallTime(std::time_t t) {
                                tm.tm_sec);
 }
 
+std::time_t momentOfLocalWall(DateTime wall) {
+    std::tm tm{};
+    tm.tm_year = wall.year() - 1900;
+    tm.tm_mon = wall.month() - 1;
+    tm.tm_mday = wall.day();
+    tm.tm_hour = wall.hour();
+    tm.tm_min = wall.minute();
+    tm.tm_sec = wall.second();
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
 int weekdayFromMonday(icalrecurrencetype_weekday w) {
     return w == ICAL_SUNDAY_WEEKDAY ? 7 : static_cast<int>(w) - 1;
 }

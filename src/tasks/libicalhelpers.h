@@ -25,6 +25,9 @@ icaltimetype floatingMoment(DateTime t);
 DateTime wallTimeOf(const icaltimetype& t);
 // This machine's local wall time of a moment counted in seconds since 1970.
 DateTime localWallTime(std::time_t t);
+// The moment (seconds since 1970) of a local wall time on this machine; in
+// a gap or a repeated hour of the local clock, as mktime takes it.
+std::time_t momentOfLocalWall(DateTime wall);
 
 // The weekday of libical's numbering (1 Sunday ... 7 Saturday) as ours
 // (1 Monday ... 7 Sunday).

@@ -35,18 +35,23 @@ bool present(SqliteDb& db) {
 }
 
 void readAll(SqliteDb& db, const std::function<clsTask*(std::int64_t id)>& taskOf) {
+    readEach(db, [&taskOf](std::int64_t id, const QString& rule, const QString& exceptions) {
+        if (clsTask* task = taskOf(id)) task->setRule(rule, exceptions);
+    });
+}
+
+void readEach(SqliteDb& db, const std::function<void(std::int64_t id, const QString& rule,
+                                                     const QString& exceptionDates)>& row) {
     if (!present(db)) return;
     SqliteStatement st(db, SelectSql);
     while (st.step()) {
         if (st.columnType(0) != SQLITE_INTEGER) continue;
-        clsTask* task = taskOf(st.columnInt64(0));
-        if (!task) continue;
         QString rule = ruleColumn(st, 1);
         // An empty text would read as "no rule", but its row says there is
         // one: a blank reads as an empty rule, which cannot be read.
         if (rule.isEmpty()) rule = QStringLiteral(" ");
         const QString exceptions = st.columnType(2) == SQLITE_NULL ? QString() : ruleColumn(st, 2);
-        task->setRule(rule, exceptions);
+        row(st.columnInt64(0), rule, exceptions);
     }
 }
 

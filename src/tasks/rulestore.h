@@ -27,6 +27,10 @@ bool present(SqliteDb& db);
 // texts; a value that is no rule (a number, NULL, an empty text) stays a
 // rule that cannot be read, so that its task never fires.
 void readAll(SqliteDb& db, const std::function<clsTask*(std::int64_t id)>& taskOf);
+// The same rows as texts, as readAll hands them to setRule: each row with an
+// integer ID, its rule and its exception dates, in the table's order.
+void readEach(SqliteDb& db, const std::function<void(std::int64_t id, const QString& rule,
+                                                     const QString& exceptionDates)>& row);
 // Keeps the task's rule (read through its readers) for the ID: made or
 // replaced for a rule, removed for none (nothing at all when the table is
 // not there).

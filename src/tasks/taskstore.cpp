@@ -13,6 +13,7 @@
 #include "tasks/sqlitestatement.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -21,9 +22,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +51,13 @@ constexpr const char* DeleteSql =
 constexpr const char* SequenceSql = "SELECT seq FROM sqlite_sequence WHERE name = 'TBL_TASKS'";
 constexpr const char* MaxIdSql = "SELECT max(ID) FROM TBL_TASKS";
 constexpr std::int64_t LargestId = 32767;
+// The programs that came from the calendar server and are held (the sync's
+// own table, made by the sync: a file that never synced has none). A hold
+// ends once the task's own program line is that program: the user allowed it.
+constexpr const char* HeldTable = "TBL_SYNC_ITEMS";
+constexpr const char* HeldSql = "SELECT ID, HELDRUN_ FROM TBL_SYNC_ITEMS WHERE HELDRUN_ <> ''";
+constexpr const char* AllowedSql =
+    "UPDATE TBL_SYNC_ITEMS SET HELDRUN_ = '' WHERE ID = ?1 AND HELDRUN_ = ?2";
 
 std::int16_t int16Column(const SqliteStatement& st, int column) {
     switch (st.columnType(column)) {
@@ -81,6 +91,58 @@ QString textColumn(const SqliteStatement& st, int column) {
             return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
         }
     }
+}
+
+// Whether the bytes are UTF-8 that QString::fromUtf8 takes as they are: no
+// malformed, overlong or surrogate sequence and no leading byte order mark.
+bool plainUtf8(std::string_view t) {
+    const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+    const auto* end = p + t.size();
+    if (t.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned int lowest = 0;
+        unsigned int c = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            lowest = 0x80;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            lowest = 0x800;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            lowest = 0x10000;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more) return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+// A text column as the UTF-8 of the text textColumn reads: the stored bytes
+// themselves in the common case, else the converted text kept in spare.
+std::string_view utf8Column(const SqliteStatement& st, int column, QByteArray& spare) {
+    if (st.columnType(column) == SQLITE_TEXT) {
+        const std::string_view t = st.columnUtf8(column);
+        if (plainUtf8(t)) return t;
+    }
+    spare = textColumn(st, column).toUtf8();
+    return {spare.constData(), static_cast<std::size_t>(spare.size())};
 }
 
 // A text column whose value is often the same as the row before's (the date
@@ -245,6 +307,11 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     if (!st.step()) return;
     // After the first row, so that a file that is no task file fails as one.
     const OptionsStore::ById options = OptionsStore(*this).readAll(db);
+    QHash<std::int64_t, QString> held;
+    if (db.hasTable(QLatin1String(HeldTable))) {
+        SqliteStatement h(db, HeldSql);
+        while (h.step()) held.insert(h.columnInt64(0), textColumn(h, 1));
+    }
     const TaskColumns c(st);
     // The tasks read, for their rules (ID descending, as read).
     const bool rules = rulestore::present(db);
@@ -264,6 +331,7 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
         t.RUNA_(textColumn(st, present(c.runa, "RUNA_")));
         const auto found = options.find(t.ID);
         if (found != options.end()) t.OPTIONS(found->second);
+        if (!held.isEmpty() && t.RUNA_().isEmpty()) t.heldProgram(held.value(t.ID));
     } while (st.step());
     if (!rules) return;
     rulestore::readAll(db, [&read](std::int64_t id) -> clsTask* {
@@ -273,6 +341,52 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
     });
 }
 
+void TaskStore::readEach(clsTask& task,
+                         const std::function<void(clsTask&, const TaskRowTexts&)>& row) const {
+    SqliteDb db = open();
+    std::exception_ptr rowFailed;
+    describingFailures("Не удалось прочитать файл задач %1", databasePath(), [&] {
+        SqliteStatement st(db, LoadSql);
+        if (!st.step()) return;
+        // After the first row, as readAll reads them.
+        const OptionsStore::ById options = OptionsStore(*this).readAll(db);
+        const TaskColumns c(st);
+        std::unordered_map<std::int64_t, std::pair<QString, QString>> rules;
+        rulestore::readEach(
+            db, [&rules](std::int64_t id, const QString& rule, const QString& exceptions) {
+                rules.insert_or_assign(id, std::pair{rule, exceptions});
+            });
+        RepeatedText dates;
+        QByteArray text;
+        QByteArray runa;
+        do {
+            task.ID = int16Column(st, present(c.id, "ID"));
+            task.TYPE_(int16Column(st, present(c.type, "TYPE_")));
+            task.DATE_(dates.read(st, present(c.date, "DATE_")));
+            task.TIME_(timeColumn(st, present(c.time, "TIME_")));
+            task.CYCL_(int16Column(st, present(c.cycl, "CYCL_")));
+            task.FREQ_(int16Column(st, present(c.freq, "FREQ_")));
+            task.WDAY_(int16Column(st, present(c.wday, "WDAY_")));
+            const TaskRowTexts texts{utf8Column(st, present(c.text, "TEXT_"), text),
+                                     utf8Column(st, present(c.runa, "RUNA_"), runa)};
+            const auto found = options.find(task.ID);
+            task.OPTIONS(found != options.end() ? found->second : TaskOptions{});
+            const auto rule = rules.find(task.ID);
+            if (rule != rules.end())
+                task.setRule(rule->second.first, rule->second.second);
+            else
+                task.setRule(QString(), QString());
+            if (rowFailed) continue;
+            try {
+                row(task, texts);
+            } catch (...) {
+                rowFailed = std::current_exception();
+            }
+        } while (st.step());
+    });
+    if (rowFailed) std::rethrow_exception(rowFailed);
+}
+
 // Runs write under one write lock when the task has a rule or options, or the
 // file has rules or options (two or three tables change together); else as
 // the one statement it is. Inside the caller's transaction (an import adding
@@ -280,7 +394,8 @@ void TaskStore::readRows(SqliteDb& db, const std::function<clsTask&()>& newTask)
 template <typename F>
 void TaskStore::withRule(SqliteDb& db, clsTask& task, F&& write) const {
     const bool oneTable = !task.hasRule() && !rulestore::present(db) &&
-                          task.OPTIONS().isDefault() && !OptionsStore::present(db);
+                          task.OPTIONS().isDefault() && !OptionsStore::present(db) &&
+                          !db.hasTable(QLatin1String(HeldTable));
     if (oneTable || !sqlite3_get_autocommit(db.handle())) {
         write();
         return;
@@ -347,6 +462,12 @@ void TaskStore::update(clsTask& task) const {
             if (sqlite3_changes(db.handle()) > 0) {
                 rulestore::write(db, id, task);
                 OptionsStore(*this).write(db, id, task.OPTIONS());
+                if (!values.runa.isEmpty() && db.hasTable(QLatin1String(HeldTable))) {
+                    SqliteStatement allowed(db, AllowedSql);
+                    allowed.bind(1, std::int64_t{id});
+                    allowed.bind(2, values.runa);
+                    allowed.run();
+                }
             }
         });
     });

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace velmora {
 
@@ -12,6 +13,14 @@ class Clock;
 class SqliteDb;
 class clsTask;
 struct TasksPlace;
+
+// A row's message and program for a listing: UTF-8, the bytes of the texts
+// the TEXT_ and RUNA_ readers would return (invalid UTF-8 made replacement
+// characters, a number its text); valid during the row's call only.
+struct TaskRowTexts {
+    std::string_view text;
+    std::string_view runa;
+};
 
 // For the user's data folder (TasksPlace::userData): makes the folder, then
 // an empty task file (the table of the program's schema) when no file is
@@ -64,6 +73,16 @@ class TaskStore {
     // being filled keeps the fields set before it. Then each task's repeat
     // rule, through setRule, when the file has rules.
     void readAll(const std::function<clsTask&()>& newTask) const;
+    // The same rows for a listing, one at a time into the one task given:
+    // before each call of row the task holds the row as readAll would fill a
+    // fresh one (ID, the settings, its options or the default, its rule or
+    // none), except its message and program, which stay empty and are given
+    // as bytes. Nothing is kept of a row after its call. The first exception
+    // row throws ends the calls; it is thrown once the remaining rows are
+    // read, unless reading them fails, which is then what is thrown (as
+    // readAll would have failed before anything was listed).
+    void readEach(clsTask& task,
+                  const std::function<void(clsTask&, const TaskRowTexts&)>& row) const;
     // Inserts one row with the task's eight settings, read through its
     // readers, and its repeat rule under the new ID; ID is left to the
     // database and DELT_ to its default. Refused

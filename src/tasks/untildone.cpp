@@ -2,6 +2,7 @@
 #include "tasks/untildone.h"
 
 #include "platform/apperror.h"
+#include "tasks/ackstore.h"
 #include "tasks/quietrule.h"
 #include "tasks/taskoptions.h"
 #include "tasks/taskstore.h"
@@ -21,7 +22,7 @@ DateTime minutesAfter(DateTime minute, std::int16_t minutes) {
 }  // namespace
 
 UntilDone::UntilDone(const TaskStore& store)
-    : store_(store), path_(QFile::encodeName(store.databasePath())) {}
+    : file_(store), store_(store), path_(QFile::encodeName(store.databasePath())) {}
 
 void UntilDone::refresh() {
     const FileStamp now = fileStamp(path_);
@@ -150,6 +151,12 @@ std::vector<MarkedDone> UntilDone::take(const std::vector<std::int64_t>& ids, Do
     if (ids.empty()) return done;
     for (const RepeatingReminder& r : store_.remove(ids))
         done.push_back({r.taskId, r.lines, at, road});
+    // Marked done by another program on this file: that one acknowledged it.
+    if (road != DoneRoad::Elsewhere) {
+        std::vector<std::int16_t> tasks;
+        for (const MarkedDone& d : done) tasks.push_back(d.taskId);
+        AckStore(file_).acknowledge(tasks, at);
+    }
     written();
     std::erase_if(all_, [&](const RepeatingReminder& r) {
         return std::find(ids.begin(), ids.end(), r.id) != ids.end();

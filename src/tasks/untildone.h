@@ -51,6 +51,9 @@ struct MarkedDone {
 // minute again. A snooze of its lines holds it until the snoozed reminder
 // comes back, and it repeats from there.
 //
+// A reminder marked done here (any road but Elsewhere) is acknowledged up
+// to that moment for the other machines that sync the task (AckStore).
+//
 // The file is read again when it changed since it was read (velmora --done
 // of another process, a restored backup): a check with nothing due reads 4
 // bytes of the file. Whoever listens hears of every reminder marked done,
@@ -98,6 +101,7 @@ class UntilDone {
     void written();
     std::vector<MarkedDone> take(const std::vector<std::int64_t>& ids, DoneRoad road, DateTime at);
 
+    const TaskStore& file_;
     UntilDoneStore store_;
     QByteArray path_;
     FileStamp readStamp_;

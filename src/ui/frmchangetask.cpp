@@ -110,6 +110,7 @@ void frmChangeTask::connectHandlers() {
     connect(chkSound, &QCheckBox::clicked, this, &frmChangeTask::chkSound_Click);
     connect(chkWake, &QCheckBox::clicked, this, &frmChangeTask::chkWake_Click);
     connect(cmdReminder, &QPushButton::clicked, this, &frmChangeTask::cmdReminder_Click);
+    connect(cmdAllow, &QPushButton::clicked, this, &frmChangeTask::cmdAllow_Click);
     connect(txtAhead, &QSpinBox::valueChanged, this, &frmChangeTask::txtAhead_Change);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangeTask::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmChangeTask::cmdCancel_Click);
@@ -173,7 +174,18 @@ void frmChangeTask::Form_Load() {
     optCycl[cycl == CycleOnce ? 1 : 0]->setChecked(true);
     txtFreq->setText(QString::number(task_->FREQ_()));
     txtText->setPlainText(plainLineBreaks(task_->TEXT_()));
-    txtRuna->setText(task_->RUNA_());
+    // A held program is shown where the task's own would be, greyed.
+    const bool held = !task_->heldProgram().isEmpty();
+    txtRuna->setText(held ? task_->heldProgram() : task_->RUNA_());
+    if (held) {
+        const QString why = QStringLiteral(
+            "Программа пришла с сервера синхронизации: она не запускается на этом "
+            "компьютере, пока вы не разрешите.");
+        lblHeld->setText(why);
+        txtRuna->setToolTip(why);
+        txtRuna->setAccessibleDescription(why);
+        placeHeldStrip(true);
+    }
     chkSound->setChecked(task_->OPTIONS().sound);
     txtAhead->setValue(task_->OPTIONS().aheadMinutes);
     chkWake->setChecked(task_->OPTIONS().wake);
@@ -189,6 +201,7 @@ void frmChangeTask::RefreshControls() {
         return;
     }
     cmbWday->setEnabled(task_->TYPE_() == TypeOnWeekday);
+    txtRuna->setEnabled(task_->heldProgram().isEmpty());
     const OkVerdict verdict = editorOkVerdict(*task_);
     const std::int16_t type = task_->TYPE_();
     txtDate->setEnabled(type == TypeFromDate || type == TypeOnDate);
@@ -282,6 +295,20 @@ void frmChangeTask::cmdReminder_Click() {
     if (!chosen) return;
     task_->OPTIONS(*chosen);
     cmdReminder->setToolTip(reminderOptionsText(*task_));
+}
+
+void frmChangeTask::cmdAllow_Click() {
+    if (task_->heldProgram().isEmpty()) return;
+    task_->allowHeldProgram();
+    const QString allowed =
+        QStringLiteral("Запуск разрешён: программа сохранится в задаче по кнопке OK.");
+    lblHeld->setText(allowed);
+    txtRuna->setToolTip(QString());
+    txtRuna->setAccessibleDescription(allowed);
+    RefreshControls();
+    // The button's work is done: the focus goes on to the line it opened.
+    txtRuna->setFocus(Qt::OtherFocusReason);
+    cmdAllow->setEnabled(false);
 }
 
 void frmChangeTask::chkWake_Click() {

@@ -92,6 +92,12 @@ class frmChangeTask : public QDialog {
     QCheckBox* chkWake;
     // Beside it, while it is on and no wake can work, what is missing.
     QLabel* lblWake;
+    // For a task whose program came from the calendar server and is held
+    // (clsTask::heldProgram): the program line shows it greyed, this strip
+    // under the frames says why, and cmdAllow («Разрешить запуск на этом
+    // компьютере») puts it into the task's program line. Hidden otherwise.
+    QLabel* lblHeld;
+    QPushButton* cmdAllow;
     std::array<QRadioButton*, 5> optType;
     QPushButton* cmdRule;
     QPushButton* cmdOK;
@@ -108,6 +114,9 @@ class frmChangeTask : public QDialog {
     void chkSound_Click();
     void chkWake_Click();
     void cmdReminder_Click();
+    // Allows the held program: it becomes the task's program line (saved by
+    // OK; Cancel keeps it held).
+    void cmdAllow_Click();
     // What a click on cmdReminder runs instead of the modal dialog (tests):
     // given the task's options, the ones chosen, or nothing for Отмена.
     std::function<std::optional<TaskOptions>(const TaskOptions&)> askReminder;
@@ -145,7 +154,9 @@ class frmChangeTask : public QDialog {
     void fitCaptions(double tpp);
     // The tab order, the one list of it: Tab and Backtab walk it and the
     // first enabled control in it has the focus when the dialog opens.
-    std::array<QWidget*, 20> tabOrder() const;
+    std::array<QWidget*, 21> tabOrder() const;
+    // Shows or hides the held program's strip, the dialog growing to hold it.
+    void placeHeldStrip(bool shown);
     void connectHandlers();
     void Form_Load();
     void focusChanged(QWidget* old, QWidget* now);

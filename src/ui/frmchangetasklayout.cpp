@@ -102,6 +102,14 @@ void frmChangeTask::buildControls() {
     lblWake->setObjectName(QStringLiteral("lblWake"));
     lblWake->setVisible(false);
 
+    lblHeld = new QLabel(this);
+    lblHeld->setObjectName(QStringLiteral("lblHeld"));
+    lblHeld->setWordWrap(true);
+    lblHeld->setVisible(false);
+    cmdAllow = button(this, "cmdAllow", QStringLiteral("Разре&шить запуск на этом компьютере"));
+    cmdAllow->setAutoDefault(false);
+    cmdAllow->setVisible(false);
+
     fraType = new QGroupBox(QStringLiteral("&Тип"), this);
     optType[0] = option(fraType, "optType0", QStringLiteral("В оп&ределенную дату"));
     optType[1] = option(fraType, "optType1", QStringLiteral("По определенным дням неде&ли"));
@@ -134,6 +142,7 @@ void frmChangeTask::buildControls() {
     txtFreq->setAccessibleName(QStringLiteral("Интервал, минут"));
     txtText->setAccessibleName(QStringLiteral("Сообщение"));
     txtRuna->setAccessibleName(QStringLiteral("Программа"));
+    cmdAllow->setAccessibleName(QStringLiteral("Разрешить запуск на этом компьютере"));
     txtAhead->setAccessibleName(QStringLiteral("Напомнить заранее, минут"));
     cmdRule->setAccessibleName(QStringLiteral("Правило повторения"));
 
@@ -165,17 +174,31 @@ void frmChangeTask::buildControls() {
         {optType[1], 120, 600, 3012, 252},  {optType[2], 120, 960, 3012, 252},
         {optType[3], 120, 1320, 2892, 252}, {optType[4], 120, 1680, 1692, 252},
         {cmdRule, 2280, 1620, 1572, 336},   {chkWake, 4320, 3180, 3880, 252},
-        {lblWake, 4320, 3420, 3880, 252},   {cmdOK, 5760, 3720, 1140, 360},
-        {cmdCancel, 7200, 3720, 1140, 360},
+        {lblWake, 4320, 3420, 3880, 252},
     };
     const double tpp = twipsPerPixel(*this);
-    setFixedSize(twipsRect(0, 0, 8424, 4188, tpp).size());
     for (const Place& p : grid)
         p.control->setGeometry(twipsRect(p.left, p.top, p.width, p.height, tpp));
     fitCaptions(tpp);
 
-    const std::array<QWidget*, 20> order = tabOrder();
+    placeHeldStrip(false);
+
+    const std::array<QWidget*, 21> order = tabOrder();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+// The strip goes under the frames, across the dialog, with the buttons'
+// row under it: the grid above keeps its places.
+void frmChangeTask::placeHeldStrip(bool shown) {
+    const double tpp = twipsPerPixel(*this);
+    const int buttonsTop = shown ? 4740 : 3720;
+    setFixedSize(twipsRect(0, 0, 8424, buttonsTop + 468, tpp).size());
+    cmdOK->setGeometry(twipsRect(5760, buttonsTop, 1140, 360, tpp));
+    cmdCancel->setGeometry(twipsRect(7200, buttonsTop, 1140, 360, tpp));
+    lblHeld->setGeometry(twipsRect(120, 4200, 8184, 480, tpp));
+    cmdAllow->setGeometry(twipsRect(120, 4740, 4440, 360, tpp));
+    lblHeld->setVisible(shown);
+    cmdAllow->setVisible(shown);
 }
 
 // The twips grid was drawn for a narrower font than ours: an option whose
@@ -201,17 +224,17 @@ void frmChangeTask::fitCaptions(double tpp) {
     }
 }
 
-std::array<QWidget*, 20> frmChangeTask::tabOrder() const {
+std::array<QWidget*, 21> frmChangeTask::tabOrder() const {
     return {txtDate,    txtTime,     cmbWday,    txtFreq,    txtText,    txtRuna,    chkSound,
             txtAhead,   cmdReminder, optCycl[1], optCycl[0], optType[0], optType[1], optType[2],
-            optType[3], optType[4],  cmdRule,    chkWake,    cmdOK,      cmdCancel};
+            optType[3], optType[4],  cmdRule,    chkWake,    cmdAllow,   cmdOK,      cmdCancel};
 }
 
 // Tab and Backtab walk the tab order, skipping disabled controls. A group of
 // options is one stop: at its selected option, or at the first one met when
 // none is selected.
 bool frmChangeTask::focusNextPrevChild(bool next) {
-    const std::array<QWidget*, 20> order = tabOrder();
+    const std::array<QWidget*, 21> order = tabOrder();
     const QWidget* current = focusWidget();
     const int n = static_cast<int>(order.size());
     int at = -1;

@@ -193,8 +193,16 @@ void frmSync::showAccount() {
     acceptedHost_ = QUrl(account->server).host();
     cboCalendar->addItem(QUrl(account->calendar).path(), account->calendar);
     QString text = QStringLiteral("Календарь: ") % account->calendar;
-    if (!account->lastError.isEmpty())
-        text += QStringLiteral("\nПоследняя синхронизация не удалась: ") % account->lastError;
+    // This run's last sync says most; else what the file kept of an earlier one.
+    const std::optional<SyncResult> last = service_.lastResult();
+    if (last && last->ok)
+        text += QStringLiteral("\nПоследняя синхронизация: ") % syncReport(*last).trimmed();
+    else if (last || !account->lastError.isEmpty())
+        text += QStringLiteral("\nПоследняя синхронизация не удалась: ") %
+                (last ? last->error : account->lastError);
+    if (last && !last->ok && account->passwordFile.isEmpty() && !service_.hasPasswordForThisRun() &&
+        last->error.contains(QStringLiteral("связк")))
+        text += QStringLiteral("\nВведите пароль и сохраните настройку.");
     showState(text);
 }
 

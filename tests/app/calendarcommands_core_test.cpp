@@ -17,6 +17,13 @@
 namespace velmora {
 namespace {
 
+// The result with all it prints on the standard output as out.
+CommandLineResult printed(CommandLineResult r) {
+    r.out.prepend(QString::fromStdString(r.outUtf8));
+    r.outUtf8.clear();
+    return r;
+}
+
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
 using testing::TempDatabase;
@@ -52,7 +59,7 @@ class CalendarCommandsTest : public ::testing::Test {
         const auto parsed = parseCommandLine(arguments);
         if (const auto* done = std::get_if<CommandLineResult>(&parsed)) return *done;
         const CommandLineContext context{in.directory(), clock, program};
-        return runCommand(std::get<Command>(parsed), context);
+        return printed(runCommand(std::get<Command>(parsed), context));
     }
     CommandLineResult run(const QStringList& arguments, const TempDatabase& in) {
         return run(arguments, in, none);

@@ -34,6 +34,13 @@
 namespace velmora {
 namespace {
 
+// The result with all it prints on the standard output as out.
+CommandLineResult printed(CommandLineResult r) {
+    r.out.prepend(QString::fromStdString(r.outUtf8));
+    r.outUtf8.clear();
+    return r;
+}
+
 using namespace std::chrono_literals;
 using testing::ManualClock;
 using testing::ScriptedMessageBoxes;
@@ -109,7 +116,7 @@ class CommandLineTest : public ::testing::Test {
         const CommandLineContext context{db.directory(), clock, program,
                                          realNextRun ? programNextRun() : everyKMinutes,
                                          [this] { return shownTwiceUntil; }};
-        return runCommand(std::get<Command>(parsed), context);
+        return printed(runCommand(std::get<Command>(parsed), context));
     }
     CommandLineResult run(const char* line, RunningProgram& program) {
         return run(words(line), program);
@@ -856,7 +863,8 @@ TEST_F(CommandLineTest, WakeStatusAndTheListNameWhatAWakeLacks) {
         EXPECT_EQ(verdict, r.status == 0 ? QStringLiteral("Разбудить компьютер можно")
                                          : QStringLiteral("Разбудить компьютер нельзя: ") + r.says);
 
-        const auto list = runCommand(std::get<Command>(parseCommandLine({"--list"})), context);
+        const auto list =
+            printed(runCommand(std::get<Command>(parseCommandLine({"--list"})), context));
         const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 2);
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t18.12.2007 08:00")))

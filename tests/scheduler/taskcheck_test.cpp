@@ -47,6 +47,7 @@ struct TaskSpec {
     std::int16_t wday = 0;
     const char* text = "x";
     const char* runa = "";
+    const char* held = "";  // a program from the calendar server, not allowed here
 };
 
 struct Moment {
@@ -87,6 +88,7 @@ class TaskCheckTest : public ::testing::Test {
         t->WDAY_(s.wday);
         t->TEXT_(QString::fromUtf8(s.text));
         t->RUNA_(QString::fromUtf8(s.runa));
+        t->heldProgram(QString::fromUtf8(s.held));
         tasks.push_back(t);
         return *t;
     }
@@ -327,6 +329,7 @@ TEST_F(TaskCheckTest, MessageAndProgramLines) {
         const char* text;
         const char* runa;
         const char* expected;
+        const char* held = "";
     };
     const Case cases[] = {
         {"message and program", "Обед", "/usr/bin/xterm -e top",
@@ -334,12 +337,17 @@ TEST_F(TaskCheckTest, MessageAndProgramLines) {
         {"program only", "", "gedit", "Старт: gedit\r\n"},
         {"message kept as written", "  Позвонить МАМЕ ", "", "  Позвонить МАМЕ \r\n"},
         {"nothing at all", "", "", ""},
+        // A program from the calendar server that this machine has not
+        // allowed: the message shows and says so, nothing starts.
+        {"message and a held program", "Обед", "", "Обед\r\nПрограмма с сервера не запущена\r\n",
+         "/usr/bin/xterm -e top"},
+        {"a held program only", "", "", "Программа с сервера не запущена\r\n", "gedit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tasks.clear();
         starter.started.clear();
-        add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, c.text, c.runa});
+        add({TypeDaily, "", "00:00", CyclePeriodic, 0, 0, c.text, c.runa, c.held});
         EXPECT_EQ(runAt({Monday, 12, 0}), QString::fromUtf8(c.expected));
         EXPECT_EQ(starter.started,
                   *c.runa ? QStringList{QString::fromUtf8(c.runa)} : QStringList{});
@@ -608,6 +616,11 @@ TEST_F(TaskCheckTest, JournalEntriesOfEachKindOfFiring) {
          {Monday, 9, 0},
          false,
          expect("", FiringOrigin::Minute, "backup", ProgramResult::Started, 1001)},
+        {"a held program from the server, not started",
+         {TypeDaily, "", "09:00", CycleOnce, 0, 0, "Копия", "", "backup --all"},
+         {Monday, 9, 0},
+         false,
+         expect("Копия", FiringOrigin::Minute, "backup --all", ProgramResult::Held)},
         {"the start-up check",
          {TypeDaily, "", "08:00", CycleOnce, 0, 0, "Утро"},
          {Monday, 9, 5, 40, true},

@@ -68,6 +68,19 @@ class FakeServerTest(unittest.TestCase):
         puts = [p for c, p in self.server.state.requests if c == "PUT"]
         self.assertTrue(puts)
 
+    def test_the_journal_notes_a_failure_once_until_it_changes(self):
+        def failures():
+            return [line.split("\t")[3] for line in self.folder.run("--history", "100").splitlines()
+                    if "Синхронизация с календарём" in line]
+
+        for mode in ("500", "500", "ok", "500", "redirect", "redirect"):
+            self.server.state.mode = mode
+            self.assertEqual(self.folder.call("--sync").returncode, 0 if mode == "ok" else 1)
+        self.server.state.mode = "ok"
+        self.assertEqual(failures(), ["Не удалась: ошибка на сервере (HTTP 500)",
+                                      "Не удалась: ошибка на сервере (HTTP 500)",
+                                      "Не удалась: сервер перенаправляет запрос по кругу"])
+
     def test_a_forgotten_sync_token_gives_a_full_sync(self):
         self.folder.run("--sync")  # keeps the token now that nothing was written
         self.assertEqual(self.folder.rows("SELECT TOKEN_ FROM TBL_SYNC_ACCOUNT"), [("t1",)])

@@ -92,6 +92,39 @@ class Folder:
             return "\n".join(db.iterdump())
 
 
+def start_program(test, folder):
+    """The real program in the folder on Qt's offscreen platform, once it
+    listens on its instance socket; ended with the test."""
+    runtime = folder.file("runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    folder.env.update(XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen")
+    proc = subprocess.Popen([folder.file("velmora")], cwd=folder.path, env=folder.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    test.addCleanup(lambda: (proc.poll() is None and proc.terminate(), proc.wait(10)))
+    for _ in range(400):
+        inodes = set()
+        for fd in os.listdir("/proc/%d/fd" % proc.pid):
+            try:
+                link = os.readlink("/proc/%d/fd/%s" % (proc.pid, fd))
+            except OSError:
+                continue
+            if link.startswith("socket:["):
+                inodes.add(link[8:-1])
+        with open("/proc/net/unix") as f:
+            for line in f.read().splitlines()[1:]:
+                cols = line.split()
+                if len(cols) >= 8 and cols[6] in inodes and cols[3] == "00010000" \
+                        and "velmora" in cols[7]:
+                    return proc
+        time.sleep(0.05)
+    raise AssertionError("the program's socket never listened")
+
+
+def stop_program(proc):
+    proc.terminate()
+    proc.wait(10)
+
+
 def make_certificate(directory, name, alt="IP:127.0.0.1"):
     """A self-signed certificate and its key for the HTTPS server (openssl
     req -x509), with its SHA-256 fingerprint as openssl writes it."""

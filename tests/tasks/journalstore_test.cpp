@@ -88,6 +88,14 @@ TEST_F(JournalStoreTest, EveryKindOfEntryComesBackAsWritten) {
     failed.errorText = QStringLiteral("Файл программы не найден: «/nonexistent/x»");
     JournalEntry ended = started(6, QStringLiteral("true"), 77);
     ended.exit = ProgramExit{true, 9};
+    JournalEntry held = entry(8, QStringLiteral("Копия"));
+    held.commandLine = QStringLiteral("backup --all");
+    held.result = ProgramResult::Held;
+    // The sync's notes: in the same columns, no lines.
+    JournalEntry syncFailed = entry(0, QString(), FiringOrigin::SyncFailed);
+    syncFailed.errorText = QStringLiteral("сервер не отвечает");
+    JournalEntry conflict = entry(9, QString(), FiringOrigin::SyncConflict);
+    conflict.errorText = QStringLiteral("дата");
     const std::vector<JournalEntry> written = {
         entry(1, QStringLiteral("Сообщение")),
         // Text that would change a statement pasted into SQL stays text.
@@ -99,6 +107,9 @@ TEST_F(JournalStoreTest, EveryKindOfEntryComesBackAsWritten) {
         refused,
         failed,
         ended,
+        held,
+        syncFailed,
+        conflict,
     };
     store.write(written);
     EXPECT_EQ(store.last(100), written);

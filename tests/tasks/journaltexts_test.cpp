@@ -23,6 +23,14 @@ TEST(JournalTexts, WhatAndResultOfEachKindOfEntry) {
         e.errorText = QStringLiteral("причина");
         return e;
     };
+    // The sync's notes: no lines, their text in errorText.
+    const auto syncNote = [](FiringOrigin origin, std::int16_t task, const char* text) {
+        JournalEntry e;
+        e.taskId = task;
+        e.origin = origin;
+        e.errorText = QString::fromUtf8(text);
+        return e;
+    };
     const struct {
         const char* what;
         JournalEntry entry;
@@ -43,6 +51,12 @@ TEST(JournalTexts, WhatAndResultOfEachKindOfEntry) {
          QStringLiteral("Показано (после отсрочки)")},
         {"warning ahead", make(ProgramResult::None, FiringOrigin::Warning),
          QStringLiteral("Показано (предупреждение заранее)")},
+        {"a program held from the server", make(ProgramResult::Held, FiringOrigin::Minute),
+         QStringLiteral("Программа с сервера не запущена")},
+        {"a failed sync", syncNote(FiringOrigin::SyncFailed, 0, "сервер не отвечает"),
+         QStringLiteral("Не удалась: сервер не отвечает")},
+        {"a conflict", syncNote(FiringOrigin::SyncConflict, 7, "дата, время"),
+         QStringLiteral("Оставлено с сервера: дата, время")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -58,6 +72,12 @@ TEST(JournalTexts, WhatAndResultOfEachKindOfEntry) {
     EXPECT_EQ(journalWhatText(ended), QStringLiteral("Позвонить\r\nмаме\r\nЗапуск: backup --all"));
     EXPECT_EQ(journalWhatText(make(ProgramResult::None, FiringOrigin::Minute)),
               QStringLiteral("Позвонить\r\nмаме"));
+    EXPECT_EQ(journalWhatText(make(ProgramResult::Held, FiringOrigin::Minute)),
+              QStringLiteral("Позвонить\r\nмаме\r\nПрограмма с сервера: backup --all"));
+    EXPECT_EQ(journalWhatText(syncNote(FiringOrigin::SyncFailed, 0, "x")),
+              QStringLiteral("Синхронизация с календарём"));
+    EXPECT_TRUE(journalWhatText(syncNote(FiringOrigin::SyncConflict, 7, "x"))
+                    .startsWith(QStringLiteral("Конфликт при синхронизации")));
 }
 
 }  // namespace

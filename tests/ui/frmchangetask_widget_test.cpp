@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -1027,9 +1028,9 @@ TEST_F(EditorTest, MnemonicsDoNotClash) {
         EXPECT_FALSE(owner.contains(key)) << owner.value(key).toStdString();
         owner.insert(key, caption);
     };
-    // The wake note is no caption: it says what is missing.
+    // The wake note and the held program's reason are no captions.
     for (QLabel* l : dlg->findChildren<QLabel*>())
-        if (l != dlg->lblWake) take(l->text(), true);
+        if (l != dlg->lblWake && l != dlg->lblHeld) take(l->text(), true);
     for (QRadioButton* o : dlg->findChildren<QRadioButton*>()) take(o->text(), true);
     for (QGroupBox* f : dlg->findChildren<QGroupBox*>())
         if (!f->title().isEmpty()) take(f->title(), true);
@@ -1040,6 +1041,7 @@ TEST_F(EditorTest, MnemonicsDoNotClash) {
     take(dlg->cmdCancel->text(), false);
     take(dlg->cmdRule->text(), false);  // reached by Tab after its option
     take(dlg->cmdReminder->text(), true);
+    take(dlg->cmdAllow->text(), true);
 }
 
 // The rule option: a task with a rule opens on it; the rule dialog's OK makes
@@ -1114,6 +1116,112 @@ TEST_F(EditorTest, RuleOptionAndItsDialog) {
                                       });
         EXPECT_EQ(savedFrom(*dlg).RULE_(), u"FREQ=DAILY"_qs);
     }
+}
+
+// A program that came from the calendar server and is held: the line shows
+// it greyed with the reason under the frames, OK keeps it held (nothing in
+// the task's program line), and «Разрешить запуск на этом компьютере» (Alt+Ш,
+// or Tab after «Разбудить компьютер») puts it into the line for OK to save.
+TEST_F(EditorTest, AHeldProgramIsShownGreyedUntilAllowed) {
+    const QString program = u"notify-send 'с сервера'"_qs;
+    const auto held = [&](clsTask& t) {
+        t.RUNA_(QString());
+        t.heldProgram(program);
+    };
+    {
+        SCOPED_TRACE("OK without allowing");
+        auto dlg = open(held);
+        EXPECT_EQ(dlg->txtRuna->text(), program);
+        EXPECT_FALSE(dlg->txtRuna->isEnabled());
+        EXPECT_TRUE(dlg->lblHeld->isVisible());
+        EXPECT_TRUE(dlg->lblHeld->text().contains(u"не запускается на этом компьютере"_qs));
+        EXPECT_TRUE(dlg->cmdAllow->isVisible());
+        EXPECT_TRUE(dlg->cmdAllow->isEnabled());
+        dlg->cmdOK->click();
+        clsTask saved = savedFrom(*dlg);
+        EXPECT_TRUE(saved.RUNA_().isEmpty());
+        EXPECT_EQ(saved.heldProgram(), program);
+    }
+    {
+        SCOPED_TRACE("allowed by Alt+Ш, then OK");
+        auto dlg = open(held);
+        QTest::sendKeyEvent(QTest::Click, focused(), static_cast<Qt::Key>(u'Ш'), u"ш"_qs,
+                            Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->txtRuna->isEnabled(); }));
+        EXPECT_EQ(focused(), dlg->txtRuna);
+        EXPECT_FALSE(dlg->cmdAllow->isEnabled());
+        EXPECT_TRUE(dlg->lblHeld->text().contains(u"разрешён"_qs));
+        EXPECT_EQ(dlg->txtRuna->text(), program);
+        dlg->cmdOK->click();
+        clsTask saved = savedFrom(*dlg);
+        EXPECT_EQ(saved.RUNA_(), program);
+        EXPECT_TRUE(saved.heldProgram().isEmpty());
+    }
+    {
+        SCOPED_TRACE("allowed by Tab and Space, then Cancel");
+        auto dlg = open([&](clsTask& t) {
+            held(t);
+            t.TYPE_(TypeDaily);
+        });
+        ASSERT_EQ(focused(), dlg->txtTime);
+        std::vector<QWidget*> seen;
+        for (int i = 0; i < 10 && focused() != dlg->cmdAllow; ++i) {
+            key(Qt::Key_Tab);
+            seen.push_back(focused());
+        }
+        // The greyed line is passed over; the button comes before OK.
+        const std::vector<QWidget*> expected = {dlg->txtFreq,    dlg->txtText,     dlg->chkSound,
+                                                dlg->txtAhead,   dlg->cmdReminder, dlg->optCycl[0],
+                                                dlg->optType[2], dlg->chkWake,     dlg->cmdAllow};
+        EXPECT_EQ(seen, expected);
+        key(Qt::Key_Space);
+        EXPECT_EQ(dlg->task().RUNA_(), program);
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(dlg->OK);
+    }
+    {
+        SCOPED_TRACE("a task of this machine");
+        auto dlg = open();
+        EXPECT_TRUE(dlg->txtRuna->isEnabled());
+        EXPECT_FALSE(dlg->lblHeld->isVisible());
+        EXPECT_FALSE(dlg->cmdAllow->isVisible());
+    }
+}
+
+// The held program's strip under the frames: the dialog grows by it, the
+// grid above keeps its places, and nothing overlaps or is cut.
+TEST_F(EditorTest, TheHeldProgramsStripFitsUnderTheFrames) {
+    auto plain = open();
+    auto dlg = open([](clsTask& t) {
+        t.RUNA_(QString());
+        t.heldProgram(u"xterm -e top"_qs);
+    });
+    EXPECT_EQ(plain->size(), QSize(562, 279));
+    EXPECT_EQ(dlg->width(), plain->width());
+    EXPECT_GT(dlg->height(), plain->height());
+    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+    EXPECT_EQ(dlg->fraActions->geometry(), plain->fraActions->geometry());
+    EXPECT_EQ(dlg->txtRuna->geometry(), plain->txtRuna->geometry());
+    // The strip and the buttons' row stand apart from every control that
+    // shows (the grid's frames touch each other as drawn), inside the dialog.
+    std::vector<QWidget*> shown;
+    for (QWidget* w : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) shown.push_back(w);
+    for (QWidget* w : {static_cast<QWidget*>(dlg->lblHeld), static_cast<QWidget*>(dlg->cmdAllow),
+                       static_cast<QWidget*>(dlg->cmdOK), static_cast<QWidget*>(dlg->cmdCancel)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(dlg->rect().contains(w->geometry()));
+        for (QWidget* other : shown) {
+            if (other == w) continue;
+            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                << other->metaObject()->className() << " " << other->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), dlg->lblHeld) != shown.end());
+    EXPECT_LE(dlg->cmdAllow->sizeHint().width(), dlg->cmdAllow->width());
+    EXPECT_LE(dlg->lblHeld->heightForWidth(dlg->lblHeld->width()), dlg->lblHeld->height());
+    EXPECT_LE(dlg->cmdAllow->geometry().bottom(), dlg->height() - 1);
+    EXPECT_EQ(dlg->cmdOK->y(), dlg->cmdAllow->y());
 }
 
 }  // namespace

@@ -305,5 +305,40 @@ TEST_F(JournalWindow, MarkDoneIsOfferedOnlyWhileTheReminderRepeats) {
     EXPECT_FALSE(form->cmdDone()->isEnabled());  // marked now
 }
 
+// The sync's notes read as what they are and offer neither a snooze nor
+// «Отметить выполненным»: they showed nothing.
+TEST_F(JournalWindow, TheSyncsNotesShowTheirTextsAndOfferNothing) {
+    JournalEntry failed;
+    failed.moment = DateTime::fromParts(2007, 12, 17, 9, 4, 0);
+    failed.origin = FiringOrigin::SyncFailed;
+    failed.errorText = QStringLiteral("сервер не ответил за 30 с");
+    JournalEntry conflict;
+    conflict.moment = DateTime::fromParts(2007, 12, 17, 9, 5, 0);
+    conflict.taskId = 3;
+    conflict.origin = FiringOrigin::SyncConflict;
+    conflict.errorText = QStringLiteral("дата");
+    store.write({failed, conflict});
+    form->snooze = [](const QString&, std::optional<DateTime>) {
+        return std::optional<DateTime>(DateTime::fromParts(2007, 12, 17, 9, 15, 0));
+    };
+    form->repeats = [](const JournalEntry&) { return true; };
+    form->markDone = [](const JournalEntry&) { return true; };
+    form->RefreshList();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("3"));
+    EXPECT_TRUE(cell(0, 2).startsWith(QStringLiteral("Конфликт при синхронизации")));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("Оставлено с сервера: дата"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("Синхронизация с календарём"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Не удалась: сервер не ответил за 30 с"));
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        select(r);
+        EXPECT_FALSE(form->cmdSnooze()->isEnabled());
+        EXPECT_FALSE(form->cmdDone()->isEnabled());
+    }
+    select(2);  // the hokku still offers both
+    EXPECT_TRUE(form->cmdSnooze()->isEnabled());
+    EXPECT_TRUE(form->cmdDone()->isEnabled());
+}
+
 }  // namespace
 }  // namespace velmora

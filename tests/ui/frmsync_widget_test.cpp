@@ -229,6 +229,34 @@ TEST_F(SyncWindow, FindsCreatesChoosesSavesAndSyncsThroughTheService) {
     EXPECT_EQ(service->request(), std::nullopt);
 }
 
+// The next start without a keyring: the account is there, its password is
+// not; the window says so and takes it again, for this run.
+TEST_F(SyncWindow, AfterAStartWithoutAKeyringThePasswordIsAskedAgain) {
+    Radicale server;
+    fill(server.url(), Password);
+    click("cmdFind");
+    click("cmdCreate");
+    click("cmdSave");
+    // As after a new start: a new service and window, no password in memory.
+    form.reset();
+    service = std::make_unique<SyncService>(
+        *store, db.directory(), [this] { return firstMinuteOfNewStart(clock.now()); }, [] {});
+    ASSERT_TRUE(service->request());
+    ASSERT_TRUE(waitUntil([this] { return service->lastResult().has_value(); }));
+    form = std::make_unique<frmSync>(*store, db.directory(), *service, boxes);
+    EXPECT_TRUE(form->state().contains(
+        QStringLiteral("Последняя синхронизация не удалась: связка ключей не ответила")))
+        << form->state().toStdString();
+    EXPECT_TRUE(form->state().contains(QStringLiteral("Введите пароль и сохраните")));
+    EXPECT_EQ(child<QLineEdit>("txtServer")->text(), server.url());
+    child<QLineEdit>("txtPassword")->setText(Password);
+    click("cmdSave");
+    QTest::mouseClick(child<QPushButton>("cmdSyncNow"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return child<QPushButton>("cmdSyncNow")->isEnabled(); }));
+    EXPECT_TRUE(form->state().startsWith(QStringLiteral("Синхронизировано")))
+        << form->state().toStdString();
+}
+
 TEST_F(SyncWindow, APasswordFileIsReadAtEachSyncAndAWideOneRefused) {
     Radicale server;
     const QString file = db.directory() + QStringLiteral("/password");
