@@ -13,9 +13,11 @@ set(VELMORA_SANITIZER_ENV "")
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The leak suppressions alone, for tests that start the program from a script.
+  set(VELMORA_LEAK_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   set(VELMORA_SANITIZER_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "${VELMORA_LEAK_ENV}"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endif()
 
