@@ -34,6 +34,34 @@ def socket_path(folder):
     return os.path.join("/tmp", "velmora-%d" % os.getuid(), name)
 
 
+
+def display_free(number):
+    """No X server runs on the display: no lock, or one a server that has
+    ended left behind (a new server takes such a lock over)."""
+    try:
+        with open("/tmp/.X%d-lock" % number) as f:
+            pid = int(f.read().strip())
+    except FileNotFoundError:
+        return True
+    except ValueError:
+        return False
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        return False
+    return False
+
+
+def stop_politely(proc):
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(10)
+
 class DisplaylessStartTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="velmora-nodisplay-")
@@ -70,9 +98,7 @@ class DisplaylessStartTest(unittest.TestCase):
         """An X server that listens but admits only its own cookie, and an
         XAUTHORITY file with another one: the display as a stale session's
         cookie meets it."""
-        number = next(n for n in range(4900, 5000)
-                      if not os.path.exists("/tmp/.X11-unix/X%d" % n)
-                      and not os.path.exists("/tmp/.X%d-lock" % n))
+        number = next(n for n in range(4900, 5000) if display_free(n))
         display = ":%d" % number
         server_auth = os.path.join(self.folder, "server.auth")
         wrong_auth = os.path.join(self.folder, "wrong.auth")
@@ -81,8 +107,9 @@ class DisplaylessStartTest(unittest.TestCase):
                            capture_output=True)
         server = subprocess.Popen(["Xvfb", display, "-auth", server_auth, "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(server.wait, 10)
-        self.addCleanup(server.kill)
+        # Ended politely, so that it takes its lock and socket away: killed,
+        # it left them, and after a hundred runs no number was free.
+        self.addCleanup(stop_politely, server)
         deadline = time.monotonic() + 15
         while not os.path.exists("/tmp/.X11-unix/X%d" % number):
             if time.monotonic() > deadline or server.poll() is not None:

@@ -25,16 +25,18 @@ CREATE TABLE TBL_OPTIONS (ID INTEGER PRIMARY KEY, PAUS_ INTEGER NOT NULL DEFAULT
 INSERT INTO TBL_OPTIONS (ID, SOUN_) VALUES (2, 1);
 """
 BEFORE_MINUTE = "@2024-03-14 10:29:57"
-# Both ask for the sound; the second is important.
+# All ask for the sound; the second is important; the third, passed before
+# the start, is caught up by the start-up check while already quiet.
 QUIET_TASKS = """
 INSERT INTO TBL_TASKS (ID, TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
   (1, 2, '', '10:30', 1, 0, 0, 'Обычное', ''),
-  (2, 2, '', '10:31', 1, 0, 0, 'Важное', '');
+  (2, 2, '', '10:31', 1, 0, 0, 'Важное', ''),
+  (3, 2, '', '09:00', 1, 0, 0, 'Утреннее', '');
 CREATE TABLE TBL_OPTIONS (ID INTEGER PRIMARY KEY, PAUS_ INTEGER NOT NULL DEFAULT 0,
   SKIP_ INTEGER, RESU_ INTEGER, AHEA_ INTEGER NOT NULL DEFAULT 0,
   SOUN_ INTEGER NOT NULL DEFAULT 0, IMPO_ INTEGER NOT NULL DEFAULT 0,
   UNTI_ INTEGER NOT NULL DEFAULT 0, WAKE_ INTEGER NOT NULL DEFAULT 0);
-INSERT INTO TBL_OPTIONS (ID, SOUN_, IMPO_) VALUES (1, 1, 0), (2, 1, 1);
+INSERT INTO TBL_OPTIONS (ID, SOUN_, IMPO_) VALUES (1, 1, 0), (2, 1, 1), (3, 1, 0);
 """
 
 
@@ -63,8 +65,10 @@ class SoundTest(unittest.TestCase):
 
     def test_while_quiet_only_the_important_reminder_sounds(self):
         """XFCE's «Не беспокоить» (xfconfd on the desktop's bus, no notification
-        service: our own window shows the balloons): the plain reminder with a
-        sound plays none, the important one a minute later plays its stream."""
+        service: our own window shows the balloons): the plain reminders with a
+        sound play none (also the one the start-up check catches up, quiet
+        before the program started), the important one a minute later plays
+        its stream."""
         with desktop.SoundServer() as sound, desktop.Desktop() as desk:
             desk._start_bus()
             xfconfd = subprocess.Popen([desktop.XFCONFD], env=desk.env(),
@@ -79,7 +83,7 @@ class SoundTest(unittest.TestCase):
                     icon = app.tray_icon()
                     self.assertIsNotNone(icon, "no icon; log: %s" % app.output_so_far())
                     plain = app.new_visible_window([icon], timeout=8)
-                    self.assertIsNotNone(plain, "no balloon at 10:30")
+                    self.assertIsNotNone(plain, "no balloon from the start-up check")
                     time.sleep(1.5)
                     self.assertEqual(sound.streams_played(), 0,
                                      "the held-back reminder played: %s" % sound.stream_sources())

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Velmora on XFCE with xfce4-notifyd's /do-not-disturb on and then off
-through xfconf-query: the reminder still goes to notifyd (its log keeps it),
-and when «Не беспокоить» ends one notification tells that one reminder was
-held back."""
+through xfconf-query: the reminders still go to notifyd (its log keeps them),
+also the one the start-up check catches up while already quiet, and when
+«Не беспокоить» ends one notification tells that both were held back."""
 
 import os
 import subprocess
@@ -13,11 +13,14 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 
+# The 09:00 one passed before the start: the start-up check catches it up,
+# with «Не беспокоить» already on, and it is counted too.
 TASK = """
 INSERT INTO TBL_TASKS (TYPE_, DATE_, TIME_, CYCL_, FREQ_, WDAY_, TEXT_, RUNA_) VALUES
-  (2, '', '10:30', 1, 0, 0, 'Тихо в XFCE', '');
+  (2, '', '10:30', 1, 0, 0, 'Тихо в XFCE', ''),
+  (2, '', '09:00', 1, 0, 0, 'Утром', '');
 """
-SUMMARY = "Пока было включено «Не беспокоить»: 1 напоминание"
+SUMMARY = "Пока было включено «Не беспокоить»: 2 напоминания"
 
 
 class XfceQuietTest(unittest.TestCase):
@@ -50,6 +53,7 @@ class XfceQuietTest(unittest.TestCase):
                     self.assertTrue(desktop.wait_for(lambda: SUMMARY in traffic(), 10),
                                     "no summary; log: %s" % app.output_so_far())
                     after = traffic()[traffic().index(SUMMARY):][:200]
+                    self.assertIn("Утром", after)
                     self.assertIn("Тихо в XFCE", after)
             finally:
                 desktop.stop_process(monitor)

@@ -231,8 +231,12 @@ TEST_F(EditorTest, LayoutFollowsTheTwipsGrid) {
     // «Напомнить заранее за N мин.» beside it, in the frame of the actions.
     EXPECT_EQ(dlg->txtAhead->parentWidget(), dlg->fraActions);
     EXPECT_EQ(dlg->lblAhead->geometry(), QRect(8, 154, 144, 17));
-    EXPECT_EQ(dlg->txtAhead->geometry(), QRect(152, 152, 73, 19));
+    EXPECT_EQ(dlg->txtAhead->geometry(), QRect(152, 152, 105, 19));
     EXPECT_LE(dlg->lblAhead->sizeHint().width(), dlg->lblAhead->width());
+    // Its box shows the longest value, «1440 мин.», whole, and ends where
+    // the button below it does.
+    EXPECT_LE(dlg->txtAhead->sizeHint().width(), dlg->txtAhead->width());
+    EXPECT_EQ(dlg->txtAhead->geometry().right(), dlg->cmdReminder->geometry().right());
     // Every option's caption reads in full; the interval box keeps its row
     // and its right edge beside the periodic option.
     for (QRadioButton* o : {dlg->optType[0], dlg->optType[1], dlg->optType[2], dlg->optType[3],
