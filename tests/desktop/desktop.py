@@ -290,6 +290,8 @@ class Velmora:
             subprocess.run(["sqlite3", self.database_path],
                            input=script, text=True, check=True)
         self.started = time.monotonic()
+        # The wall time of the start, where a fake clock's start-at begins.
+        self.started_wall = time.time()
         self.process = subprocess.Popen([os.path.join(self.folder, "velmora")], cwd=self.folder,
                                         env=self._env(), stdout=self.log, stderr=subprocess.STDOUT)
         return self

@@ -138,9 +138,13 @@ class FaketimeDayTest(unittest.TestCase):
         markers = os.path.join(work, "markers")
         script = os.path.join(work, "mark.sh")
         with open(script, "w") as f:
-            # The real time of the firing, read without the fake clock.
+            # The time of the firing on the program's own fake clock: with
+            # FAKETIME_DONT_RESET a child goes on with its parent's clock
+            # instead of starting again at the start-at time. (Mapping a real
+            # time back to the fake clock hung on when the program began,
+            # which a loaded machine shifts by a second, a simulated minute.)
             f.write("#!/bin/sh\n"
-                    "echo \"$1 $(env -u LD_PRELOAD -u FAKETIME date +%%s.%%N)\" >> %s\n" % markers)
+                    "echo \"$1 $(date +%%s.%%N)\" >> %s\n" % markers)
         os.chmod(script, 0o755)
 
         rows = []
@@ -153,8 +157,12 @@ class FaketimeDayTest(unittest.TestCase):
         faketime = "@%s x%d" % (START.strftime("%Y-%m-%d %H:%M:%S"), SPEED)
 
         with desktop.Desktop() as desk:
-            real_start = time.time()
-            with desk.velmora(sql="\n".join(rows), faketime=faketime) as app:
+            with desk.velmora(sql="\n".join(rows), faketime=faketime,
+                              env={"FAKETIME_DONT_RESET": "1"}) as app:
+                # The fake clock began with the process (the folder and its
+                # tasks were made before): the bounds of the comparison below
+                # count from here.
+                real_start = app.started_wall
                 self.assertIsNotNone(app.tray_icon(), "no tray icon; log: %s" % app.output)
                 # The start-up check has run once the icon is docked; on a
                 # loaded machine that may be several simulated minutes after
@@ -183,8 +191,9 @@ class FaketimeDayTest(unittest.TestCase):
         made = {}
         with open(markers) as f:
             for line in f:
-                tid, real = line.split()
-                made.setdefault(local_minute(fake_at(float(real))), []).append(int(tid))
+                tid, fake = line.split()
+                at = datetime.datetime.fromtimestamp(float(fake), datetime.timezone.utc)
+                made.setdefault(local_minute(at), []).append(int(tid))
 
         # Minute by minute, from 3 simulated minutes after the icon docked to 2
         # before the end: every minute of the wall clock that exists, and in

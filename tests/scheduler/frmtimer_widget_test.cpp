@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "platform/notify/notifyicondata.h"
 #include "platform/wakealarm.h"
+#include "tasks/ackstore.h"
 #include "tasks/clstasks.h"
 #include "tasks/journal.h"
 #include "tasks/journalstore.h"
@@ -266,6 +267,22 @@ TEST_P(SyncOnlyHostTest, FiresNothingAndSaysSoInTheTooltip) {
 
 INSTANTIATE_TEST_SUITE_P(NoAlarms, SyncOnlyHostTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "SyncOnly" : "Fires"; });
+
+// A snooze here is kept for the other machines that sync its tasks: seen
+// to now, put off until the snooze ends; only the snoozed lines' task.
+TEST_F(HostTest, ASnoozeIsKeptForTheMachinesThatSyncItsTask) {
+    db.exec(QStringLiteral("CREATE TABLE TBL_SYNC_ACCOUNT (SERVER_ TEXT)"));
+    db.exec(insertRow("1, 2, '', '14:00', 1, 0, 0, 'Чай', ''") +
+            insertRow("2, 2, '', '14:00', 1, 0, 0, 'Кофе', ''"));
+    tasks.Load();
+    host.Form_Load();
+    const DateTime due = DateTime::fromParts(2007, 12, 17, 14, 30, 0);
+    host.journalSnooze(QStringLiteral("Чай\r\n"), due);
+    const std::map<std::int16_t, Acknowledgement> acks = AckStore(tasks.store()).readAll();
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks.at(1).upTo, clock.now());
+    EXPECT_EQ(acks.at(1).snoozedUntil, due);
+}
 
 TEST_F(HostTest, TheWindowTheTimerAndTheMenu) {
     EXPECT_FALSE(host.isVisible());
