@@ -41,6 +41,7 @@
 #include <QTranslator>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -466,6 +467,9 @@ int main(int argc, char** argv) {
         };
     }
     sync.start();
+    // What the start-up freed (the rows read, the first check's texts) goes
+    // back to the system once the loop runs, instead of staying resident.
+    QTimer::singleShot(0, &app, [] { ::malloc_trim(0); });
     if (openLater && startup.host()) startup.host()->mnuTrayOpen_Click();
     if (quickLater && startup.host()) startup.host()->openQuickWindow();
     return app.exec();

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pictures.h"
 
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace velmora {
@@ -250,12 +254,63 @@ QPixmap syncArrows() {
     });
 }
 
+// The sizes the program's icon is drawn in.
+constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The program's icon, drawn in a size when it is first asked for: a start
+// that shows only the tray's icon draws one small picture, not all eight
+// (the large ones are filled by the thread pool's threads). Asked for
+// another size, it gives the next larger drawn one scaled down, and never
+// more than the largest, as an icon of the drawn pictures would.
+class AlarmClockEngine final : public QIconEngine {
+  public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const int want = std::min(size.width(), size.height());
+        if (want <= 0) return {};
+        int side = IconSizes[std::size(IconSizes) - 1];
+        for (const int s : IconSizes) {
+            if (s >= want) {
+                side = s;
+                break;
+            }
+        }
+        auto it = drawn_.find(side);
+        if (it == drawn_.end()) it = drawn_.insert(side, alarmClock(side));
+        QPixmap pm = *it;
+        if (side > want) pm = pm.scaled(want, want, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Normal) return pm;
+        // The disabled and selected looks as the style makes them.
+        return QIcon(pm).pixmap(pm.size(), mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side =
+            std::min({size.width(), size.height(), IconSizes[std::size(IconSizes) - 1]});
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int s : IconSizes) sizes << QSize(s, s);
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new AlarmClockEngine(*this); }
+    QString key() const override { return QStringLiteral("velmora-alarm-clock"); }
+
+  private:
+    QHash<int, QPixmap> drawn_;
+};
+
 }  // namespace
 
+QPixmap programPicture(int size) {
+    return alarmClock(size);
+}
+
 QIcon programIcon() {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(alarmClock(size));
-    return icon;
+    return QIcon(new AlarmClockEngine);
 }
 
 QPixmap smallPicture(int number) {
