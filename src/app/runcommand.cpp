@@ -83,7 +83,14 @@ CommandLineResult listTasks(const TaskStore& store, const CommandLineContext& c)
                                 : static_cast<std::size_t>(std::max<qint64>(
                                       QFileInfo(store.databasePath()).size() * 2, 1 << 16)));
     clsTask row(c.clock);
-    store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
+    try {
+        store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
+    } catch (...) {
+        // What was printed is followed by the lines of the rows before the
+        // one that failed, then the error.
+        if (c.print) (void)list.take();
+        throw;
+    }
     return {0, {}, warning, list.take()};
 }
 
