@@ -6,6 +6,7 @@
 #include "words/tasktexts.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -40,39 +41,51 @@ void appendNumber(std::string& out, std::int64_t n) {
     out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-bool isBreakOrTab(unsigned char b) {
-    return b == '\r' || b == '\n' || b == '\t' || b == 0xE2;
-}
+// The bytes that may begin a line break or are a tab: "\r", "\n", "\t", and
+// the first byte of U+2028 and U+2029.
+constexpr std::array<bool, 256> BreakOrTab = [] {
+    std::array<bool, 256> a{};
+    a['\r'] = a['\n'] = a['\t'] = a[0xE2] = true;
+    return a;
+}();
 
 }  // namespace
 
 void appendOneLine(std::string& out, std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     std::size_t done = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (!isBreakOrTab(b)) continue;
+        if (!BreakOrTab[bytes[i]]) continue;
         std::size_t past = i + 1;
-        if (b == 0xE2) {
+        if (bytes[i] == 0xE2) {
             // U+2028 and U+2029: E2 80 A8, E2 80 A9.
-            if (i + 2 >= n || static_cast<unsigned char>(utf8[i + 1]) != 0x80 ||
-                (static_cast<unsigned char>(utf8[i + 2]) != 0xA8 &&
-                 static_cast<unsigned char>(utf8[i + 2]) != 0xA9))
+            if (i + 2 >= n || bytes[i + 1] != 0x80 ||
+                (bytes[i + 2] != 0xA8 && bytes[i + 2] != 0xA9))
                 continue;
             past = i + 3;
-        } else if (b == '\r' && i + 1 < n && utf8[i + 1] == '\n') {
+        } else if (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
             past = i + 2;
         }
-        append(out, utf8.substr(done, i - done));
+        out.append(utf8.substr(done, i - done));
         out.push_back(' ');
         done = past;
         i = past - 1;
     }
-    append(out, utf8.substr(done));
+    out.append(utf8.substr(done));
 }
 
 void appendOneLine(std::string& out, QStringView text) {
     const qsizetype n = text.size();
+    // The common case, a date or a time: printable ASCII, written at once.
+    if (std::all_of(text.begin(), text.end(),
+                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; })) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            out[at + static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {

@@ -25,8 +25,10 @@
 #include "words/quickphrase.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -71,6 +73,11 @@ CommandLineResult listTasks(const TaskStore& store, const CommandLineContext& c)
                                          : probeWakeHelper(c.wakeHelper, WakeProbeMs),
                                      c.wakeRtcFile);
     });
+    // Room for the whole table at once: its lines are about as long as the
+    // rows, and room not written to costs no memory, while growing the text
+    // step by step copies it and touches its pages again each time.
+    list.text().reserve(static_cast<std::size_t>(
+        std::max<qint64>(QFileInfo(store.databasePath()).size() * 2, 1 << 16)));
     clsTask row(c.clock);
     store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
     return {0, {}, warning, std::move(list.text())};

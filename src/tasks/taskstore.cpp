@@ -105,6 +105,12 @@ bool plainUtf8(std::string_view t) {
             ++p;
             continue;
         }
+        // Two bytes (Cyrillic among them): a lead byte that is never overlong.
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80) return false;
+            p += 2;
+            continue;
+        }
         int more = 0;
         unsigned int lowest = 0;
         unsigned int c = 0;

@@ -38,7 +38,10 @@ QString taskToolTip(clsTask& task, DateTime firstMinute,
     QStringList lines;
     if (!task.TEXT_().isEmpty())
         lines << QStringLiteral("Сообщение: ") % eachLineBreakAs(task.TEXT_(), u'\n');
-    if (!task.RUNA_().isEmpty()) lines << QStringLiteral("Запустить: ") % task.RUNA_();
+    if (!task.RUNA_().isEmpty())
+        lines << QStringLiteral("Запустить: ") % task.RUNA_();
+    else if (!task.heldProgram().isEmpty())
+        lines << QStringLiteral("Программа с сервера (не разрешена): ") % task.heldProgram();
     if (const QString options = reminderOptionsText(task); !options.isEmpty()) lines << options;
     const std::int16_t ahead = task.OPTIONS().aheadMinutes;
     if (task.OPTIONS().paused) {

@@ -35,6 +35,10 @@ QString actionText(const clsTask& t) {
     QString r;
     if (!text.isEmpty()) m = QStringLiteral("Сообщение: ") % text;
     if (!runa.isEmpty()) r = QStringLiteral("Запустить: ") % runa;
+    // Held from the calendar server: named, so that the task is found, but
+    // not as something it starts.
+    else if (!t.heldProgram().isEmpty())
+        r = QStringLiteral("Программа с сервера (не разрешена): ") % t.heldProgram();
     return m % QLatin1Char(' ') % r;
 }
 

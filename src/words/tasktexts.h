@@ -13,7 +13,9 @@ class clsTask;
 // date, or the date (by type), then a blank and the time.
 QString whenText(clsTask& t);
 // Column 2: "Сообщение: " and the message, a blank, "Запустить: " and the
-// program; each part only when there is one, the blank always.
+// program (or «Программа с сервера (не разрешена): » and a program held
+// from the calendar server); each part only when there is one, the blank
+// always.
 QString actionText(const clsTask& t);
 // Column 3: "Каждые N мин." or "Один раз"; for a task with a repeat rule the
 // rule's words ("По будням"), with ", каждые N мин." for a task that also

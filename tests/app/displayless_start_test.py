@@ -67,6 +67,10 @@ class DisplaylessStartTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="velmora-nodisplay-")
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.folder)
+        # The tray program's module (and the others), beside it.
+        for module in os.listdir(BUILD_DIR):
+            if module.startswith("velmora-") and module.endswith(".so"):
+                shutil.copy2(os.path.join(BUILD_DIR, module), self.folder)
         with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
             subprocess.run(["sqlite3", os.path.join(self.folder, "tasks.mdb")], input=f.read(),
                            text=True, check=True)

@@ -811,6 +811,9 @@ class SwayDesktop:
         self.stop_velmora()
         app = os.path.join(self.folder, "app")
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), os.path.join(app, program))
+        # The tray program's module and the others, beside it.
+        for module in module_files():
+            shutil.copy2(os.path.join(BUILD_DIR, module), app)
         database = os.path.join(app, "tasks.mdb")
         if os.path.exists(database):
             os.remove(database)

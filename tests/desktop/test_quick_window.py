@@ -23,6 +23,8 @@ def prepare(folder):
     """The program and an empty task file in folder; the program's path."""
     program = os.path.join(folder, "velmora")
     shutil.copy2(os.path.join(desktop.BUILD_DIR, "velmora"), program)
+    for module in desktop.module_files():
+        shutil.copy2(os.path.join(desktop.BUILD_DIR, module), folder)
     with open(os.path.join(desktop.SOURCE_DIR, "db", "schema.sql")) as f:
         subprocess.run(["sqlite3", os.path.join(folder, "tasks.mdb")], input=f.read(),
                        text=True, check=True)

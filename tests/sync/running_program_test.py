@@ -49,6 +49,11 @@ class RunningProgramTest(unittest.TestCase):
         folder.env.update(XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen")
         env = dict(folder.env)
         if faketime:
+            if os.environ.get("VELMORA_SANITIZED"):
+                # The address sanitizer's runtime must be the process's first
+                # library: gcc's refuses to start after a preloaded
+                # libfaketime, clang's hangs at its first clock reading.
+                self.skipTest("libfaketime cannot be preloaded into the sanitizer build")
             env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME="@" + faketime)
         proc = subprocess.Popen([folder.file("velmora")], cwd=folder.path, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -45,6 +45,10 @@ class Folder:
         self.path = tempfile.mkdtemp(prefix="velmora-sync-%s-" % name)
         test.addCleanup(shutil.rmtree, self.path, ignore_errors=True)
         shutil.copy2(os.path.join(BUILD_DIR, "velmora"), self.path)
+        # The tray program's module (and the others), beside it.
+        for module in os.listdir(BUILD_DIR):
+            if module.startswith("velmora-") and module.endswith(".so"):
+                shutil.copy2(os.path.join(BUILD_DIR, module), self.path)
         with open(os.path.join(SOURCE_DIR, "db", "schema.sql")) as f:
             subprocess.run(["sqlite3", self.file("tasks.mdb")], input=f.read(), text=True,
                            check=True)

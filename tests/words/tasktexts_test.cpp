@@ -47,5 +47,31 @@ TEST(RepeatText, RuleWordsForRuleTasksTheOldTextsOtherwise) {
     }
 }
 
+// The action column and --list: a program held from the calendar server is
+// named as held, never as one the task starts.
+TEST(ActionText, APlainProgramAndAHeldOne) {
+    const struct {
+        const char* text;
+        const char* runa;
+        const char* held;
+        const char* action;
+    } cases[] = {
+        {"Бэкап", "backup --all", "", "Сообщение: Бэкап Запустить: backup --all"},
+        {"Бэкап", "", "backup --all",
+         "Сообщение: Бэкап Программа с сервера (не разрешена): backup --all"},
+        {"", "", "backup", " Программа с сервера (не разрешена): backup"},
+        {"Бэкап", "", "", "Сообщение: Бэкап "},
+    };
+    testing::ManualClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        clsTask t(clock);
+        t.TEXT_(QString::fromUtf8(c.text));
+        t.RUNA_(QString::fromUtf8(c.runa));
+        t.heldProgram(QString::fromUtf8(c.held));
+        EXPECT_EQ(actionText(t), QString::fromUtf8(c.action));
+    }
+}
+
 }  // namespace
 }  // namespace velmora
