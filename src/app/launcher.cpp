@@ -22,6 +22,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -91,6 +92,11 @@ int runCommandLine(int argc, char** argv, const velmora::Command& command) {
     InstanceProgram program(folder);
     velmora::CommandLineContext context{folder, clock, program};
     context.startWithQuickWindow = [](QString& why) { return startWithQuickWindow(why); };
+    // The list as it is made; a file that fails half-way has the lines
+    // before the row that failed printed, then the error.
+    context.print = [](std::string_view lines) {
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+    };
     const velmora::CommandLineResult result = velmora::runCommand(command, context);
     std::fwrite(result.outUtf8.data(), 1, result.outUtf8.size(), stdout);
     print(stdout, result.out);

@@ -136,8 +136,20 @@ void TaskListWriter::appendMoment(DateTime moment) {
 }
 
 TaskListWriter::TaskListWriter(DateTime from, NextRunFunction nextRun,
-                               std::function<QStringList()> wakeProblems)
-    : from_(from), nextRun_(std::move(nextRun)), wakeProblems_(std::move(wakeProblems)) {}
+                               std::function<QStringList()> wakeProblems, TextSink sink,
+                               std::size_t sinkBytes)
+    : from_(from),
+      nextRun_(std::move(nextRun)),
+      wakeProblems_(std::move(wakeProblems)),
+      sink_(std::move(sink)),
+      sinkBytes_(sinkBytes) {}
+
+std::string TaskListWriter::take() {
+    if (!sink_) return std::move(out_);
+    if (!out_.empty()) sink_(out_);
+    out_.clear();
+    return {};
+}
 
 void TaskListWriter::add(clsTask& t, const TaskRowTexts& texts) {
     std::string& out = out_;
@@ -209,6 +221,10 @@ void TaskListWriter::add(clsTask& t, const TaskRowTexts& texts) {
         out.append(*wakeNote_);
     }
     out.push_back('\n');
+    if (sink_ && out.size() >= sinkBytes_) {
+        sink_(out);
+        out.clear();
+    }
 }
 
 NextFiringsWriter::NextFiringsWriter(const Clock& clock, int count, DateTime from,

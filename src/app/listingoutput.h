@@ -33,13 +33,20 @@ namespace velmora {
 void appendOneLine(std::string& out, std::string_view utf8);
 void appendOneLine(std::string& out, QStringView text);
 
+// Where a table goes as it is made, a part at a time.
+using TextSink = std::function<void(std::string_view)>;
+
 // The lines of taskListText, one row at a time. wakeProblems is asked once,
-// at the first task that wakes the computer.
+// at the first task that wakes the computer. With a sink, the lines go to it
+// whenever at least sinkBytes of them are made, else they are kept.
 class TaskListWriter {
   public:
     TaskListWriter(DateTime from, NextRunFunction nextRun,
-                   std::function<QStringList()> wakeProblems);
+                   std::function<QStringList()> wakeProblems, TextSink sink = {},
+                   std::size_t sinkBytes = 1 << 16);
     void add(clsTask& t, const TaskRowTexts& texts);
+    // The lines not yet given to the sink (with a sink, given now: none).
+    std::string take();
     std::string& text() { return out_; }
 
   private:
@@ -48,6 +55,8 @@ class TaskListWriter {
     DateTime from_;
     NextRunFunction nextRun_;
     std::function<QStringList()> wakeProblems_;
+    TextSink sink_;
+    std::size_t sinkBytes_;
     std::optional<std::string> wakeNote_;
     // The text of the last date written, for the next run of the same day.
     std::int32_t lastDay_ = -1;

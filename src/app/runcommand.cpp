@@ -66,21 +66,32 @@ constexpr int WakeProbeMs = 2000;
 CommandLineResult listTasks(const TaskStore& store, const CommandLineContext& c) {
     QString warning;
     const DateTime from = firstMinute(c, warning);
-    TaskListWriter list(from, c.nextRun, [&c] {
-        return velmora::wakeProblems(c.wakeHelper,
-                                     c.wakeHelper.isEmpty()
-                                         ? WakeCapability::Unknown
-                                         : probeWakeHelper(c.wakeHelper, WakeProbeMs),
-                                     c.wakeRtcFile);
-    });
-    // Room for the whole table at once: its lines are about as long as the
-    // rows, and room not written to costs no memory, while growing the text
-    // step by step copies it and touches its pages again each time.
-    list.text().reserve(static_cast<std::size_t>(
-        std::max<qint64>(QFileInfo(store.databasePath()).size() * 2, 1 << 16)));
+    TaskListWriter list(
+        from, c.nextRun,
+        [&c] {
+            return velmora::wakeProblems(c.wakeHelper,
+                                         c.wakeHelper.isEmpty()
+                                             ? WakeCapability::Unknown
+                                             : probeWakeHelper(c.wakeHelper, WakeProbeMs),
+                                         c.wakeRtcFile);
+        },
+        c.print);
+    // Room for the whole table at once when it is kept: its lines are about
+    // as long as the rows, and room not written to costs no memory, while
+    // growing the text step by step copies it and touches its pages again.
+    list.text().reserve(c.print ? (1 << 16) + 4096
+                                : static_cast<std::size_t>(std::max<qint64>(
+                                      QFileInfo(store.databasePath()).size() * 2, 1 << 16)));
     clsTask row(c.clock);
-    store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
-    return {0, {}, warning, std::move(list.text())};
+    try {
+        store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
+    } catch (...) {
+        // What was printed is followed by the lines of the rows before the
+        // one that failed, then the error.
+        if (c.print) (void)list.take();
+        throw;
+    }
+    return {0, {}, warning, list.take()};
 }
 
 CommandLineResult wakeStatus(const CommandLineContext& c) {

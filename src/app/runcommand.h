@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace velmora {
 
@@ -45,6 +46,10 @@ struct CommandLineContext {
     // package's folder), empty when there is none, and the clock's wake file.
     QString wakeHelper = programWakeHelper();
     QString wakeRtcFile = QString::fromLatin1(WakeRtcFile);
+    // Where the --list table goes as it is made (the executable: its
+    // standard output, so that it never holds the whole table); without it
+    // the table comes back in the result's outUtf8.
+    std::function<void(std::string_view)> print = {};
 };
 
 // Runs a command other than Run. List and Next read the file, and count the

@@ -155,7 +155,18 @@ class ListingOutputTest : public ::testing::Test {
         TaskListWriter list(from, programNextRun(), [this] { return problems; });
         clsTask row(clock);
         store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
-        return list.text();
+        return list.take();
+    }
+    // The same through a sink that takes the lines whenever 100 bytes are made.
+    std::string rowsListPrinted(const TaskStore& store) const {
+        std::string printed;
+        TaskListWriter list(
+            from, programNextRun(), [this] { return problems; },
+            [&printed](std::string_view lines) { printed.append(lines); }, 100);
+        clsTask row(clock);
+        store.readEach(row, [&list](clsTask& t, const TaskRowTexts& texts) { list.add(t, texts); });
+        EXPECT_EQ(list.take(), std::string());
+        return printed;
     }
     std::string objectsNext(const TaskStore& store, int count) const {
         return nextFiringsText(readTasks(store), count, from, programNextRun(),
@@ -184,6 +195,7 @@ TEST_F(ListingOutputTest, EachKindOfTaskListsAsItsTaskObject) {
         const std::string expected = objectsList(store);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(rowsList(store), expected);
+        EXPECT_EQ(rowsListPrinted(store), expected);
         EXPECT_EQ(rowsNext(store, 3), objectsNext(store, 3));
     }
 }
@@ -202,6 +214,7 @@ TEST_F(ListingOutputTest, AllKindsTogetherGiveTheSameTables) {
     snoozes.add(from, QStringLiteral("отложено на сейчас"));
     snoozes.add(DateTime::fromSeconds(from.seconds() + 3600), QStringLiteral("через час"));
     EXPECT_EQ(rowsList(store), objectsList(store));
+    EXPECT_EQ(rowsListPrinted(store), objectsList(store));
     for (const int count : {1, 2, 5, 12, 40, 1000}) {
         SCOPED_TRACE(count);
         EXPECT_EQ(rowsNext(store, count), objectsNext(store, count));
