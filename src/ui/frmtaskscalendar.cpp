@@ -71,7 +71,9 @@ void frmTasks::buildCalendar() {
             w->setAccessibleName(QString::fromUtf8(name));
     CalendarPane->setAccessibleName(QStringLiteral("Календарь месяца"));
     // Qt's own inner frames of the calendar (the table's viewport and
-    // corners) read as panels: they are the calendar too.
+    // corners) read as panels: they are the calendar too. The empty pane a
+    // screen reader meets first in the day table is no widget but Qt's
+    // corner of the table's two headers: it cannot be named from here.
     for (QWidget* w : calMonth->findChildren<QWidget*>())
         if (w->accessibleName().isEmpty() && !qobject_cast<QLineEdit*>(w) &&
             !qobject_cast<QMenu*>(w))

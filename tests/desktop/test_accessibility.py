@@ -317,8 +317,32 @@ class AccessibilityTest(unittest.TestCase):
                 self.assertEqual(app.query("SELECT TYPE_, CYCL_ FROM TBL_TASKS WHERE ID = 2"),
                                  [["0", "0"]])
 
-                # Escape hides the list, as its close button does.
+                # The calendar (Ctrl+K): every part of it a screen reader
+                # meets says what it is, Qt's inner parts too. The one part
+                # no widget stands behind is the day table's first child,
+                # Qt's corner of its two headers (an empty pane, which a
+                # program cannot name); it is told apart by its place.
                 desk.xdotool("windowfocus", "--sync", str(x_tasks))
+                desk.key("ctrl+k")
+                pane = desktop.wait_for(lambda: [
+                    o for o in self.walk(tasks) if o.name == "Календарь месяца" and
+                    o.getState().contains(self.pyatspi.STATE_SHOWING)], 10)
+                self.assertTrue(pane, "Ctrl+K showed no calendar")
+                print("\nКалендарь месяца:")
+                for o in self.walk(pane[0]):
+                    role = o.getRoleName()
+                    if not o.getState().contains(self.pyatspi.STATE_SHOWING) or \
+                            role == "scroll bar":
+                        continue
+                    print("  %s «%s»" % (role, o.name))
+                    corner = role == "panel" and o.getIndexInParent() == 0 and \
+                        o.childCount == 0 and o.parent.getRoleName() == "table"
+                    if not corner:
+                        with self.subTest(calendar_part=role):
+                            self.assertTrue(o.name, "a %s of the calendar without a name" % role)
+                desk.key("ctrl+k")
+
+                # Escape hides the list, as its close button does.
                 desk.key("Escape")
                 self.assertTrue(desktop.wait_for(lambda: not desk.search(
                     "--onlyvisible", "--name", "^Задачи$"), 5), "Escape did not hide the list")
