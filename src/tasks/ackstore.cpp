@@ -60,27 +60,16 @@ std::optional<DateTime> AckStore::upTo(std::int16_t taskId) const {
 }
 
 void AckStore::acknowledge(const std::vector<std::int16_t>& taskIds, DateTime at) const {
-    if (taskIds.empty()) return;
-    describingFailures(WriteFailed, store_.databasePath(), [&] {
-        SqliteDb db = store_.open();
-        if (!syncs(db)) return;
-        SqliteTransaction transaction(db);
-        db.execScript(CreateSql);
-        // A snooze that was still to come back is over once marked done.
-        SqliteStatement st(db,
-                           "INSERT INTO TBL_SYNC_ACK (ID, ACK_, SNOOZE_) VALUES (?1, ?2, 0) ON "
-                           "CONFLICT (ID) DO UPDATE SET ACK_ = max(ACK_, ?2), SNOOZE_ = 0");
-        for (const std::int16_t id : taskIds) {
-            st.bind(1, std::int64_t{id});
-            st.bind(2, at.seconds());
-            st.run();
-            st.reset();
-        }
-        transaction.commit();
-    });
+    // A snooze that was still to come back is over once marked done.
+    write(taskIds, at, 0);
 }
 
 void AckStore::snooze(const std::vector<std::int16_t>& taskIds, DateTime at, DateTime due) const {
+    write(taskIds, at, due.seconds());
+}
+
+void AckStore::write(const std::vector<std::int16_t>& taskIds, DateTime at,
+                     std::int64_t snoozedUntil) const {
     if (taskIds.empty()) return;
     describingFailures(WriteFailed, store_.databasePath(), [&] {
         SqliteDb db = store_.open();
@@ -93,7 +82,7 @@ void AckStore::snooze(const std::vector<std::int16_t>& taskIds, DateTime at, Dat
         for (const std::int16_t id : taskIds) {
             st.bind(1, std::int64_t{id});
             st.bind(2, at.seconds());
-            st.bind(3, due.seconds());
+            st.bind(3, snoozedUntil);
             st.run();
             st.reset();
         }

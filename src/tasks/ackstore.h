@@ -46,6 +46,11 @@ class AckStore {
     void put(std::int16_t taskId, const Acknowledgement& ack) const;
 
   private:
+    // Seen up to at for each task, snoozed until snoozedUntil (epoch
+    // seconds; 0: not snoozed).
+    void write(const std::vector<std::int16_t>& taskIds, DateTime at,
+               std::int64_t snoozedUntil) const;
+
     const TaskStore& store_;
 };
 
