@@ -58,25 +58,7 @@ class RunningProgramTest(unittest.TestCase):
         proc = subprocess.Popen([folder.file("velmora")], cwd=folder.path, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (proc.terminate(), proc.wait(10)))
-        # Up once it listens on its instance socket: a listening local socket
-        # among its own descriptors.
-        for _ in range(400):
-            inodes = set()
-            for fd in os.listdir("/proc/%d/fd" % proc.pid):
-                try:
-                    link = os.readlink("/proc/%d/fd/%s" % (proc.pid, fd))
-                except OSError:
-                    continue
-                if link.startswith("socket:["):
-                    inodes.add(link[8:-1])
-            with open("/proc/net/unix") as f:
-                for line in f.read().splitlines()[1:]:
-                    cols = line.split()
-                    if len(cols) >= 8 and cols[6] in inodes and cols[3] == "00010000" \
-                            and "velmora" in cols[7]:
-                        return proc
-            time.sleep(0.05)
-        raise AssertionError("the program's socket never listened")
+        return syncsupport.listening(proc)
 
     def test_the_running_program_syncs_and_reads_what_came(self):
         server = syncsupport.Radicale(self)

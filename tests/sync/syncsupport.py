@@ -105,6 +105,12 @@ def start_program(test, folder):
     proc = subprocess.Popen([folder.file("velmora")], cwd=folder.path, env=folder.env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     test.addCleanup(lambda: (proc.poll() is None and proc.terminate(), proc.wait(10)))
+    return listening(proc)
+
+
+def listening(proc):
+    """proc, once it listens on its instance socket: a listening local
+    socket among its own descriptors."""
     for _ in range(400):
         inodes = set()
         for fd in os.listdir("/proc/%d/fd" % proc.pid):
