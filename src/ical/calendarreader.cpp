@@ -100,9 +100,31 @@ struct LocalTime {
     icaltimetype value{};          // as written
 };
 
+// Whether every change rule of a zone the file brings repeats at most once a
+// year, as the clocks of every real zone change. libical works out each
+// change of a zone from its start up to the year it is asked about, so a
+// rule of "every three hours from 1601" costs millions of changes, seconds
+// and gigabytes at the first time converted in that zone.
+bool changesYearly(icaltimezone* zone) {
+    icalcomponent* vtimezone = icaltimezone_get_component(zone);
+    if (!vtimezone) return true;
+    for (icalcomponent* o = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); o;
+         o = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT))
+        for (icalproperty* r = icalcomponent_get_first_property(o, ICAL_RRULE_PROPERTY); r;
+             r = icalcomponent_get_next_property(o, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(r);
+            if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.interval < 1) return false;
+        }
+    return true;
+}
+
+// The zone a TZID names: the file's own (unless its changes run more often
+// than yearly: then it is no zone, as if unknown), else libical's built-in
+// one of that name.
 icaltimezone* zoneOf(const QString& tzid, icalcomponent* calendar) {
     const QByteArray id = tzid.toUtf8();
-    if (icaltimezone* z = icalcomponent_get_timezone(calendar, id.constData())) return z;
+    if (icaltimezone* z = icalcomponent_get_timezone(calendar, id.constData()))
+        return changesYearly(z) ? z : nullptr;
     QByteArray name = id;
     while (name.startsWith('/')) name.remove(0, 1);
     return icaltimezone_get_builtin_timezone(name.constData());

@@ -120,6 +120,17 @@ std::vector<Fixture> fixtures() {
         f.push_back(x);
     }
     {
+        // libical would work out a change every three hours since 1601 up to
+        // the event's year: gigabytes and seconds (found by the fuzz target).
+        Fixture x{"a zone of the file's own that changes more often than yearly",
+                  "BEGIN:VTIMEZONE\r\nTZID:Fast\r\nBEGIN:STANDARD\r\nDTSTART:16010101T020000\r\n"
+                  "RRULE:FREQ=HOURLY;INTERVAL=3\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+                  "END:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                      event("DTSTART;TZID=Fast:20540204T090000\r\n")};
+        x.notImported = "неизвестный часовой пояс «Fast»";
+        f.push_back(x);
+    }
+    {
         Fixture x{"all-day, yearly: kept at midnight",
                   event("DTSTART;VALUE=DATE:20270308\r\nDTEND;VALUE=DATE:20270309\r\n"
                         "RRULE:FREQ=YEARLY\r\n")};
