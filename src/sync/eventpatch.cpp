@@ -115,7 +115,11 @@ QByteArray patchedEvent(const QByteArray& serverText, const QByteArray& ours,
 
     IcalComponentPtr theirs(icalparser_parse_string(serverText.constData()));
     IcalComponentPtr mine(icalparser_parse_string(ours.constData()));
-    icalcomponent* to = masterEvent(theirs.get());
+    // What goes back must be a calendar as the server's was: where libical
+    // makes another root of the server's text than our reader saw (a broken
+    // nesting read as a bare component), ours is sent whole instead.
+    const bool calendar = theirs && icalcomponent_isa(theirs.get()) == ICAL_VCALENDAR_COMPONENT;
+    icalcomponent* to = calendar ? masterEvent(theirs.get()) : nullptr;
     icalcomponent* from = masterEvent(mine.get());
     if (!to || !from) {
         icalerror_clear_errno();

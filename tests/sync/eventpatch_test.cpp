@@ -130,5 +130,20 @@ TEST(EventPatchRefused, NoEventToPatchGivesNothing) {
     EXPECT_TRUE(patchedEvent("garbage", ours, task, Today).isEmpty());
 }
 
+// Ends that name no component: the reader still finds a task in the text,
+// but libical's parse of it has another root than a calendar, and a patch
+// of that would go back to the server as no calendar at all (found by the
+// fuzz target).
+TEST(EventPatchRefused, AServerTextLibicalReadsAsNoCalendarGivesNothing) {
+    const CalendarTask task = taskOf(Phone);
+    const QByteArray ours =
+        writeCalendar({{1, QStringLiteral("p@example.org"), task}}, Today, 0).text;
+    const QByteArray broken =
+        "BEGIN:VCALENDAR\nBEGIN:VTODO\nDUE:2020115Z\nSUMMARY:L\nEND;\nEND:\n"
+        "BEGIN:VEVENT\nEND:\nEND:";
+    const QByteArray patched = patchedEvent(broken, ours, task, Today);
+    EXPECT_TRUE(patched.isEmpty()) << patched.left(60).constData();
+}
+
 }  // namespace
 }  // namespace velmora
