@@ -60,10 +60,20 @@ class QuickWindowTest(unittest.TestCase):
                     "the quick window has not the focus")
                 # The window takes keys once it has drawn itself.
                 time.sleep(0.5)
-                desk.xdotool("type", "--delay", "30", PHRASE)
-                desk.key("Return")
                 run_list = lambda: subprocess.run([program, "--list"], env=env,  # noqa: E731
                                                   capture_output=True, text=True).stdout
+                # xdotool types a letter the keyboard map lacks by mapping it
+                # to a spare key for a moment; on a busy machine the window can
+                # read the key after the mapping was given back and lose the
+                # letter («че 20 минут» was seen). A phrase not understood
+                # keeps the window open, so the phrase is typed again over
+                # what came, until the task is listed.
+                for _ in range(3):
+                    desk.key("ctrl+a")
+                    desk.xdotool("type", "--delay", "30", PHRASE)
+                    desk.key("Return")
+                    if desktop.wait_for(lambda: "проверить духовку" in run_list(), 5):
+                        break
                 self.assert_added(desk, run_list, "quick-window-x11.png")
                 self.assertTrue(desktop.wait_for(
                     lambda: not desk.search("--onlyvisible", "--name", "^Быстро добавить$"), 5),

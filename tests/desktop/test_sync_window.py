@@ -35,6 +35,16 @@ class SyncWindowTest(unittest.TestCase):
     def wait_rows(self, app, sql, expected, timeout=20):
         return desktop.wait_for(lambda: app.query(sql) == expected, timeout)
 
+    def press_until_rows(self, desk, key, app, sql, expected, timeout=20):
+        """Presses key until the table holds the rows: a key xdotool sends
+        through a spare mapping can be lost on a busy machine."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            desk.key(key)
+            if self.wait_rows(app, sql, expected, 4):
+                return True
+        return False
+
     def test_set_up_and_sync_from_the_window(self):
         server = syncsupport.Radicale(self)
         with desktop.Desktop() as desk, \
@@ -52,24 +62,42 @@ class SyncWindowTest(unittest.TestCase):
             self.assertTrue(desk.window_by_title("Синхронизация"),
                             "the sixth button opened no window «Синхронизация»")
             time.sleep(0.6)
-            desk.xdotool("type", "--delay", "20", server.url)
-            desk.key("Tab")
-            desk.xdotool("type", "--delay", "20", syncsupport.USER)
-            desk.key("Tab")
-            desk.xdotool("type", "--delay", "20", syncsupport.PASSWORD)
-            desk.key("alt+Cyrillic_en")
-            time.sleep(1.5)
-            desk.key("alt+Cyrillic_de")
-            made = desktop.wait_for(lambda: self.calendar_exists(server), 15)
+            # xdotool types a letter the keyboard map lacks (the Cyrillic of
+            # the password, the Alt letters) by mapping it to a spare key for
+            # a moment; on a busy machine the window can read the key after
+            # the mapping was given back and lose the letter. And «Создать
+            # календарь» takes keys only once the search for calendars has
+            # ended. So the fields are typed again (over what came) and the
+            # keys pressed again until the calendar is on the server; a press
+            # after it was made is refused by the server and changes nothing.
+            made = None
+            for attempt in range(3):
+                if attempt:
+                    desk.key("alt+Cyrillic_a")
+                desk.key("ctrl+a")
+                desk.xdotool("type", "--delay", "20", server.url)
+                desk.key("Tab", "ctrl+a")
+                desk.xdotool("type", "--delay", "20", syncsupport.USER)
+                desk.key("Tab", "ctrl+a")
+                desk.xdotool("type", "--delay", "20", syncsupport.PASSWORD)
+                desk.key("alt+Cyrillic_en")
+                for _ in range(4):
+                    time.sleep(1.5)
+                    desk.key("alt+Cyrillic_de")
+                    made = desktop.wait_for(lambda: self.calendar_exists(server), 1.5)
+                    if made:
+                        break
+                if made:
+                    break
             self.assertTrue(made, "«Создать календарь «Velmora»» made no calendar")
             time.sleep(0.5)
-            desk.key("alt+Cyrillic_es")
-            self.assertTrue(self.wait_rows(
-                app, "SELECT CALENDAR_, USER_, PWFILE_ FROM TBL_SYNC_ACCOUNT",
+            self.assertTrue(self.press_until_rows(
+                desk, "alt+Cyrillic_es", app,
+                "SELECT CALENDAR_, USER_, PWFILE_ FROM TBL_SYNC_ACCOUNT",
                 [[server.calendar, syncsupport.USER, ""]]), app.output_so_far())
             time.sleep(1.0)  # the keyring's answer (none on this bus)
-            desk.key("alt+Cyrillic_ie")
-            synced = self.wait_rows(app, "SELECT COUNT(*) FROM TBL_SYNC_ITEMS", [["2"]], 40)
+            synced = self.press_until_rows(desk, "alt+Cyrillic_ie", app,
+                                           "SELECT COUNT(*) FROM TBL_SYNC_ITEMS", [["2"]], 40)
             if not synced:
                 desk.run(desktop.IMPORT, "-window", "root", "/tmp/velmora-sync-window-fail.png")
             self.assertTrue(synced, app.output_so_far())
